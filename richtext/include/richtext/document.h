@@ -1,0 +1,85 @@
+// Rich-text model: the text of a view as single-byte (Windows-1252) characters in coloured runs.
+//
+// The engines of Anvil and Chisel write into `richtext::View`s; the windows show them, the command
+// lines save them. A character position is a byte index into the text; a line break written as
+// CR LF counts as two positions.
+//
+//   richtext::Document doc;
+//   doc.setColor({160, 0, 0});
+//   doc.append("-Bad register - q\r\n");     // appended at the end in dark red
+//   doc.setInsertionPoint(1);
+//   doc.insert("xx");                        // inserted at position 1, insertion point now 3
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace richtext {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+
+// What an engine needs of a view: append at the end, or insert at a remembered position, in a
+// current colour.
+class View {
+public:
+    virtual ~View() = default;
+    virtual void clear() = 0;
+    virtual std::size_t length() const = 0;
+    virtual std::size_t insertionPoint() const = 0;
+    virtual void setInsertionPoint(std::size_t position) = 0;  // clamped to the length
+    virtual Rgb color() const = 0;
+    virtual void setColor(Rgb color) = 0;
+    // Inserts at the insertion point in the current colour; the insertion point moves behind it.
+    virtual void insert(std::string_view text) = 0;
+
+    void append(std::string_view text) {
+        setInsertionPoint(length());
+        insert(text);
+    }
+    void append(Rgb color, std::string_view text) {
+        setColor(color);
+        append(text);
+    }
+};
+
+struct Run {
+    std::size_t start = 0;  // first character of the run
+    Rgb color;
+};
+
+// The in-memory view. Appending and inserting near the end (where the object writers put their
+// count fields) cost time proportional to the inserted text, not to the document.
+class Document final : public View {
+public:
+    void clear() override;
+    std::size_t length() const override { return text_.size(); }
+    std::size_t insertionPoint() const override { return insertionPoint_; }
+    void setInsertionPoint(std::size_t position) override;
+    Rgb color() const override { return color_; }
+    void setColor(Rgb color) override { color_ = color; }
+    void insert(std::string_view text) override;
+
+    const std::string& text() const { return text_; }
+    // Runs in text order; adjacent runs always differ in colour and no run is empty.
+    const std::vector<Run>& runs() const { return runs_; }
+    std::size_t runEnd(std::size_t index) const {
+        return index + 1 < runs_.size() ? runs_[index + 1].start : text_.size();
+    }
+    Rgb colorAt(std::size_t position) const;
+
+private:
+    std::string text_;
+    std::vector<Run> runs_;
+    std::size_t insertionPoint_ = 0;
+    Rgb color_ = kBlack;
+};
+
+}  // namespace richtext

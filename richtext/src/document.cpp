@@ -1,0 +1,64 @@
+#include "richtext/document.h"
+
+#include <algorithm>
+
+namespace richtext {
+
+void Document::clear() {
+    text_.clear();
+    runs_.clear();
+    insertionPoint_ = 0;
+}
+
+void Document::setInsertionPoint(std::size_t position) {
+    insertionPoint_ = std::min(position, text_.size());
+}
+
+Rgb Document::colorAt(std::size_t position) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                               [](std::size_t p, const Run& r) { return p < r.start; });
+    return it == runs_.begin() ? color_ : std::prev(it)->color;
+}
+
+void Document::insert(std::string_view text) {
+    if (text.empty()) return;
+    const std::size_t at = insertionPoint_;
+    const std::size_t n = text.size();
+    text_.insert(at, text);
+    insertionPoint_ = at + n;
+
+    if (runs_.empty()) {
+        runs_.push_back({0, color_});
+        return;
+    }
+    // Insertions happen at or near the end: find the run holding `at` from the back.
+    std::size_t k = runs_.size() - 1;
+    while (k > 0 && runs_[k].start > at) --k;
+    for (std::size_t i = k + 1; i < runs_.size(); ++i) runs_[i].start += n;
+
+    if (runs_[k].color == color_) return;  // the new text joins run k
+    if (at == runs_[k].start) {
+        if (k > 0 && runs_[k - 1].color == color_) {
+            runs_[k].start += n;  // joins the previous run
+        } else {
+            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{at, color_});
+            runs_[k + 1].start = at + n;
+        }
+        return;
+    }
+    const std::size_t oldEnd = k + 1 < runs_.size() ? runs_[k + 1].start : text_.size();
+    const Rgb before = runs_[k].color;
+    auto pos = runs_.begin() + static_cast<std::ptrdiff_t>(k) + 1;
+    if (at + n == oldEnd) {
+        // Appended at the end of run k: one new run, merged with the next if it has this colour.
+        if (pos != runs_.end() && pos->color == color_) {
+            pos->start = at;
+        } else {
+            runs_.insert(pos, Run{at, color_});
+        }
+    } else {
+        runs_.insert(pos, {Run{at, color_}, Run{at + n, before}});
+    }
+}
+
+}  // namespace richtext

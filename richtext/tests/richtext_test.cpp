@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "richtext/cp1252.h"
+#include "richtext/document.h"
+#include "richtext/writers.h"
+
+using richtext::Document;
+using richtext::Rgb;
+
+namespace {
+constexpr Rgb kRed{160, 0, 0}, kTeal{0, 160, 160}, kGreen{0, 128, 0};
+
+// The runs as "colour:text" pieces, for compact expectations.
+std::string describe(const Document& d) {
+    std::string s;
+    for (std::size_t i = 0; i < d.runs().size(); ++i) {
+        const auto& r = d.runs()[i];
+        s += std::to_string(r.color.r) + "," + std::to_string(r.color.g) + "," + std::to_string(r.color.b) +
+             ":" + d.text().substr(r.start, d.runEnd(i) - r.start) + "|";
+    }
+    return s;
+}
+}  // namespace
+
+TEST(Document, AppendKeepsRunsPerColourAndMergesEqualNeighbours) {
+    Document d;
+    d.append(kGreen, "S1");
+    d.append(richtext::kBlack, "0100");
+    d.append(richtext::kBlack, "3E");
+    d.append(kRed, "3F");
+    EXPECT_EQ(d.text(), "S101003E3F");
+    EXPECT_EQ(describe(d), "0,128,0:S1|0,0,0:01003E|160,0,0:3F|");
+}
+
+TEST(Document, InsertAtRememberedPositionSplitsTheRunThere) {
+    // The object writers insert a record's count field behind its mark when the record closes.
+    Document d;
+    d.append(kGreen, "S1");
+    const auto countPos = d.insertionPoint();
+    d.append(richtext::kBlack, "01003E05");
+    d.setInsertionPoint(countPos);
+    d.setColor(kTeal);
+    d.insert("06");
+    EXPECT_EQ(d.insertionPoint(), countPos + 2);
+    d.append(kRed, "3F");
+    EXPECT_EQ(d.text(), "S10601003E053F");
+    EXPECT_EQ(describe(d), "0,128,0:S1|0,160,160:06|0,0,0:01003E05|160,0,0:3F|");
+
+    // Inside a run of another colour: the run is cut in two around the new text.
+    d.setInsertionPoint(6);
+    d.setColor(kRed);
+    d.insert("x");
+    EXPECT_EQ(describe(d), "0,128,0:S1|0,160,160:06|0,0,0:01|160,0,0:x|0,0,0:003E05|160,0,0:3F|");
+    EXPECT_EQ(d.colorAt(6), kRed);
+    EXPECT_EQ(d.colorAt(7), richtext::kBlack);
+}
+
+TEST(Document, InsertAtRunStartJoinsThePreviousRunOfTheSameColour) {
+    Document d;
+    d.append(kGreen, "ab");
+    d.append(kRed, "cd");
+    d.setInsertionPoint(2);
+    d.setColor(kGreen);
+    d.insert("X");
+    EXPECT_EQ(describe(d), "0,128,0:abX|160,0,0:cd|");
+    d.setInsertionPoint(0);
+    d.setColor(kRed);
+    d.insert("Y");
+    EXPECT_EQ(describe(d), "160,0,0:Y|0,128,0:abX|160,0,0:cd|");
+}
+
+TEST(Writers, PlainTextIsTheBytesAsTheyStand) {
+    Document d;
+    d.append(kRed, "a\tb\r\n\xE4\x80");
+    std::ostringstream out;
+    richtext::writePlain(d, out);
+    EXPECT_EQ(out.str(), "a\tb\r\n\xE4\x80");
+}
+
+TEST(Writers, RtfEscapesAndCarriesColoursFontAndTabs) {
+    Document d;
+    d.append(richtext::kBlack, "0100\t");
+    d.append(kRed, "{a\\b}\r\n\xE4");
+    richtext::RtfStyle style;
+    style.tabStopsTwips = richtext::tabStopsInM({0, 7});
+    const std::string rtf = richtext::toRtf(d, style);
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\colortbl ;\\red0\\green0\\blue0;\\red160\\green0\\blue0;}"), std::string::npos);
+    EXPECT_NE(rtf.find("\\pard\\tx0\\tx840\\f0\\fs20 "), std::string::npos);
+    EXPECT_NE(rtf.find("\\cf1 0100\\tab \\cf2 \\{a\\\\b\\}\\par\r\n\\'e4"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.substr(0, 6), "{\\rtf1");
+
+    style.withColors = false;
+    EXPECT_EQ(richtext::toRtf(d, style).find("\\cf"), std::string::npos);
+}
+
+TEST(Cp1252, HighBytesMapToTheirCodePoints) {
+    EXPECT_EQ(richtext::cp1252ToUnicode(0x80), U'\u20AC');
+    EXPECT_EQ(richtext::cp1252ToUnicode(0x9F), U'\u0178');
+    EXPECT_EQ(richtext::cp1252ToUnicode(0xE4), U'\u00E4');
+    EXPECT_EQ(richtext::cp1252ToUtf8("A\x80\xE4"), "A\xE2\x82\xAC\xC3\xA4");
+}
