@@ -1,0 +1,158 @@
+// z80cpu: the CPU-core layer of the board simulator, a Z80 on top of libz80ex.
+//
+// The class `z80` owns one libz80ex context and executes whole instructions: a prefix byte (CB, DD, ED,
+// FD) is stepped together with the opcode it belongs to, so nothing outside ever sees a half instruction.
+// A machine derives from it and overrides the memory and port slots:
+//
+//     class Board : public z80 {
+//     public:
+//         uint8_t* mem_cell(uint16_t a) override { return &ram[a & 0x3FF]; }
+//         uint8_t port_in(uint8_t port) override { return port == 0xF8 ? keys : 0xFF; }
+//     private:
+//         uint8_t ram[1024] = {};
+//         uint8_t keys = 0xFF;
+//     };
+//     Board b;                      // power-on state, PC = 0000
+//     b.step();                     // one instruction on this thread, returns its T-states
+//     std::thread t([&] { b.run(); });   // or: run until asked to end
+//     b.request_pause(); b.request_resume(); b.reset(); b.request_end(); t.join();
+//
+// Threads. `run` and `step` execute on the calling thread (the core's thread). `reset`, `nmi`, `intr`,
+// `busreq`, `request_pause`, `request_resume`, `request_end` and `set_clock_hz` may be called from any
+// thread; they are requests that the core applies between two instructions. Registers are read and
+// written only on the core's thread, or while the core is paused (`is_paused`) or not running.
+//
+// Memory. Every access of the core goes through `mem_cell`, which returns the byte cell that backs an
+// address. The core reads and writes the cells as relaxed atomics (`std::atomic_ref`), so other threads
+// may read them at the same time (see `read_cell` / `write_cell`).
+//
+// Clock. `clock_hz` 0 runs unthrottled; any other value paces `run` to that many T-states per second of
+// wall-clock time, sleeping in slices of about 10 ms. `step` is never paced.
+//
+// Hooks. The protected slots m1, halt, nextstep and the traps are called only when enabled with
+// `set_hooks`, so a machine that does not need them pays one predictable branch per instruction.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+struct _z80_cpu_context;
+
+class z80 {
+public:
+    // Registers as libz80ex numbers them. R7 is the separately kept bit 7 of R; IM, IFF1 and IFF2 are
+    // the interrupt mode and flip-flops.
+    enum class reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
+
+    // Hook switches for set_hooks.
+    enum hook : unsigned {
+        hook_none = 0,
+        hook_m1 = 1,         // m1(address) at every opcode fetch, prefixes included
+        hook_halt = 2,       // halt(address) after every step spent in the HALT state
+        hook_nextstep = 4,   // nextstep() before every instruction of run
+        hook_traps = 8,      // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
+    };
+
+    z80();
+    z80(const z80&) = delete;
+    z80& operator=(const z80&) = delete;
+
+    // Slots in their fixed order.
+    virtual ~z80();                                   // 0
+    virtual void run();                               // 1: execute until request_end or a hook asks to stop
+    virtual void reset();                             // 2: request: registers to power-on state, PC 0000
+    virtual void nmi();                               // 3: request: non-maskable interrupt
+    virtual void intr();                              // 4: request: maskable interrupt, held until accepted
+    virtual bool busreq();                            // 5: request the bus (a pause); true once it is granted
+    virtual uint8_t* mem_cell(uint16_t address);      // 6: the cell backing an address, never null
+    virtual uint8_t port_in(uint8_t port);            // 7: input from a port (default FF)
+    virtual void port_out(uint8_t port, uint8_t value);  // 8: output to a port (default: ignored)
+
+protected:
+    virtual void m1(uint16_t address);                // 9: opcode fetch (hook_m1)
+    virtual void halt(uint16_t address);              // 10: core sits in HALT (hook_halt)
+
+public:
+    virtual uint8_t aux_byte();                       // 11: data-bus byte of an interrupt acknowledge
+    virtual uint8_t aux_byte_arg(uint32_t index);     // 12: further bytes of an IM 0 acknowledge (1, 2, ...)
+
+protected:
+    // Hooks returning int: a non-zero answer makes run return after the current instruction (nextstep:
+    // before the next one).
+    virtual int busack();                             // 13: the core has paused and released the bus
+    virtual int nextstep();                           // 14: before each instruction of run (hook_nextstep)
+    virtual int op_notimpl();                         // 15: never called: libz80ex decodes every opcode
+    virtual int trap_cb();                            // 16: CB prefix fetched (hook_traps)
+    virtual int trap_dd();                            // 17: DD prefix fetched, not followed by CB
+    virtual int trap_ed();                            // 18: ED prefix fetched
+    virtual int trap_fd();                            // 19: FD prefix fetched, not followed by CB
+    virtual int trap_ddcb(int displacement);          // 20: DD CB d op fetched; d as a signed byte
+    virtual int trap_fdcb(int displacement);          // 21: FD CB d op fetched
+
+public:
+    // Execute one whole instruction on the calling thread, after applying pending reset and interrupt
+    // requests (pause and end requests are left to run). Returns the T-states it took.
+    int step();
+
+    void request_pause();
+    void request_resume();
+    void request_end();
+    bool is_paused() const { return Paused.load(std::memory_order_acquire); }
+
+    void set_clock_hz(uint32_t hz) { ClockHz.store(hz, std::memory_order_relaxed); }
+    uint32_t clock_hz() const { return ClockHz.load(std::memory_order_relaxed); }
+
+    void set_hooks(unsigned hooks) { Hooks = hooks; }  // before run, on the core's thread
+
+    uint16_t get_reg(reg r) const;
+    void set_reg(reg r, uint16_t value);
+    bool doing_halt() const;
+
+    // T-states executed since construction (run and step together).
+    uint64_t tstates() const { return TStates.load(std::memory_order_relaxed); }
+
+    // Race-free access to a cell from any thread.
+    static uint8_t read_cell(const uint8_t* cell) {
+        return std::atomic_ref<uint8_t>(*const_cast<uint8_t*>(cell)).load(std::memory_order_relaxed);
+    }
+    static void write_cell(uint8_t* cell, uint8_t value) {
+        std::atomic_ref<uint8_t>(*cell).store(value, std::memory_order_relaxed);
+    }
+
+private:
+    enum request : unsigned { req_reset = 1, req_nmi = 2, req_int = 4, req_pause = 8, req_end = 16 };
+
+    int execute_instruction();
+    void apply_requests(unsigned pending);
+    bool service_run_requests();   // false: run must return
+    void pace(uint32_t hz, uint64_t tstates);
+    void post(unsigned bits);
+
+    static uint8_t on_mread(_z80_cpu_context*, uint16_t, int, void*);
+    static void on_mwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t on_pread(_z80_cpu_context*, uint16_t, void*);
+    static void on_pwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t on_intread(_z80_cpu_context*, void*);
+
+    _z80_cpu_context* Cpu;
+    std::unique_ptr<uint8_t[]> FlatMemory;   // backs the default mem_cell: 64 KB, zero
+    unsigned Hooks = hook_none;
+    bool StopRequestedByHook = false;
+    uint32_t IntAckIndex = 0;
+
+    std::atomic<unsigned> Requests{0};
+    std::atomic<bool> Paused{false};
+    std::atomic<uint32_t> ClockHz{0};
+    std::atomic<uint64_t> TStates{0};
+    std::mutex RequestMutex;
+    std::condition_variable RequestSignal;
+
+    // Pacing state, used only on the core's thread.
+    std::chrono::steady_clock::time_point PaceEpoch;
+    uint64_t PacedTStates = 0;
+    uint32_t PacedHz = 0;
+};

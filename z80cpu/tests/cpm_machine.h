@@ -1,0 +1,25 @@
+// A bare CP/M machine for the Z80 exercisers: 64 KB of flat memory (the core's default), the program at
+// 0100, a BDOS stub at 0005 whose console calls (C = 2 and C = 9) are caught at the instruction boundary,
+// and the end of the program at a jump to 0000.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "z80cpu/z80.h"
+
+class CpmMachine : public z80 {
+public:
+    explicit CpmMachine(const std::vector<uint8_t>& program);
+
+    // Runs the program to its jump to 0000 through z80::run, and returns what it printed.
+    std::string RunToExit();
+
+    std::string Console;
+
+protected:
+    int nextstep() override;
+};
+
+std::vector<uint8_t> ReadTestProgram(const std::string& name);
