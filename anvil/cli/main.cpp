@@ -1,0 +1,163 @@
+// anvil-cli: the assembler without a window. Assembles one source file with the same engine as the
+// window and writes the views it asks for, each exactly as the window saves it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/hex_text.h"
+#include "engine/mod_anvil.h"
+#include "richtext/writers.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: anvil-cli [options] SOURCE\n"
+    "  -l, --listing FILE     listing            -s, --srec FILE        Motorola S-record text\n"
+    "  -x, --hex FILE         Intel HEX text     -d, --debug-text FILE  SDE/DDT text\n"
+    "  -b, --bin FILE         binary image       --rtf                  text outputs as RTF, not plain text\n"
+    "  --sde                  SDE dialect (default DDT)\n"
+    "  --z80, --z180          start with the \"Z80\" / \"180\" boxes checked (z180 implies z80)\n"
+    "  --all-passes           \"List All Passes\"\n"
+    "  --optable FILE         opcode table (default: OpTable.def beside the program)\n";
+
+int fail(const std::string& message) {
+    std::cerr << "anvil-cli: " << message << '\n';
+    return 2;
+}
+
+std::filesystem::path programDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+// Writes through a temporary file in the same folder, so a failed write leaves no half file behind.
+template <typename Write>
+bool saveFile(const std::string& path, Write write, std::string& error) {
+    const std::string temp = path + ".anvil-tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot write " + path;
+            return false;
+        }
+        write(out);
+        out.flush();
+        if (!out) {
+            error = "cannot write " + path;
+            std::filesystem::remove(temp);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp);
+        error = "cannot write " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> outputs;  // kind -> path
+    std::string source, opTable;
+    bool rtf = false, sde = false, z80 = false, z180 = false, allPasses = false;
+    const std::map<std::string, std::string> fileOptions = {
+        {"-l", "listing"}, {"--listing", "listing"}, {"-s", "srec"}, {"--srec", "srec"},
+        {"-x", "hex"},     {"--hex", "hex"},         {"-d", "debug"}, {"--debug-text", "debug"},
+        {"-b", "bin"},     {"--bin", "bin"},         {"--optable", "optable"},
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            hasValue = true;
+        }
+        if (arg == "-h" || arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (const auto it = fileOptions.find(arg); it != fileOptions.end()) {
+            if (!hasValue) {
+                if (i + 1 >= argc) return fail("option " + arg + " needs a file name\n" + kUsage);
+                value = argv[++i];
+            }
+            (it->second == "optable" ? opTable : outputs[it->second]) = value;
+        } else if (arg == "--rtf") {
+            rtf = true;
+        } else if (arg == "--sde") {
+            sde = true;
+        } else if (arg == "--z80") {
+            z80 = true;
+        } else if (arg == "--z180") {
+            z80 = z180 = true;
+        } else if (arg == "--all-passes") {
+            allPasses = true;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return fail("unknown option " + arg + "\n" + kUsage);
+        } else if (source.empty()) {
+            source = arg;
+        } else {
+            return fail("only one source file, please\n" + std::string(kUsage));
+        }
+    }
+    if (source.empty()) return fail(std::string("no source file\n") + kUsage);
+
+    richtext::Document listing, srec, hex, sdeView;
+    anvil::DiskFiles files;
+    anvil::ModAnvil engine({listing, srec, hex, sdeView}, files);
+    engine.OpTablePath = opTable.empty() ? (programDir() / "OpTable.def").string() : opTable;
+    engine.chkZ80 = z80;
+    engine.chkz180 = z180;
+    engine.chkAllPasses = allPasses;
+    engine.Writers.DebugTextKind = sde ? "sde" : "ddt";
+
+    const anvil::RunResult result = engine.Assemble(source);
+    if (result.status == anvil::RunStatus::NoOpTable || result.status == anvil::RunStatus::SourceUnreadable)
+        return fail(result.message);
+
+    richtext::RtfStyle listingStyle;
+    listingStyle.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
+    const richtext::RtfStyle plainStyle;
+    const std::map<std::string, std::pair<const richtext::Document*, const richtext::RtfStyle*>> views = {
+        {"listing", {&listing, &listingStyle}}, {"srec", {&srec, &plainStyle}},
+        {"hex", {&hex, &plainStyle}},           {"debug", {&sdeView, &plainStyle}},
+    };
+    std::string error;
+    for (const auto& [kind, path] : outputs) {
+        bool ok;
+        if (kind == "bin") {
+            ok = saveFile(path, [&](std::ostream& out) {
+                anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress, out);
+            }, error);
+        } else {
+            const auto& [doc, style] = views.at(kind);
+            ok = saveFile(path, [&](std::ostream& out) {
+                if (rtf) richtext::writeRtf(*doc, *style, out);
+                else richtext::writePlain(*doc, out);
+            }, error);
+        }
+        if (!ok) return fail(error);
+    }
+
+    const std::int64_t size = engine.LowestAddress > engine.HighestAddress
+                                  ? 0
+                                  : std::int64_t(engine.HighestAddress) - engine.LowestAddress + 1;
+    std::cerr << engine.ErrorCount << " errors, " << engine.WarningCount << " warnings, lowest "
+              << anvil::HexText(engine.LowestAddress, 16) << ", highest " << anvil::HexText(engine.HighestAddress, 16)
+              << ", size " << anvil::HexDigits(size, 4) << '\n';
+    if (result.status == anvil::RunStatus::Stopped) return 2;
+    return engine.ErrorCount > 0 ? 1 : 0;
+}

@@ -1,0 +1,215 @@
+// Directives: org, equ, end, ds, db, dw, the text family, conditional assembly, the processor words
+// and the listing keywords; every other statement goes on to the instruction path.
+#include <algorithm>
+#include <cctype>
+
+#include "engine/hex_text.h"
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+namespace {
+
+enum class Word {
+    Other, Org, Equ, End, Ds, Db, Dw, Text, Texz, Texts, IfZero, IfNonZero, IfGt, IfGe, IfLt, IfLe, Else,
+    Endif, Page, Title, Z80, Z180, I8080,
+};
+
+Word classify(std::string_view mnemonic) {
+    if (mnemonic.size() > 5 || mnemonic.empty()) return Word::Other;
+    char buf[6] = {};
+    for (std::size_t i = 0; i < mnemonic.size(); ++i)
+        buf[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(mnemonic[i])));
+    const std::string_view m(buf, mnemonic.size());
+    struct Entry {
+        std::string_view word;
+        Word kind;
+    };
+    static constexpr Entry kWords[] = {
+        {"org", Word::Org},       {"equ", Word::Equ},         {"end", Word::End},        {"ds", Word::Ds},
+        {"db", Word::Db},         {"dw", Word::Dw},           {"text", Word::Text},      {"dt", Word::Text},
+        {"texz", Word::Texz},     {"textz", Word::Texz},      {"texts", Word::Texts},    {"ifz", Word::IfZero},
+        {"iff", Word::IfZero},    {"ifeq", Word::IfZero},     {"ifnz", Word::IfNonZero}, {"ifne", Word::IfNonZero},
+        {"ift", Word::IfNonZero}, {"if", Word::IfNonZero},    {"ifgt", Word::IfGt},      {"ifge", Word::IfGe},
+        {"iflt", Word::IfLt},     {"ifle", Word::IfLe},       {"else", Word::Else},      {"endif", Word::Endif},
+        {"page", Word::Page},     {"title", Word::Title},     {"z80", Word::Z80},        {"z180", Word::Z180},
+        {"i8080", Word::I8080},
+    };
+    for (const Entry& e : kWords)
+        if (e.word == m) return e.kind;
+    return Word::Other;
+}
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+void ModAnvil::SetProcessor(bool z80, bool z180) {
+    chkZ80 = z80;
+    chkz180 = z180;
+    if (hooks_.processorChanged) hooks_.processorChanged();
+}
+
+void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::string& listOperands,
+                                std::string& listComment) {
+    const Word word = classify(st.mnemonic);
+    if (word == Word::Else) SkipFlag = !SkipFlag;
+    if (word == Word::Endif) SkipFlag = false;
+    if (SkipFlag) return;
+    const std::string_view ops = st.operands;
+    static constexpr const char* kTerminal = "  *** Terminal - Value must be Resolved NOW **** ";
+
+    switch (word) {
+        case Word::Page:
+        case Word::Title:
+        case Word::Else:
+        case Word::Endif:
+            return;
+        case Word::IfZero:
+        case Word::IfNonZero:
+        case Word::IfGt:
+        case Word::IfGe:
+        case Word::IfLt:
+        case Word::IfLe: {
+            const Value v = EvalExpr(ops, 16);
+            if (!v) throw TerminalStop{kTerminal, st.mnemonic};
+            bool condition = false;
+            switch (word) {
+                case Word::IfZero: condition = *v == 0; break;
+                case Word::IfNonZero: condition = *v != 0; break;
+                case Word::IfGt: condition = *v > 0; break;
+                case Word::IfGe: condition = *v >= 0; break;
+                case Word::IfLt: condition = *v < 0; break;
+                default: condition = *v <= 0; break;
+            }
+            SkipFlag = !condition;
+            hex += "  " + HexText(*v, 16);
+            return;
+        }
+        case Word::Z180: SetProcessor(true, true); return;
+        case Word::Z80: SetProcessor(true, false); return;
+        case Word::I8080: SetProcessor(false, false); return;
+        case Word::Equ: {
+            if (st.label.empty()) {
+                ReportError("Missing Label for ", st.mnemonic);
+                return;
+            }
+            const Value v = EvalExpr(ops, 16);
+            hex += "  " + HexText(v.value_or(0), 16);
+            DefineSymbol(st.label, v);
+            return;
+        }
+        case Word::Org: {
+            Value v = EvalExpr(ops, 16);
+            if (v) v = *v & 0xFFFF;
+            hex += "  " + HexText(v.value_or(0), 16);
+            LocationCounter = v.value_or(0);
+            Writers.StartBlock(LocationCounter);
+            if (!v) throw TerminalStop{kTerminal, st.mnemonic};
+            LineAddress = LocationCounter;
+            if (!st.label.empty()) DefineSymbol(st.label, EvalExpr(ops, 16));
+            return;
+        }
+        default:
+            break;
+    }
+
+    if (!st.label.empty()) DefineSymbol(st.label, LocationCounter);
+    switch (word) {
+        case Word::End: {
+            Value v = ops.empty() ? Value(0) : EvalExpr(ops, 16);
+            if (v) v = *v & 0xFFFF;
+            hex += "  " + HexText(v.value_or(0), 16);
+            EntryAddress = v.value_or(0);
+            return;
+        }
+        case Word::Ds:
+            LocationCounter += EvalExpr(ops, 16).value_or(0);
+            Writers.StartBlock(LocationCounter);
+            return;
+        case Word::Db:
+        case Word::Dw: {
+            const int width = word == Word::Db ? 8 : 16;
+            const std::size_t perLine = word == Word::Db ? 4 : 2;
+            std::size_t start = 0;
+            for (std::size_t k = 0;; ++k) {
+                const std::size_t comma = ops.find(',', start);
+                const std::string_view item =
+                    trimSpaces(ops.substr(start, comma == std::string_view::npos ? comma : comma - start));
+                if (k != 0 && k % perLine == 0) hex += "\r\n\t";
+                Emit(hex, EvalExpr(item, width), width);
+                hex += ' ';
+                if (comma == std::string_view::npos) break;
+                start = comma + 1;
+            }
+            return;
+        }
+        case Word::Text:
+        case Word::Texz:
+        case Word::Texts:
+            DirectiveText(st, word == Word::Texts ? "texts" : word == Word::Texz ? "texz" : "text", hex,
+                          listOperands, listComment);
+            return;
+        default:
+            InstructionPath(st, hex);
+    }
+}
+
+// The text family reads its operand from the source line itself, so that blanks, ";" and "!" inside
+// the string survive. The first character is the delimiter.
+void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::string& hex,
+                             std::string& listOperands, std::string& listComment) {
+    if (st.operands.empty()) {
+        ReportError("Missing Operand ", st.operands);
+        return;
+    }
+    // The operand starts behind the mnemonic field, counted in the line's own columns (a statement
+    // after "!" or with an indented colon label starts further right in the line than in itself).
+    std::size_t from = st.lineColumn + st.movedBlanks + st.operandColumn + 1;
+    while (from < line_.size() && (line_[from] == ' ' || line_[from] == '\t')) ++from;
+    std::size_t to = line_.size();
+    while (to > from && line_[to - 1] == ' ') --to;
+    const std::string_view s = from < to ? std::string_view(line_).substr(from, to - from) : std::string_view();
+    if (s.empty()) {
+        ReportError("Missing Operand ", s);
+        return;
+    }
+
+    const char delimiter = s[0];
+    std::size_t close = std::string_view::npos;
+    std::size_t count = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i] == delimiter) {
+            close = i;
+            break;
+        }
+        ++count;
+        if (count > 1 && (count - 1) % 6 == 0) hex += "\r\n\t";
+        int code = static_cast<unsigned char>(s[i]);
+        if (kind == "texts" && i + 1 < s.size() && s[i + 1] == delimiter) code += 128;
+        Emit(hex, code);
+    }
+    if (close == std::string_view::npos) ReportError("Missing closing ", s);
+    if (kind == "texz") Emit(hex, 0);
+
+    // Statements that began inside the string belong to it; the listing's comment column shows
+    // what follows the string up to the next statement.
+    const std::size_t closeInLine = close == std::string_view::npos ? line_.size() : from + close;
+    while (nextPiece_ < pieceStarts_.size() && pieceStarts_[nextPiece_] <= closeInLine) ++nextPiece_;
+    listOperands = std::string(trimSpaces(close == std::string_view::npos ? s : s.substr(0, close + 1)));
+    std::string rest;
+    if (close != std::string_view::npos) {
+        std::size_t restEnd = s.size();
+        if (nextPiece_ < pieceStarts_.size()) restEnd = std::min(restEnd, pieceStarts_[nextPiece_] - 1 - from);
+        if (restEnd > close + 1) rest = std::string(s.substr(close + 1, std::min<std::size_t>(restEnd - close - 1, 99)));
+        for (char& c : rest)
+            if (c == '\t') c = ' ';
+    }
+    listComment = std::string(trimSpaces(rest));
+}
+
+}  // namespace anvil

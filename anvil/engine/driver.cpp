@@ -1,0 +1,120 @@
+// The assembly driver: resolving passes until a pass enters no new symbol, then the final pass that
+// writes the listing and the object texts. Each pass reads the source from its first line.
+#include "engine/hex_text.h"
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+namespace {
+
+// Lines end in CR LF, LF or CR; a last line without an ending counts, an ending at the end of the
+// file starts no further line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& text) : text_(text) {}
+    bool exhausted() const { return pos_ >= text_.size(); }
+    std::string_view next() {
+        const std::size_t start = pos_;
+        std::size_t end = start;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+        pos_ = end + 1;
+        if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++pos_;
+        return std::string_view(text_).substr(start, end - start);
+    }
+
+private:
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+RunResult ModAnvil::Assemble(const std::string& sourcePath) {
+    RunResult result;
+    if (!InitAssembly(&result.message)) {
+        result.status = RunStatus::NoOpTable;
+        return result;
+    }
+    AbortRequested = false;
+    std::int16_t pass = 1;
+    bool more = AssemblePass(pass, sourcePath);
+    result.passes = 1;
+    while (!AbortRequested && more && !SourceUnreadable) {
+        more = AssemblePass(++pass, sourcePath);
+        ++result.passes;
+    }
+    if (!AbortRequested && !SourceUnreadable) {
+        AssemblePass(0, sourcePath);
+        ++result.passes;
+    }
+    if (SourceUnreadable) {
+        result.status = RunStatus::SourceUnreadable;
+        result.message = "cannot read the source file " + sourcePath;
+    } else if (AbortRequested) {
+        result.status = RunStatus::Stopped;
+    }
+    return result;
+}
+
+bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePath) {
+    ErrorCount = 0;
+    WarningCount = 0;
+    ShowCounters();
+    PassNumber = passNumber;
+    LocationCounter = 0;
+    SkipFlag = false;
+    NewSymbolEntered = false;
+    Writers.StartBlock(0);
+    pieceStarts_.clear();
+    nextPiece_ = 0;
+
+    const std::optional<std::string> source = files_.read(sourcePath);
+    SourceUnreadable = !source;
+    if (!source) return false;
+    LineReader lines(*source);
+    std::string hex, listOperands, listComment;
+
+    for (;;) {
+        const bool pending = nextPiece_ < pieceStarts_.size();
+        if ((!pending && lines.exhausted()) || AbortRequested) break;
+        UsedZ80 = UsedZ180 = UsedIndexReg = false;
+        LineAddress = LocationCounter;
+        if (!pending) {
+            line_ = ProtectQuotedChars(lines.next());
+            pieceStarts_.assign(1, 0);
+            for (std::size_t i = 0; i < line_.size(); ++i)
+                if (line_[i] == '!') pieceStarts_.push_back(i + 1);
+            nextPiece_ = 0;
+        }
+        const std::size_t start = pieceStarts_[nextPiece_];
+        const std::size_t end = nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
+        ++nextPiece_;
+        const Statement st = ScanStatement(std::string_view(line_).substr(start, end - start), start);
+
+        hex.clear();
+        DirectiveLine = true;
+        listOperands = st.operands;
+        listComment = st.comment;
+        try {
+            ProcessStatement(st, hex, listOperands, listComment);
+        } catch (const TerminalStop& stop) {
+            // Ends the pass at once: no listing line, no finished records, no statistics.
+            ReportError(stop.message, stop.text);
+            return NewSymbolEntered;
+        }
+        const std::string address = LocationCounter == LineAddress ? "    " : HexText(LineAddress, 16);
+        ListLine(address, hex, st.label, st.mnemonic, listOperands, listComment);
+        if (hooks_.yield) hooks_.yield();
+    }
+
+    views_.rtbListing.setColor(listing_colors::kPlain);
+    Writers.SRecordFinish(PassNumber, EntryAddress);
+    Writers.IntelHexFinish(PassNumber, EntryAddress);
+    Writers.DebugTextFinish(PassNumber);
+    if (AbortRequested) return false;
+    ListStatistics();
+    ListSymbols();
+    return NewSymbolEntered;
+}
+
+}  // namespace anvil

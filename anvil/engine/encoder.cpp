@@ -1,0 +1,247 @@
+// Instruction matching and encoding: the mnemonic's opcode record says how the operand field is read
+// and how the bytes are built from its opcode, its optional prefix byte and the operands.
+#include <cctype>
+
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Pieces 0 and 1 of the operand field split at its commas; further pieces are ignored.
+std::pair<std::string_view, std::string_view> splitOperands(std::string_view field) {
+    const std::size_t comma = field.find(',');
+    if (comma == std::string_view::npos) return {trimSpaces(field), {}};
+    const std::size_t next = field.find(',', comma + 1);
+    return {trimSpaces(field.substr(0, comma)),
+            trimSpaces(field.substr(comma + 1, next == std::string_view::npos ? next : next - comma - 1))};
+}
+
+}  // namespace
+
+ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
+    Register reg;
+    std::string name = lower(text);
+    std::string shown(text);
+    for (const char* index : {"(ix)", "(iy)"}) {
+        const std::size_t at = name.find(index);
+        if (at == std::string::npos) continue;
+        reg.displacement = EvalExpr(text.substr(0, at), 8, Mode::Signed);
+        reg.hasDisplacement = true;
+        name = shown = index;
+        UsedIndexReg = true;
+        if (!chkZ80) ReportWarning("z80 warning ", index);
+    }
+    if (name == "ix" || name == "iy" || name == "x" || name == "y") {
+        if (!chkZ80) ReportWarning("z80 warning ", text);
+        UsedIndexReg = true;
+    }
+    for (const RegRecord& row : RegTable) {
+        if (row.Name != name) continue;
+        reg.code = row.Code;
+        reg.prefix = row.Prefix;
+        if (need == Need::Bits8) {
+            if (row.Size != 1 && row.Size != 3) ReportError("Register NOT 8 bits", shown);
+        } else {
+            if (row.Size != 2 && row.Size != 3) ReportError("Register NOT 16 bits", shown);
+            if (need == Need::PairBcDe && row.Code != 0 && row.Code != 2) ReportError("Only bc or de allowed", shown);
+        }
+        return reg;
+    }
+    ReportError("Bad register", shown);
+    return reg;
+}
+
+std::uint8_t ModAnvil::RelativeByte(std::int64_t distance) {
+    if (distance < -128 || distance > 127) ReportError("Bad Range", std::to_string(distance));
+    return static_cast<std::uint8_t>(distance & 0xFF);
+}
+
+void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
+    DirectiveLine = false;
+    if (st.mnemonic.empty()) return;
+    const int index = LookupMnemonic(st.mnemonic);
+    if (index < 0) return;
+    const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
+    const std::string cpu = lower(rec.Cpu);
+    if (cpu == "z80" && !chkZ80) ReportWarning("Z80 Warning", st.mnemonic);
+    if (cpu == "z180" && !chkz180) ReportWarning("Z180 Warning", st.mnemonic);
+
+    const std::string_view field = st.operands;
+    const auto [first, second] = splitOperands(field);
+    const int op = rec.Opcode;
+    auto prefix = [&] {
+        if (rec.Prefix) Emit(hex, *rec.Prefix);
+    };
+    auto indexPrefix = [&](const Register& r) {
+        if (r.prefix) Emit(hex, r.prefix);
+    };
+    // The displacement goes with the index prefix; without one written it is 0.
+    auto displacement = [&](const Register& r) {
+        if (r.prefix) Emit(hex, r.displacement.value_or(0));
+    };
+    auto code = [](const Register& r) -> int { return r.code.value_or(0); };
+    auto bits345 = [&](const Register& r) { return (code(r) * 8) & 0x38; };
+
+    switch (rec.Kind) {
+        case kBlank:
+            if (!field.empty()) ReportError("No Operands Allowed", field);
+            prefix();
+            Emit(hex, op);
+            break;
+        case kData:
+        case kPort: {
+            const Value n = EvalExpr(field, 8);
+            prefix();
+            Emit(hex, op);
+            Emit(hex, n);
+            hex += ' ';
+            break;
+        }
+        case kRegOrMemS: {
+            const Register r = ParseRegister(field, Need::Bits8);
+            indexPrefix(r);
+            prefix();
+            Emit(hex, op | (code(r) & 7));
+            displacement(r);
+            break;
+        }
+        case kRegOrMemSRev: {
+            const Register r = ParseRegister(field, Need::Bits8);
+            indexPrefix(r);
+            prefix();
+            displacement(r);
+            Emit(hex, op | (code(r) & 7));
+            break;
+        }
+        case kNumberRegOrMemS: {
+            const Value b = EvalExpr(first, 3);
+            const Register r = ParseRegister(second, Need::Bits8);
+            indexPrefix(r);
+            prefix();
+            displacement(r);
+            Emit(hex, op | ((b.value_or(0) * 8) & 0x38) | (code(r) & 7));
+            break;
+        }
+        case kRegOrMemD: {
+            const Register r = ParseRegister(field, Need::Bits8);
+            if (r.prefix && (rec.Mnemonic == "outp" || rec.Mnemonic == "inp" || cpu == "z180"))
+                ReportError("ix or iy NOT allowed", field);
+            indexPrefix(r);
+            prefix();
+            Emit(hex, op | bits345(r));
+            displacement(r);
+            break;
+        }
+        case kRegS:
+        case kRegD: {
+            const Register r = ParseRegister(field, Need::Bits8);
+            if (code(r) == 6) ReportError("Memory Not Allowed ", field);
+            prefix();
+            Emit(hex, op | (rec.Kind == kRegS ? code(r) & 7 : bits345(r)));
+            break;
+        }
+        case kLabel:
+        case kAddress: {
+            const Value a = EvalExpr(field, 16);
+            prefix();
+            Emit(hex, op);
+            Emit(hex, a, 16);
+            hex += ' ';
+            break;
+        }
+        case kDisp: {
+            const Value t = EvalExpr(field, 16);
+            prefix();
+            Emit(hex, op);
+            // An undefined target (a forward reference of an early pass) is encoded as 0.
+            Emit(hex, t ? Value(RelativeByte(std::int64_t(*t) - (std::int64_t(LineAddress) + 2))) : Value(0));
+            break;
+        }
+        case kRp1: {
+            const Register r = ParseRegister(field, Need::PairBcDe);
+            Emit(hex, op | ((code(r) * 8) & 0x10));
+            break;
+        }
+        case kRp2: {
+            const Register r = ParseRegister(field, Need::Bits16);
+            bool withIndex = r.prefix != 0;
+            if (withIndex && cpu != "8080") {
+                ReportError("Illegal use of ", field);
+                withIndex = false;
+            }
+            if ((rec.Mnemonic == "push" || rec.Mnemonic == "pop") && lower(field) == "sp")
+                ReportError("sp NOT allowed", field);
+            if (withIndex) Emit(hex, r.prefix);
+            prefix();
+            Emit(hex, op | ((code(r) * 8) & 0x30));
+            break;
+        }
+        case kRpData16: {
+            const Value v = EvalExpr(second, 16);
+            const Register r = ParseRegister(first, Need::Bits16);
+            indexPrefix(r);
+            prefix();
+            Emit(hex, op | ((code(r) * 8) & 0x30));
+            Emit(hex, v, 16);
+            break;
+        }
+        case kMemRegMem: {
+            const Register s = ParseRegister(second, Need::Bits8);
+            const Register t = ParseRegister(first, Need::Bits8);
+            if (s.code == 6 && t.code == 6) ReportError("Memory to Memory NOT allowed", field);
+            indexPrefix(s);
+            indexPrefix(t);
+            prefix();
+            Emit(hex, op | bits345(t) | (code(s) & 7));
+            displacement(s);
+            displacement(t);
+            break;
+        }
+        case kRegOrMemData:
+        case kRegPort: {
+            const Value v = EvalExpr(second, 8);
+            const Register r = ParseRegister(first, Need::Bits8);
+            if (r.prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
+            indexPrefix(r);
+            prefix();
+            Emit(hex, op | bits345(r));
+            displacement(r);
+            Emit(hex, v);
+            break;
+        }
+        case kNumber: {
+            const Value b = EvalExpr(field, 3);
+            prefix();
+            Emit(hex, op | ((b.value_or(0) * 8) & 0x38));
+            break;
+        }
+        case kPortReg: {
+            const Value v = EvalExpr(first, 8);
+            const Register r = ParseRegister(second, Need::Bits8);
+            if (r.prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
+            indexPrefix(r);
+            prefix();
+            Emit(hex, op | bits345(r));
+            displacement(r);
+            Emit(hex, v);
+            break;
+        }
+        default:
+            break;  // shapes that assemble to no bytes
+    }
+}
+
+}  // namespace anvil

@@ -1,0 +1,168 @@
+// Numbers and expressions: an operand is one term, or two terms joined by one operator chosen by a
+// fixed priority list; no parentheses, no precedence. Values are 32-bit signed or undefined.
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+namespace {
+
+constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+// Digits in a base; nullopt when a digit is invalid or the body is empty. Sets *big when the value
+// does not fit in 31 bits.
+std::optional<std::int64_t> parseDigits(std::string_view body, int base, bool* big) {
+    if (body.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : body) {
+        const int d = digitValue(c);
+        if (d >= base) return std::nullopt;
+        v = v * base + d;
+        if (v > kMax32) {
+            *big = true;
+            v = kMax32 + 1;  // keep going to find invalid digits, without overflowing
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+std::int64_t ModAnvil::ParseBinary(std::string_view digits) {
+    if (digits.size() > 16) ReportError("Binary Number greater than 16 bits", digits);
+    std::int64_t v = 0;
+    for (char c : digits) {
+        if (c == '$') continue;  // a digit-group separator
+        if (c != '0' && c != '1') {
+            ReportError("Invalid digit in Binary Number", digits);
+            break;
+        }
+        v = v * 2 + (c - '0');
+        if (v > kMax32) v = kMax32 + 1;  // flagged as too big by the caller
+    }
+    return v;
+}
+
+Value ModAnvil::EvalTerm(std::string_view s) {
+    if (s.empty()) return 0;
+    bool big = false;
+    std::optional<std::int64_t> v;
+    const bool ampersand = s.size() > 2 && s[0] == '&';
+    if (std::all_of(s.begin(), s.end(), isDigit)) {
+        v = parseDigits(s, 10, &big);
+    } else if (ampersand && (s[1] == 'H' || s[1] == 'h') && (v = parseDigits(s.substr(2), 16, &big))) {
+    } else if (ampersand && (s[1] == 'O' || s[1] == 'o') && (v = parseDigits(s.substr(2), 8, &big))) {
+    } else if (isDigit(s[0])) {
+        const std::string_view body = s.substr(0, s.size() - 1);
+        switch (s.back()) {
+            case 'h': case 'H': v = parseDigits(body, 16, &big); break;
+            case 'o': case 'O': v = parseDigits(body, 8, &big); break;
+            case 'b': case 'B': v = ParseBinary(body); big = *v > kMax32; break;
+            default: return std::nullopt;
+        }
+        if (!v) return std::nullopt;
+    } else if (s.size() == 3 && s[0] == '\'' && s[2] == '\'') {
+        return static_cast<unsigned char>(s[1]);
+    } else {
+        return LookupSymbol(s);
+    }
+    if (big) {
+        literalTooBig_ = true;
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*v);
+}
+
+Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
+    static constexpr std::string_view kOperators = "-+|@^*/%";
+    std::size_t best = kOperators.size();
+    for (char c : t) {
+        const std::size_t k = kOperators.find(c);
+        if (k < best) best = k;
+    }
+    std::int64_t v = 0;
+    literalTooBig_ = false;
+    if (best < kOperators.size()) {
+        const char op = kOperators[best];
+        const std::size_t first = t.find(op);
+        const std::size_t second = t.find(op, first + 1);
+        const std::string_view left = trimSpaces(t.substr(0, first));
+        const std::string_view right =
+            trimSpaces(t.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+        if (left.empty() && (op == '*' || op == '/' || op == '%')) ReportError("Null operand", left);
+        if (right.empty()) ReportError("Null operand", right);
+        const Value a = EvalTerm(left);
+        const bool leftTooBig = literalTooBig_;
+        literalTooBig_ = false;
+        const Value b = EvalTerm(right);
+        const bool rightTooBig = literalTooBig_;
+        if (leftTooBig) ReportError("Number beyond 32 bits", left);
+        else if (!a) ReportError("Undefined Symbol", left);
+        if (rightTooBig) ReportError("Number beyond 32 bits", right);
+        else if (!b) ReportError("Undefined Symbol", right);
+        if (!a || !b) return std::nullopt;
+        const std::int64_t x = *a, y = *b;
+        switch (op) {
+            case '-': v = x - y; break;
+            case '+': v = x + y; break;
+            case '|': v = x | y; break;
+            case '@': v = x & y; break;
+            case '^': v = x ^ y; break;
+            case '*': v = x * y; break;
+            case '/':
+            case '%':
+                if (y == 0) {
+                    ReportError("Division by zero", t);
+                    return std::nullopt;
+                }
+                v = op == '/' ? x / y : x % y;
+                break;
+        }
+        if (v < kMin32 || v > kMax32) {
+            ReportError("Result beyond 32 bits", std::string(t) + " - " + std::to_string(v));
+            return std::nullopt;
+        }
+    } else {
+        const Value a = EvalTerm(t);
+        if (t.empty()) ReportError("Null operand", t);
+        if (literalTooBig_) {
+            ReportError("Number beyond 32 bits", t);
+            return std::nullopt;
+        }
+        if (!a) {
+            ReportError("Undefined Symbol", t);
+            return std::nullopt;
+        }
+        v = *a;
+    }
+    if (width != 3) {
+        const bool isSigned = mode == Mode::Signed;
+        const std::int64_t low = width == 8 ? -128 : -32768;
+        const std::int64_t high = width == 8 ? (isSigned ? 127 : 255) : (isSigned ? 32767 : 65535);
+        if (v < low || v > high)
+            ReportError(isSigned ? "Signed Value out of Range" : "Value out of Range",
+                        std::string(t) + " - " + std::to_string(v));
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace anvil

@@ -1,0 +1,80 @@
+// The listing: one coloured, tab-separated line per statement, and at the end of a listed pass the
+// statistics and the two symbol tables.
+#include "engine/hex_text.h"
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+using namespace listing_colors;
+
+void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::string_view label,
+                        std::string_view mnemonic, std::string_view operands, std::string_view comment) {
+    if (!PassListed()) return;
+    richtext::View& v = views_.rtbListing;
+    std::string piece;
+    auto put = [&](richtext::Rgb color, std::string_view text) {
+        piece.assign(1, '\t');
+        piece.append(text);
+        v.append(color, piece);
+    };
+    const bool onlyComment = label.empty() && mnemonic.empty() && operands.empty();
+    if (!SkipFlag) {
+        v.append(kPlain, address);
+        put(UsedZ180 ? kZ180 : (UsedIndexReg || UsedZ80) ? kZ80 : DirectiveLine ? kDirective : kPlain, hex);
+        if (!onlyComment) {
+            put(kPlain, label);
+            put(UsedZ180 ? kZ180 : UsedZ80 ? kZ80 : DirectiveLine ? kDirective : kPlain, mnemonic);
+            put(UsedIndexReg ? kZ80 : kPlain, operands);
+        }
+    } else {
+        put(kSkipped, hex);
+        if (!onlyComment) {
+            put(kSkipped, label);
+            put(kSkipped, mnemonic);
+            put(kSkipped, operands);
+        }
+    }
+    piece.assign(1, '\t');
+    piece.append(comment).append("\r\n");
+    v.append(kComment, piece);
+}
+
+void ModAnvil::ListStatistics() {
+    if (!PassListed()) return;
+    if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), views_.rtbListing.color());
+    if (hooks_.warningsLabel) hooks_.warningsLabel(std::to_string(WarningCount), views_.rtbListing.color());
+    const std::int64_t size = std::int64_t(HighestAddress) - LowestAddress + 1;
+    auto both = [](std::int64_t value) { return std::to_string(value) + "\t" + Hex4Full(value); };
+    std::string text = "\r\n----Statistics -----\r\n";
+    text += "\tNumber of Errors   \t" + std::to_string(ErrorCount) + "\r\n";
+    text += "\tNumber of Warnings \t" + std::to_string(WarningCount) + "\r\n\r\n";
+    text += "\tLowest Address  \t" + both(LowestAddress) + "\r\n";
+    text += "\tHighest Address \t" + both(HighestAddress) + "\r\n";
+    text += "\tSize in Bytes   \t" + both(size) + "\r\n";
+    views_.rtbListing.append(text);
+}
+
+void ModAnvil::ListSymbols() {
+    if (!PassListed()) return;
+    std::string text;
+    auto table = [&](bool referenced) {
+        for (int i = 0; i < symbolsUsed_; ++i) {
+            const SymbolRecord& s = SymbolTable[static_cast<std::size_t>(i)];
+            if (s.Referenced != referenced) continue;
+            text += '\t';
+            text += s.Name;
+            text += '\t';
+            text += std::to_string(s.Value);
+            text += '\t';
+            text += HexText(s.Value, 16);
+            text += "\r\n";
+        }
+    };
+    text += "\r\n----Symbol Table-----\r\n";
+    table(true);
+    text += "\r\n----Unreferenced Symbol Table-----\r\n";
+    table(false);
+    views_.rtbListing.append(text);
+}
+
+}  // namespace anvil

@@ -1,0 +1,242 @@
+// ModAnvil: the assembler engine. One object holds the whole assembly state (the memory image, the
+// symbol and opcode tables, the location counter, the pass number and flags) and runs an assembly
+// over a source file in resolving passes 1, 2, ... until a pass enters no new symbol, then the final
+// pass 0, which writes the listing and the object texts into the views it was given.
+//
+//   richtext::Document listing, srec, hex, sde;
+//   anvil::ModAnvil engine({listing, srec, hex, sde}, anvil::DiskFiles());
+//   engine.OpTablePath = "/usr/local/bin/OpTable.def";
+//   anvil::RunResult r = engine.Assemble("prog.asm");
+//   // engine.MemoryImage, engine.LowestAddress, ... now hold the result
+//
+// The engine never blocks and never talks to a person: the window (or the command line) supplies
+// the views, reads the counters through the hooks and lets the user press Stop through
+// AbortRequested, which the engine polls before every statement.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "output/object_writers.h"
+#include "richtext/document.h"
+
+namespace anvil {
+
+// A value of an expression: a 32-bit signed integer, or undefined (std::nullopt).
+using Value = std::optional<std::int32_t>;
+
+// Reads whole files; the real one reads the disk, tests give an in-memory one.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    virtual std::optional<std::string> read(const std::string& path) const = 0;
+};
+
+class DiskFiles final : public FileReader {
+public:
+    std::optional<std::string> read(const std::string& path) const override;
+};
+
+// The operand shapes of OpTable.def, numbered as the kind words are classified.
+enum OperandKind : std::int32_t {
+    kNone = 0, kBlank = 1, kData = 2, kRegOrMemS = 3, kRegOrMemSRev = 4, kNumberRegOrMemS = 5,
+    kRegOrMemD = 6, kRegS = 7, kMemS = 8, kRegD = 9, kMemD = 10, kLabel = 11, kDisp = 12, kRp1 = 13,
+    kRp2 = 14, kRpData16 = 15, kRegReg = 16, kRegMem = 17, kMemReg = 18, kMemRegMem = 19, kMemData = 20,
+    kRegOrMemData = 21, kRegData = 22, kNumber = 23, kAddress = 24, kPort = 25, kPortReg = 26,
+    kRegPort = 27,
+};
+
+struct OpRecord {
+    std::string Mnemonic;
+    std::uint8_t Opcode = 0;
+    std::int16_t Spare = 0;
+    std::int32_t Kind = 0;
+    std::optional<std::uint8_t> Prefix;  // a prefix byte when the field held a number
+    std::string Cpu;
+};
+
+struct RegRecord {
+    std::string_view Name;
+    std::uint8_t Code;
+    std::uint8_t Prefix;  // 0xDD or 0xFD; 0 means "NO"
+    std::int16_t Size;    // 1 = 8-bit, 2 = 16-bit, 3 = both
+};
+
+struct SymbolRecord {
+    std::string Name;  // empty marks a free entry
+    std::int32_t Value = 0;
+    std::int16_t Pass = 0;
+    bool Referenced = false;
+};
+
+// The fields of one source statement after scanning.
+struct Statement {
+    std::string label, mnemonic, operands, comment;
+    std::size_t lineColumn = 0;  // where the statement's text begins in the line
+    std::size_t movedBlanks = 0; // leading characters removed with a colon label
+    std::size_t operandColumn = std::string::npos;  // second field separator in the scanned statement
+};
+
+struct Views {
+    richtext::View& rtbListing;
+    richtext::View& rtbSRec;
+    richtext::View& rtbHex;
+    richtext::View& rtbSDe;
+};
+
+// What the engine tells the window besides the views.
+struct Hooks {
+    std::function<void()> yield;  // after every statement: process pending events
+    std::function<void(const std::string& text, richtext::Rgb color)> errorsLabel;
+    std::function<void(const std::string& text, richtext::Rgb color)> warningsLabel;
+    std::function<void()> processorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
+};
+
+enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
+
+struct RunResult {
+    RunStatus status = RunStatus::Assembled;
+    std::string message;  // why the assembly could not run
+    int passes = 0;       // passes run, the final one included
+};
+
+namespace listing_colors {
+inline constexpr richtext::Rgb kPlain{0, 0, 0};
+inline constexpr richtext::Rgb kZ180{160, 0, 160};
+inline constexpr richtext::Rgb kZ80{0, 0, 160};
+inline constexpr richtext::Rgb kDirective{0, 80, 80};
+inline constexpr richtext::Rgb kSkipped{200, 100, 0};
+inline constexpr richtext::Rgb kComment{0, 160, 0};
+inline constexpr richtext::Rgb kError{160, 0, 0};
+inline constexpr richtext::Rgb kWarningLine{160, 160, 0};
+inline constexpr richtext::Rgb kWarningLabel{80, 80, 0};
+}  // namespace listing_colors
+
+class ModAnvil {
+public:
+    static constexpr int kOpTableSize = 257;
+    static constexpr int kSymbolTableSize = 4097;
+
+    ModAnvil(Views views, const FileReader& files, Hooks hooks = {});
+
+    // ---- window settings read at the moment of use ----
+    bool chkZ80 = false;
+    bool chkz180 = false;
+    bool chkAllPasses = false;
+    std::string OpTablePath = "OpTable.def";
+
+    // ---- assembly state ----
+    std::array<std::uint8_t, 65536> MemoryImage{};
+    std::int32_t LowestAddress = 65535;
+    std::int32_t HighestAddress = 0;
+    std::int32_t LocationCounter = 0;
+    std::int32_t LineAddress = 0;
+    std::int32_t EntryAddress = 0;
+    std::int16_t PassNumber = 0;
+    bool NewSymbolEntered = false;
+    bool AbortRequested = false;
+    bool SkipFlag = false;
+    bool UsedZ80 = false, UsedZ180 = false, UsedIndexReg = false;
+    bool DirectiveLine = true;
+    std::int32_t ErrorCount = 0;
+    std::int32_t WarningCount = 0;
+
+    std::vector<OpRecord> OpTable;  // OpCount records
+    std::int16_t OpCount = 0;
+    static const std::array<RegRecord, 22> RegTable;
+    std::vector<SymbolRecord> SymbolTable;  // kSymbolTableSize entries
+
+    ObjectWriters Writers;
+
+    // ---- the assembly (driver) ----
+    // InitAssembly, then the resolving passes and the final pass, unless AbortRequested.
+    RunResult Assemble(const std::string& sourcePath);
+    // Loads the opcode table and clears symbols, image and bounds. False (with the reason in
+    // `message`) when the table is missing or a field cannot be read.
+    bool InitAssembly(std::string* message = nullptr);
+    // One pass over the source; returns NewSymbolEntered (false after a Stop).
+    bool AssemblePass(std::int16_t passNumber, const std::string& sourcePath);
+    bool SourceUnreadable = false;  // the last pass could not read its source
+
+    // ---- opcode table ----
+    static std::int32_t ClassifyKind(std::string_view word);
+    int LookupMnemonic(std::string_view mnemonic);  // index or -1
+    bool LoadOpTable(const std::string& text, std::string* message);
+
+    // ---- scanner ----
+    static std::string ProtectQuotedChars(std::string_view line);
+    static std::string MoveColonLabel(std::string_view statement, std::size_t* removed = nullptr);
+    static std::int16_t CountChar(std::string_view text, char c);
+    // Splits one statement piece of a (protected) line into its fields.
+    static Statement ScanStatement(std::string_view piece, std::size_t lineColumn);
+
+    // ---- expressions ----
+    enum class Mode { Plain, Signed };
+    Value EvalExpr(std::string_view text, int width, Mode mode = Mode::Plain);
+    Value EvalTerm(std::string_view term);
+    std::int64_t ParseBinary(std::string_view digits);
+
+    // ---- symbols ----
+    Value LookupSymbol(std::string_view term);
+    void DefineSymbol(std::string_view name, Value value);
+
+    // ---- diagnostics and storing ----
+    std::string EmitValue(Value value, int width);
+    void ReportError(std::string_view message, std::string_view text);
+    void ReportWarning(std::string_view message, std::string_view text);
+    bool PassListed() const { return PassNumber == 0 || chkAllPasses; }
+
+    // ---- listing ----
+    void ListLine(std::string_view address, std::string_view hex, std::string_view label,
+                  std::string_view mnemonic, std::string_view operands, std::string_view comment);
+    void ListStatistics();
+    void ListSymbols();
+
+    // ---- instructions ----
+    struct Register {
+        std::optional<std::uint8_t> code;
+        std::uint8_t prefix = 0;  // DD or FD for an index register
+        Value displacement;       // present only with the index memory forms
+        bool hasDisplacement = false;
+    };
+    enum class Need { Bits8, Bits16, PairBcDe };
+    Register ParseRegister(std::string_view text, Need need);
+    std::uint8_t RelativeByte(std::int64_t distance);
+
+private:
+    struct TerminalStop {
+        std::string message, text;
+    };
+
+    // Per-statement work of the driver.
+    void ProcessStatement(const Statement& st, std::string& hex, std::string& listOperands,
+                          std::string& listComment);
+    void InstructionPath(const Statement& st, std::string& hex);
+    void Emit(std::string& hex, Value value, int width = 8) { hex += EmitValue(value, width); }
+    void DirectiveText(const Statement& st, std::string_view mnemonic, std::string& hex,
+                       std::string& listOperands, std::string& listComment);
+    void SetProcessor(bool z80, bool z180);
+    void ShowCounters();
+
+    Views views_;
+    const FileReader& files_;
+    Hooks hooks_;
+
+    // The line being assembled (after ProtectQuotedChars) and where its statements start.
+    std::string line_;
+    std::vector<std::size_t> pieceStarts_;
+    std::size_t nextPiece_ = 0;
+
+    std::unordered_map<std::string, int> mnemonicIndex_;
+    std::unordered_map<std::string, int> symbolIndex_;  // name -> entry; mirrors the linear table
+    int symbolsUsed_ = 0;
+    bool literalTooBig_ = false;  // EvalTerm met a literal beyond the 32-bit signed range
+};
+
+}  // namespace anvil

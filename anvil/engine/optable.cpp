@@ -1,0 +1,173 @@
+// The opcode table read from OpTable.def, the fixed register table, and InitAssembly.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+// Searched in this order; the first matching name wins, so the last two rows are never reached.
+const std::array<RegRecord, 22> ModAnvil::RegTable = {{
+    {"b", 0, 0, 3},       {"c", 1, 0, 1},       {"d", 2, 0, 3},      {"e", 3, 0, 1},
+    {"h", 4, 0, 3},       {"l", 5, 0, 1},       {"m", 6, 0, 1},      {"a", 7, 0, 1},
+    {"bc", 0, 0, 2},      {"de", 2, 0, 2},      {"hl", 4, 0, 2},     {"sp", 6, 0, 2},
+    {"psw", 6, 0, 2},     {"ix", 4, 0xDD, 2},   {"iy", 4, 0xFD, 2},  {"(ix)", 6, 0xDD, 1},
+    {"(iy)", 6, 0xFD, 1}, {"(hl)", 6, 0, 1},    {"x", 4, 0xDD, 2},   {"y", 4, 0xFD, 2},
+    {"(ix)", 6, 0xDD, 1}, {"(iy)", 6, 0xFD, 1},
+}};
+
+namespace {
+
+constexpr std::string_view kKindWords[] = {
+    "",           "blank",       "data",         "regormems", "regormemsrev", "numberregormems",
+    "regormemd",  "regs",        "mems",         "regd",      "memd",         "label",
+    "disp",       "rp1",         "rp2",          "rpdata16",  "regreg",       "regmem",
+    "memreg",     "memregmem",   "memdata",      "regormemdata", "regdata",   "number",
+    "address",    "port",        "portreg",      "regport",
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+struct Field {
+    std::string text;
+    int line;
+};
+
+// Fields of the table: separated by commas or line breaks; a field may be quoted; leading and
+// trailing blanks of an unquoted field are dropped; lines holding only blanks hold no field.
+std::vector<Field> tableFields(const std::string& text) {
+    std::vector<Field> fields;
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        std::size_t eol = i;
+        while (eol < n && text[eol] != '\r' && text[eol] != '\n') ++eol;
+        std::string_view l(text.data() + i, eol - i);
+        if (l.find_first_not_of(" \t") != std::string_view::npos) {
+            std::size_t p = 0;
+            for (;;) {
+                while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
+                std::string value;
+                if (p < l.size() && l[p] == '"') {
+                    const std::size_t close = l.find('"', p + 1);
+                    value = std::string(l.substr(p + 1, close == std::string_view::npos ? close : close - p - 1));
+                    p = close == std::string_view::npos ? l.size() : close + 1;
+                    const std::size_t comma = l.find(',', p);
+                    p = comma == std::string_view::npos ? l.size() : comma;
+                } else {
+                    const std::size_t comma = l.find(',', p);
+                    const std::size_t end = comma == std::string_view::npos ? l.size() : comma;
+                    std::string_view v = l.substr(p, end - p);
+                    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+                    value = std::string(v);
+                    p = end;
+                }
+                fields.push_back({std::move(value), line});
+                if (p >= l.size()) break;
+                ++p;  // the comma
+            }
+        }
+        if (eol < n && text[eol] == '\r' && eol + 1 < n && text[eol + 1] == '\n') ++eol;
+        i = eol + 1;
+        ++line;
+    }
+    return fields;
+}
+
+bool parseInt(std::string_view s, long& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (*b == '+') ++b;
+    auto [ptr, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && ptr == e;
+}
+
+}  // namespace
+
+std::int32_t ModAnvil::ClassifyKind(std::string_view word) {
+    const std::string w = lower(word);
+    for (std::size_t k = 1; k < std::size(kKindWords); ++k)
+        if (kKindWords[k] == w) return static_cast<std::int32_t>(k);
+    return 0;
+}
+
+bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
+    const std::vector<Field> fields = tableFields(text);
+    const std::string name = OpTablePath.substr(OpTablePath.find_last_of('/') + 1);
+    auto fail = [&](int line, const std::string& what) {
+        if (message) *message = name + " line " + std::to_string(line) + ": " + what;
+        return false;
+    };
+    OpTable.clear();
+    std::size_t f = 0;
+    while (OpTable.size() < kOpTableSize && f < fields.size()) {
+        if (fields.size() - f < 6) return fail(fields[f].line, "incomplete record (a record has six fields)");
+        OpRecord r;
+        r.Mnemonic = fields[f].text;
+        long v = 0;
+        if (!parseInt(fields[f + 1].text, v) || v < 0 || v > 255)
+            return fail(fields[f + 1].line, "opcode \"" + fields[f + 1].text + "\" is not a number from 0 to 255");
+        r.Opcode = static_cast<std::uint8_t>(v);
+        if (!parseInt(fields[f + 2].text, v) || v < -32768 || v > 32767)
+            return fail(fields[f + 2].line,
+                        "spare field \"" + fields[f + 2].text + "\" is not a number from -32768 to 32767");
+        r.Spare = static_cast<std::int16_t>(v);
+        r.Kind = ClassifyKind(fields[f + 3].text);
+        const std::string& prefix = fields[f + 4].text;
+        if (parseInt(prefix, v)) {
+            if (v < 0 || v > 255)
+                return fail(fields[f + 4].line, "prefix \"" + prefix + "\" is not a byte from 0 to 255");
+            r.Prefix = static_cast<std::uint8_t>(v);
+        }
+        r.Cpu = fields[f + 5].text;
+        OpTable.push_back(std::move(r));
+        f += 6;
+    }
+    OpCount = static_cast<std::int16_t>(OpTable.size());
+    mnemonicIndex_.clear();
+    for (int i = 0; i < OpCount; ++i) mnemonicIndex_.emplace(OpTable[i].Mnemonic, i);  // first one wins
+    return true;
+}
+
+int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
+    const auto it = mnemonicIndex_.find(lower(mnemonic));
+    if (it == mnemonicIndex_.end()) {
+        ReportError("Invalid Operation", mnemonic);
+        return -1;
+    }
+    const std::string& cpu = OpTable[it->second].Cpu;
+    if (cpu == "z80") UsedZ80 = true;
+    if (cpu == "z180") UsedZ180 = true;
+    return it->second;
+}
+
+bool ModAnvil::InitAssembly(std::string* message) {
+    const std::optional<std::string> text = files_.read(OpTablePath);
+    bool ok = false;
+    if (!text) {
+        OpTable.clear();
+        OpCount = 0;
+        mnemonicIndex_.clear();
+        if (message) *message = "cannot read the opcode table " + OpTablePath;
+    } else {
+        ok = LoadOpTable(*text, message);
+    }
+    SymbolTable.assign(kSymbolTableSize, SymbolRecord{});
+    symbolIndex_.clear();
+    symbolsUsed_ = 0;
+    MemoryImage.fill(0);
+    LocationCounter = 0;
+    LowestAddress = 65535;
+    HighestAddress = 0;
+    EntryAddress = 0;
+    return ok;
+}
+
+}  // namespace anvil

@@ -1,0 +1,99 @@
+// Source line scanning: quoted characters that collide with the scanner's own characters become
+// numbers, "!" separates statements, ";" starts a comment, the first ":" ends a label, and blanks
+// separate the label, mnemonic and operand fields.
+#include "engine/mod_anvil.h"
+
+namespace anvil {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+constexpr std::string_view kProtected = "-+*/|%!';,:@^ ";
+
+}  // namespace
+
+std::string ModAnvil::ProtectQuotedChars(std::string_view text) {
+    std::string line(text);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t i = line.find('\'', start);
+        while (i != std::string::npos && !(i + 2 < line.size() && line[i + 2] == '\'')) i = line.find('\'', i + 1);
+        if (i == std::string::npos) return line;
+        const char c = line[i + 1];
+        if (kProtected.find(c) != std::string_view::npos) {
+            const int code = static_cast<unsigned char>(c);
+            const char digits[3] = {char('0' + code / 100), char('0' + code / 10 % 10), char('0' + code % 10)};
+            line.replace(i, 3, digits, 3);  // scan again from the same start
+        } else {
+            start = i + 4;
+        }
+    }
+}
+
+std::string ModAnvil::MoveColonLabel(std::string_view statement, std::size_t* removed) {
+    std::string s(statement);
+    std::size_t lead = 0;
+    const std::size_t colon = s.find(':');
+    if (colon != std::string::npos) {
+        s[colon] = ' ';
+        while (lead < s.size() && isBlank(s[lead])) ++lead;
+        s.erase(0, lead);
+    }
+    if (removed) *removed = lead;
+    return s;
+}
+
+std::int16_t ModAnvil::CountChar(std::string_view text, char c) {
+    std::int16_t n = 0;
+    for (char ch : text) n += ch == c;
+    return n;
+}
+
+Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn) {
+    Statement st;
+    st.lineColumn = lineColumn;
+    const std::size_t semi = piece.find(';');
+    std::string_view body = piece;
+    if (semi != std::string_view::npos) {
+        std::string_view comment = piece.substr(semi);
+        while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);
+        st.comment = std::string(comment);
+        body = piece.substr(0, semi);
+    }
+    std::string moved;
+    if (body.find(':') != std::string_view::npos) {
+        moved = MoveColonLabel(body, &st.movedBlanks);
+        body = moved;
+    }
+    // The first blank (or tab) of every run of blanks separates two fields.
+    std::string_view fields[3];
+    int field = 0;
+    std::size_t fieldStart = 0;
+    for (std::size_t i = 0; i < body.size() && field < 3; ++i) {
+        if (isBlank(body[i]) && (i == 0 || !isBlank(body[i - 1]))) {
+            fields[field] = body.substr(fieldStart, i - fieldStart);
+            if (field == 1) st.operandColumn = i;
+            ++field;
+            fieldStart = i + 1;
+        }
+    }
+    if (field < 3) {
+        fields[field] = body.substr(fieldStart);
+        // The scanned statement ends in three separators: the second one may be among them.
+        if (st.operandColumn == std::string::npos) st.operandColumn = body.size() + (field == 0 ? 1 : 0);
+    }
+    st.label = std::string(trimBlanks(fields[0]));
+    st.mnemonic = std::string(trimBlanks(fields[1]));
+    st.operands = std::string(trimBlanks(fields[2]));
+    if (!st.label.empty() && st.label.back() == ':') st.label.pop_back();
+    return st;
+}
+
+}  // namespace anvil
