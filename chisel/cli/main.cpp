@@ -1,0 +1,183 @@
+// chisel-cli: the disassembler without a window, on the same engine.
+//
+//   chisel-cli -s prog.ds -l prog.dls prog.com      # source and listing of a CP/M program at 0100
+//
+// Prints "lowest XXXX, highest XXXX, size XXXX" on standard error after the run. Exit status 0 on
+// success, 2 on failure: a usage error, an input or page file that cannot be read, an input fault
+// met during the run (the outputs then hold what was decoded until it), or an output that cannot
+// be written.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/disassembler.h"
+#include "engine/output_forms.h"
+#include "richtext/document.h"
+#include "tables/text_helpers.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: chisel-cli [options] INPUT        (a name ending in .dump or .ddump is read as a dump)\n"
+    "  -l, --listing FILE   listing (.dls)       -s, --source FILE    source (.ds)\n"
+    "  -x, --dump FILE      hex view (.ddump)    -b, --bin FILE       Binary Dump (.dbin)\n"
+    "  --rtf                text outputs as RTF, not plain text\n"
+    "  --offset HHHH        load offset of a binary input (default 0100)\n"
+    "  --gen-ascii  --all8-byte  --all16-address  --all-passes          (off by default)\n"
+    "  --no-equ8  --no-equ16  --no-asm-compat                           (on by default)\n"
+    "  --pages DIR          folder of the five page files (default: beside the program)\n";
+
+struct Arguments {
+    std::string input, listing, source, dump, bin, pages;
+    std::string offset = "0100";
+    bool rtf = false;
+    chisel::Options options;
+};
+
+int UsageError(const std::string& message) {
+    std::cerr << "chisel-cli: " << message << '\n' << kUsage;
+    return 2;
+}
+
+// The folder that holds this program, where the page files live beside it.
+std::string ProgramFolder(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::absolute(argv0, ec);
+    return self.parent_path().string();
+}
+
+bool IsOffsetText(const std::string& text) {
+    if (text.empty() || text.size() > 4) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Parses the command line; returns an exit status when the program must stop here.
+std::optional<int> Parse(int argc, char** argv, Arguments& a) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&](std::string& target) -> bool {
+            if (inlineValue) {
+                target = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            target = args[++i];
+            return true;
+        };
+        auto flag = [&](bool& target, bool state) -> bool {
+            target = state;
+            return !inlineValue;
+        };
+        bool ok = true;
+        if (arg == "-h" || arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "-l" || arg == "--listing") {
+            ok = value(a.listing);
+        } else if (arg == "-s" || arg == "--source") {
+            ok = value(a.source);
+        } else if (arg == "-x" || arg == "--dump") {
+            ok = value(a.dump);
+        } else if (arg == "-b" || arg == "--bin") {
+            ok = value(a.bin);
+        } else if (arg == "--pages") {
+            ok = value(a.pages);
+        } else if (arg == "--offset") {
+            ok = value(a.offset);
+            if (ok && !IsOffsetText(a.offset))
+                return UsageError("the offset \"" + a.offset + "\" is not one to four hexadecimal digits");
+        } else if (arg == "--rtf") {
+            ok = flag(a.rtf, true);
+        } else if (arg == "--gen-ascii") {
+            ok = flag(a.options.chkGenAscii, true);
+        } else if (arg == "--all8-byte") {
+            ok = flag(a.options.chkAll8Byte, true);
+        } else if (arg == "--all16-address") {
+            ok = flag(a.options.chkAll16Add, true);
+        } else if (arg == "--all-passes") {
+            ok = flag(a.options.chkAllPasses, true);
+        } else if (arg == "--no-equ8") {
+            ok = flag(a.options.chkPrintEQUs8, false);
+        } else if (arg == "--no-equ16") {
+            ok = flag(a.options.chkPrintEQUs16, false);
+        } else if (arg == "--no-asm-compat") {
+            ok = flag(a.options.chkAsmComp, false);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option " + args[i]);
+        } else if (a.input.empty()) {
+            a.input = arg;
+        } else {
+            return UsageError("more than one input: " + a.input + " and " + arg);
+        }
+        if (!ok) return UsageError("option " + arg + (inlineValue ? " takes no value" : " needs a value"));
+    }
+    if (a.input.empty()) return UsageError("no input file");
+    return std::nullopt;
+}
+
+bool Save(chisel::FileSystem& fs, const std::string& path, const std::string& bytes) {
+    if (path.empty()) return true;
+    std::string error;
+    if (fs.WriteAll(path, bytes, error)) return true;
+    std::cerr << "chisel-cli: cannot write " << path << ": " << error << '\n';
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments a;
+    if (auto status = Parse(argc, argv, a)) return *status;
+
+    chisel::DiskFileSystem fs;
+    std::string error;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a.input, ec)) {
+        std::cerr << "chisel-cli: cannot read input " << a.input << ": "
+                  << (std::filesystem::exists(a.input, ec) ? "not a regular file" : "No such file or directory")
+                  << '\n';
+        return 2;
+    }
+
+    richtext::Document listing, source, hex;
+    chisel::Disassembler engine(fs, listing, source, hex);
+    engine.Opt = a.options;
+    engine.OffsetText = a.offset;
+    engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
+    engine.Hooks.ShowError = [](const std::string& message) { std::cerr << "chisel-cli: " << message << '\n'; };
+
+    const chisel::RunResult result = engine.Run(a.input);
+    if (result == chisel::RunResult::PagesFailed || result == chisel::RunResult::NoInput) return 2;
+
+    // The window's address summary. Nothing read leaves the bounds crossed (FFFF, 0000): size 0.
+    const std::int32_t size = engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
+    std::cerr << "lowest " << chisel::Hex4(engine.LowAddress) << ", highest " << chisel::Hex4(engine.HighAddress)
+              << ", size " << chisel::Hex4(size) << '\n';
+    if (engine.UnrecordedValues > 0) {
+        std::cerr << "chisel-cli: warning: the table of " << chisel::kOperandSymbolEntries
+                  << " operand values is full; " << engine.UnrecordedValues
+                  << " later values got no entry, so their symbols have no EQU line and no label\n";
+    }
+
+    const auto format = a.rtf ? chisel::TextFormat::Rtf : chisel::TextFormat::Plain;
+    bool written = true;
+    written &= Save(fs, a.listing, chisel::ViewFile(listing, chisel::ViewKind::Listing, format));
+    written &= Save(fs, a.source, chisel::ViewFile(source, chisel::ViewKind::Source, format));
+    written &= Save(fs, a.dump, chisel::ViewFile(hex, chisel::ViewKind::Hex, format));
+    written &= Save(fs, a.bin, chisel::BinaryDump(engine));
+    return written && engine.ProblemCount == 0 ? 0 : 2;
+}

@@ -1,0 +1,163 @@
+// The Chisel engine: one object holding everything a disassembly run needs, without any window.
+//
+// A run loads the five page files, empties the operand table and the image, then makes three passes
+// over the input: pass 2 records every operand value, pass 1 marks those that are instruction
+// addresses as code labels, pass 0 writes the EQU blocks and the instruction lines into the listing
+// and source views (the byte readers fill the hex view). A window or the command line supplies the
+// files, the three views and two hooks:
+//
+//   chisel::DiskFileSystem fs;
+//   richtext::Document listing, source, hex;
+//   chisel::Disassembler engine(fs, listing, source, hex);
+//   engine.PageFolder = "/opt/kit/bin";
+//   engine.OffsetText = "0100";
+//   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
+//   engine.Run("prog.com");               // listing.text() now holds the listing
+//
+// `StopRequested` is polled after every instruction and every EQU entry, right after
+// `Hooks.ProcessEvents`, which is where a window lets its Stop button through.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "richtext/document.h"
+#include "tables/files.h"
+#include "tables/opcode_pages.h"
+#include "tables/run_state.h"
+
+namespace chisel {
+
+enum class InputKind { Bin, Dump };
+
+// "dump" for a name ending in .dump or .ddump (any case), "bin" for every other name.
+InputKind InputKindFor(std::string_view fileName);
+
+struct OperandSymbol {
+    std::string ValueText;  // empty: the entry is free
+    SymbolKind Kind = SymbolKind::Address;
+    bool IsCodeLabel = false;
+};
+
+inline constexpr int kOperandSymbolEntries = 4097;
+inline constexpr std::int32_t kImageSize = 65536;
+
+struct EngineHooks {
+    std::function<void()> ProcessEvents;                // after every instruction and EQU entry
+    std::function<void(const std::string&)> ShowError;  // the error box
+};
+
+enum class RunResult {
+    Done,
+    Stopped,       // StopRequested ended the run; the views hold what was written until then
+    NoInput,       // empty name or no such file: nothing was touched
+    PagesFailed,   // a page file is missing or malformed: no pass ran
+};
+
+class Disassembler {
+public:
+    Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex);
+
+    // Settings, as the window holds them.
+    Options Opt;
+    std::string OffsetText = "0100";  // the offset box, read with HexValue at the start of every pass
+    std::string PageFolder;           // folder of the five page files (the program's own folder)
+    EngineHooks Hooks;
+    std::atomic<bool> StopRequested{false};
+
+    // The DisAssemble command: pages, symbols, image, then passes 2, 1 and 0.
+    RunResult Run(const std::string& inputName);
+
+    // The steps of a run, public so that a window and tests can drive them one by one.
+    bool LoadPages();  // LoadOpcodePages; false after showing the error
+    void ClearSymbols();
+    void ClearImage();
+    void DisassemblePass(int pass, const std::string& inputName, InputKind kind);
+    std::string ReadNextByte();
+    std::string SymbolFor(const std::string& valueText, SymbolKind kind);
+    std::string LabelFor(const std::string& addressText);
+    void WriteEquBlocks();
+    bool IsOutputPass() const { return CurrentPass == kOutputPass || Opt.chkAllPasses; }
+
+    // Pages (rebuilt by every run).
+    OpcodePages Pages;
+
+    // Input and image.
+    std::vector<std::uint8_t> LoadedImage;  // 64 KB
+    std::int32_t LowAddress = 0xFFFF;
+    std::int32_t HighAddress = 0;
+    std::int32_t ByteAddress = 0;
+    std::int32_t NextByteAddress = 0;
+    bool EndOfInput = false;
+    std::string DumpLine;
+    std::int16_t DumpFieldIndex = 16;
+    std::int32_t HexViewCount = 0;
+    std::int16_t CurrentPass = 0;
+
+    // Operand values met, in first-met order.
+    std::vector<OperandSymbol> OperandSymbols;  // 4,097 entries
+    int UsedSymbols() const { return usedSymbols_; }
+    int UnrecordedValues = 0;  // values that found the table full in pass 2
+
+    // Messages shown during the run (the error box), for a front end that wants to know.
+    int ProblemCount = 0;
+
+    richtext::View& Listing() { return listing_; }
+    richtext::View& Source() { return source_; }
+    richtext::View& Hex() { return hex_; }
+
+private:
+    struct Segment;
+    struct Instruction;
+
+    void ShowError(const std::string& message);
+    void ShowErrorOnce(const std::string& message);
+    void YieldToWindow();
+
+    std::string ReadBinaryByte();
+    std::string ReadDumpByte();
+    bool ReadDumpDataLine();
+
+    void DecodeOne();
+    bool Fetch(Instruction& in, std::string& text);
+    void Chars(Instruction& in, std::string_view byteText);
+    void DecodeUnprefixed(Instruction& in, const std::string& b1);
+    void DecodeED(Instruction& in);
+    void DecodeCB(Instruction& in);
+    void DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const char* marker,
+                       const char* suffix);
+    bool FetchWord(Instruction& in, std::string& valueText);
+    SymbolKind DisplacementKind() const;
+    SymbolKind SecondWordKind(const std::string& mnemonic) const;
+    void WriteInstruction(const Instruction& in, const std::string& label);
+
+    int FindSymbol(const std::string& valueText, SymbolKind kind) const;
+    std::string ConstantFor(const std::string& valueText) const;
+    std::string EquValueFor(const std::string& valueText) const;
+
+    FileSystem& files_;
+    richtext::View& listing_;
+    richtext::View& source_;
+    richtext::View& hex_;
+
+    // Input of the running pass, read whole at its start.
+    std::string inputName_;
+    InputKind inputKind_ = InputKind::Bin;
+    std::string input_;
+    std::size_t inputPos_ = 0;
+    int dumpLineNumber_ = 0;
+    std::size_t dumpFieldStart_[18] = {};  // offsets of the fields of DumpLine
+    std::size_t dumpFieldEnd_[18] = {};
+
+    int usedSymbols_ = 0;
+    std::unordered_map<std::string, int> symbolIndex_;  // kind letter + value text -> entry
+    std::set<std::string> shownThisRun_;
+};
+
+}  // namespace chisel

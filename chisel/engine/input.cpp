@@ -1,0 +1,143 @@
+// Input loading: the image, the bounds of what was read and the two byte readers.
+//
+// A binary input delivers its bytes in file order from the offset on; a dump input delivers the
+// sixteen byte fields of every data line (52 characters or more: four address digits and sixteen
+// times a blank and two digits) at the address its first field names. In an output pass the readers
+// also write the hex view. Bytes that would lie above FFFF, a malformed data line and a byte field
+// that is not a hexadecimal byte end the input of the pass with a message, so nothing is ever
+// stored outside the 64 KB image.
+#include <algorithm>
+#include <cctype>
+
+#include "disassembler.h"
+#include "tables/text_helpers.h"
+
+namespace chisel {
+
+InputKind InputKindFor(std::string_view fileName) {
+    auto endsWith = [&](std::string_view suffix) {
+        if (fileName.size() < suffix.size()) return false;
+        const std::string_view tail = fileName.substr(fileName.size() - suffix.size());
+        return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    };
+    return endsWith(".dump") || endsWith(".ddump") ? InputKind::Dump : InputKind::Bin;
+}
+
+void Disassembler::ClearImage() {
+    std::fill(LoadedImage.begin(), LoadedImage.end(), std::uint8_t{0});
+    LowAddress = 0xFFFF;
+    HighAddress = 0;
+}
+
+std::string Disassembler::ReadNextByte() {
+    std::string text = inputKind_ == InputKind::Bin ? ReadBinaryByte() : ReadDumpByte();
+    if (!EndOfInput) {
+        LoadedImage[static_cast<std::size_t>(ByteAddress)] = static_cast<std::uint8_t>(HexValue(text));
+        LowAddress = std::min(LowAddress, ByteAddress);
+        HighAddress = std::max(HighAddress, ByteAddress);
+    }
+    return text;
+}
+
+std::string Disassembler::ReadBinaryByte() {
+    if (inputPos_ >= input_.size()) {
+        EndOfInput = true;
+        return {};
+    }
+    if (NextByteAddress > 0xFFFF) {
+        EndOfInput = true;
+        ShowErrorOnce(inputName_ + ": byte " + std::to_string(inputPos_) + " of the file would lie above address FFFF; the input ends before it (" +
+                      std::to_string(input_.size() - inputPos_) + " bytes not read)");
+        return {};
+    }
+    const auto byte = static_cast<unsigned char>(input_[inputPos_++]);
+    std::string text = Hex2(byte);
+    ByteAddress = NextByteAddress;
+    ++NextByteAddress;
+    if (IsOutputPass()) {
+        if (HexViewCount % 16 == 0) {
+            hex_.append("\r\n");
+            hex_.append(Hex4(ByteAddress));
+        }
+        char field[3] = {' ', text[0], text[1]};
+        hex_.append(std::string_view(field, 3));
+        ++HexViewCount;
+    }
+    return text;
+}
+
+// Reads lines until one of 52 characters or more and makes it the current data line. False (and
+// EndOfInput) at the end of the file or for a data line with fewer than seventeen fields.
+bool Disassembler::ReadDumpDataLine() {
+    for (;;) {
+        if (inputPos_ >= input_.size()) {
+            EndOfInput = true;
+            return false;
+        }
+        std::size_t end = input_.find('\n', inputPos_);
+        const std::size_t next = end == std::string::npos ? input_.size() : end + 1;
+        if (end == std::string::npos) end = input_.size();
+        if (end > inputPos_ && input_[end - 1] == '\r') --end;
+        const std::size_t start = inputPos_;
+        inputPos_ = next;
+        ++dumpLineNumber_;
+        if (end - start < 52) continue;  // titles, blank lines, a short last line
+        DumpLine.assign(input_, start, end - start);
+        break;
+    }
+    if (IsOutputPass()) {
+        hex_.append(DumpLine);
+        hex_.append("\r\n");
+    }
+    // Fields are separated by single blanks: two blanks in a row make an empty field.
+    int fields = 0;
+    std::size_t fieldStart = 0;
+    for (std::size_t i = 0; i <= DumpLine.size() && fields < 17; ++i) {
+        if (i == DumpLine.size() || DumpLine[i] == ' ') {
+            dumpFieldStart_[fields] = fieldStart;
+            dumpFieldEnd_[fields] = i;
+            ++fields;
+            fieldStart = i + 1;
+        }
+    }
+    if (fields < 17) {
+        EndOfInput = true;
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": a data line needs an address and sixteen byte fields, this one has " +
+                      std::to_string(fields) + " fields; the input ends here");
+        return false;
+    }
+    NextByteAddress = static_cast<std::int32_t>(HexValue(std::string_view(DumpLine).substr(0, dumpFieldEnd_[0])));
+    return true;
+}
+
+std::string Disassembler::ReadDumpByte() {
+    if (DumpFieldIndex > 15) {
+        DumpFieldIndex = 0;
+        if (!ReadDumpDataLine()) return {};
+    }
+    const int field = DumpFieldIndex + 1;
+    std::string text = DumpLine.substr(dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
+    const bool allDigits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!allDigits || HexValue(text) > 0xFF) {
+        EndOfInput = true;
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) + " \"" + text +
+                      "\" is not a hexadecimal byte 00 to FF; the input ends here");
+        return {};
+    }
+    if (NextByteAddress > 0xFFFF) {
+        EndOfInput = true;
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) +
+                      " would lie above address FFFF; the input ends here");
+        return {};
+    }
+    ++DumpFieldIndex;
+    ByteAddress = NextByteAddress;
+    ++NextByteAddress;
+    return text;
+}
+
+}  // namespace chisel

@@ -1,0 +1,143 @@
+// Operand symbols, code labels and the EQU blocks.
+//
+// `OperandSymbols` keeps every operand value met in pass 2, identified by its value text and kind,
+// in first-met order (4,097 entries, no more). An index from (kind, text) to the entry makes every
+// lookup constant-time; the table itself and its order are what the EQU blocks are written from.
+//
+// A relative jump target below 0000 has the value text "M" and four digits of its distance below
+// zero (M006E for -110): its symbol L_M006E and its EQU value -0006EH (or -&H006E) assemble again
+// to the same displacement, where a 32-bit hexadecimal text would not.
+#include "disassembler.h"
+#include "tables/text_helpers.h"
+
+namespace chisel {
+
+namespace {
+
+char KindLetter(SymbolKind kind) { return static_cast<char>('0' + static_cast<int>(kind)); }
+
+const char* PrefixOf(SymbolKind kind) {
+    switch (kind) {
+        case SymbolKind::Displacement: return "D_";
+        case SymbolKind::ByteData: return "B_";
+        case SymbolKind::WordData: return "W_";
+        case SymbolKind::Address: return "L_";
+    }
+    return "";
+}
+
+std::string Key(const std::string& valueText, SymbolKind kind) {
+    std::string key;
+    key.reserve(valueText.size() + 1);
+    key.push_back(KindLetter(kind));
+    key += valueText;
+    return key;
+}
+
+bool IsBelowZero(const std::string& valueText) { return !valueText.empty() && valueText[0] == 'M'; }
+
+}  // namespace
+
+void Disassembler::ClearSymbols() {
+    for (OperandSymbol& s : OperandSymbols) s = OperandSymbol{};
+    usedSymbols_ = 0;
+    symbolIndex_.clear();
+    UnrecordedValues = 0;
+}
+
+int Disassembler::FindSymbol(const std::string& valueText, SymbolKind kind) const {
+    auto it = symbolIndex_.find(Key(valueText, kind));
+    return it == symbolIndex_.end() ? -1 : it->second;
+}
+
+std::string Disassembler::ConstantFor(const std::string& valueText) const {
+    if (IsBelowZero(valueText)) return "-&H" + valueText.substr(1);
+    return "&H" + valueText;
+}
+
+std::string Disassembler::EquValueFor(const std::string& valueText) const {
+    const bool below = IsBelowZero(valueText);
+    const std::string digits = below ? valueText.substr(1) : valueText;
+    std::string value = Opt.chkAsmComp ? "0" + digits + "H" : "&H" + digits;
+    return below ? "-" + value : value;
+}
+
+std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kind) {
+    if (CurrentPass == kCollectPass) {
+        if (FindSymbol(valueText, kind) < 0) {
+            if (usedSymbols_ < kOperandSymbolEntries) {
+                OperandSymbols[usedSymbols_] = OperandSymbol{valueText, kind, false};
+                symbolIndex_.emplace(Key(valueText, kind), usedSymbols_);
+                ++usedSymbols_;
+            } else {
+                ++UnrecordedValues;
+            }
+        }
+        return ConstantFor(valueText);
+    }
+    if (CurrentPass != kOutputPass) return ConstantFor(valueText);
+    const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData) ? Opt.chkPrintEQUs16
+                                                                                              : Opt.chkPrintEQUs8;
+    if (namedByOption) return PrefixOf(kind) + valueText;
+    const int entry = FindSymbol(valueText, kind);
+    if (entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + valueText;
+    return ConstantFor(valueText);
+}
+
+std::string Disassembler::LabelFor(const std::string& addressText) {
+    if (CurrentPass == kCollectPass) return {};
+    const int entry = FindSymbol(addressText, SymbolKind::Address);
+    if (CurrentPass == kMarkPass) {
+        if (entry >= 0) OperandSymbols[entry].IsCodeLabel = true;
+        return {};
+    }
+    if (CurrentPass == kOutputPass && entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + addressText;
+    return {};
+}
+
+void Disassembler::WriteEquBlocks() {
+    if (CurrentPass != kOutputPass) return;
+    struct Block {
+        SymbolKind kind;
+        bool on;
+    };
+    const Block blocks[] = {
+        {SymbolKind::Displacement, Opt.chkPrintEQUs8},
+        {SymbolKind::ByteData, Opt.chkPrintEQUs8},
+        {SymbolKind::WordData, Opt.chkPrintEQUs16},
+        {SymbolKind::Address, Opt.chkPrintEQUs16},
+    };
+    for (const Block& block : blocks) {
+        if (!block.on) continue;
+        for (int i = 0; i < usedSymbols_; ++i) {
+            const OperandSymbol& s = OperandSymbols[i];
+            const bool belongs = s.Kind == block.kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
+            if (belongs) {
+                const std::string& v = s.ValueText;
+                std::string chars;
+                if (Opt.chkGenAscii) {
+                    const bool isByte = s.Kind == SymbolKind::Displacement || s.Kind == SymbolKind::ByteData;
+                    if (isByte) {
+                        chars.push_back(AsciiChar(v));
+                    } else {
+                        chars.push_back(AsciiChar(v.size() > 2 ? std::string_view(v).substr(2, 2) : std::string_view()));
+                        chars.push_back(AsciiChar(std::string_view(v).substr(0, 2)));
+                    }
+                }
+                std::string equ = PrefixOf(s.Kind) + v + "\tequ\t";
+                equ += s.Kind == SymbolKind::Displacement ? std::to_string(SignedByteValue(v)) : EquValueFor(v);
+
+                std::string line = "\t" + v + "\t";
+                if (Opt.chkGenAscii) line += chars + "\t";
+                line += equ;
+                line += "\r\n";
+                listing_.append(richtext::kBlack, line);
+                source_.append(equ + "\r\n");
+            }
+            YieldToWindow();
+            if (StopRequested) return;
+        }
+    }
+}
+
+}  // namespace chisel

@@ -1,0 +1,34 @@
+// Run state shared by every part of the disassembler: the option flags mirrored from the window's
+// check boxes and the kinds of operand values.
+#pragma once
+
+#include <cstdint>
+
+namespace chisel {
+
+// The check boxes of the window, at their start-up states. "ASM Compatable" is read whenever an EQU
+// line is built, so a window may change it during a run.
+struct Options {
+    bool chkGenAscii = false;     // "Gen Ascii": a character column in the listing
+    bool chkAll8Byte = false;     // "All 8 bit EQUs as Byte": displacements count as ByteData
+    bool chkAll16Add = false;     // "All 16 bit EQUs as Address": 16-bit data counts as Address
+    bool chkPrintEQUs8 = true;    // "Gen 8 bit EQUs"
+    bool chkPrintEQUs16 = true;   // "Gen 16 bit EQUs"
+    bool chkAllPasses = false;    // "List All Passes": passes 2 and 1 write lines too
+    bool chkAsmComp = true;       // "ASM Compatable": EQU values as 0..H rather than &H..
+};
+
+// What an operand value is; decides its symbol prefix and its EQU block.
+enum class SymbolKind : std::uint8_t {
+    Displacement,  // index displacement bytes, D_05
+    ByteData,      // 8-bit data, B_3E
+    WordData,      // 16-bit data, W_1234
+    Address,       // addresses and relative jump targets, L_0100
+};
+
+// The passes of a run: 2 records operand values, 1 marks code labels, 0 writes the output.
+inline constexpr int kCollectPass = 2;
+inline constexpr int kMarkPass = 1;
+inline constexpr int kOutputPass = 0;
+
+}  // namespace chisel
