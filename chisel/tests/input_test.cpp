@@ -1,1 +1,182 @@
+// Input loading: binary and dump readers, the image and its bounds, the hex view as it is fed,
+// and the faults that end the input of a pass.
 #include <gtest/gtest.h>
+
+#include "engine/output_forms.h"
+#include "tables/text_helpers.h"
+#include "test_support.h"
+
+using namespace chisel;
+using chisel::testing::Bench;
+using chisel::testing::Bytes;
+
+namespace {
+// A dump data line: the address and sixteen bytes from `first` upwards, as the hex view writes them.
+std::string DataLine(int address, int first) {
+    std::string line = Hex4(address);
+    for (int i = 0; i < 16; ++i) line += " " + Hex2((first + i) & 0xFF);
+    return line;
+}
+
+std::string Nops(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
+}  // namespace
+
+TEST(Input, KindFollowsTheEndOfTheName) {
+    const struct {
+        const char* name;
+        InputKind kind;
+    } cases[] = {{"PROG.COM", InputKind::Bin},   {"prog.bin", InputKind::Bin},  {"notes.txt", InputKind::Bin},
+                 {"data.DUMP", InputKind::Dump}, {"x.ddump", InputKind::Dump}, {"dump", InputKind::Bin},
+                 {"a.dump.bin", InputKind::Bin}};
+    for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.name), c.kind) << c.name;
+}
+
+TEST(Input, BinaryBytesTakeAddressesFromTheOffset) {
+    Bench b;
+    b.RunBinary(Bytes({0x00, 0x00, 0x00}));
+    EXPECT_EQ(b.Engine.LowAddress, 0x0100);
+    EXPECT_EQ(b.Engine.HighAddress, 0x0102);
+    EXPECT_EQ(b.Engine.ByteAddress, 0x0102);
+}
+
+TEST(Input, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
+    Bench b;
+    std::string bytes;
+    for (int i = 0; i < 17; ++i) bytes.push_back(static_cast<char>(i == 16 ? 0x10 : 0));
+    b.RunBinary(bytes);
+    EXPECT_EQ(b.Hex.text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
+}
+
+TEST(Input, EmptyBinaryReadsNothing) {
+    Bench b;
+    EXPECT_EQ(b.RunBinary(""), RunResult::Done);
+    EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);
+    EXPECT_EQ(b.Engine.HighAddress, 0);
+    EXPECT_EQ(b.Listing.text(), "");
+    EXPECT_EQ(b.Hex.text(), "");
+    EXPECT_EQ(BinaryDump(b.Engine), "");
+}
+
+TEST(Input, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
+    Bench b;
+    const std::string shortLine = DataLine(0x0300, 0).substr(0, 51);
+    b.Files.Files["x.dump"] = "Memory dump\r\n" + shortLine + "\r\n" + DataLine(0x0200, 0) + " ................\r\n\r\n" +
+                              DataLine(0x0100, 0x10) + "\r\n";
+    b.Engine.OffsetText = "4000";  // ignored by a dump
+    EXPECT_EQ(b.Engine.Run("x.dump"), RunResult::Done);
+    EXPECT_EQ(b.Errors, "");
+    EXPECT_EQ(b.Engine.LowAddress, 0x0100);
+    EXPECT_EQ(b.Engine.HighAddress, 0x020F);
+    EXPECT_EQ(b.Hex.text(), DataLine(0x0200, 0) + " ................\r\n" + DataLine(0x0100, 0x10) + "\r\n");
+    // Decoded in line order: the first instruction is the nop at 0200.
+    const std::string& t = b.Listing.text();
+    EXPECT_EQ(t.substr(t.find("\n0") + 1, 13), "0200\t00 \t\tnop");
+}
+
+TEST(Input, DumpBytesKeepTheirLetterCase) {
+    Bench b;
+    std::string line = "0100 3e 0a";
+    for (int i = 0; i < 14; ++i) line += " 00";
+    b.Files.Files["x.ddump"] = line + "\r\n";
+    b.Engine.Run("x.ddump");
+    EXPECT_NE(b.Listing.text().find("0100\t3e 0a\t\tmvi\ta,B_0a\r\n"), std::string::npos) << b.Listing.text();
+    EXPECT_EQ(b.Engine.LoadedImage[0x0100], 0x3E);
+}
+
+TEST(Input, SavedDumpOfABinaryReproducesTheListing) {
+    std::string bytes;
+    for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+    Bench fromBinary;
+    fromBinary.RunBinary(bytes);
+    Bench fromDump;
+    fromDump.Files.Files["again.ddump"] = ViewFile(fromBinary.Hex, ViewKind::Hex, TextFormat::Plain);
+    fromDump.Engine.Run("again.ddump");
+    EXPECT_EQ(fromDump.Listing.text(), fromBinary.Listing.text());
+    EXPECT_EQ(BinaryDump(fromDump.Engine), bytes);
+}
+
+TEST(Input, BinaryDumpOfADumpFillsGapsWithZeros) {
+    Bench b;
+    b.Files.Files["x.dump"] = DataLine(0x0100, 1) + "\r\n" + DataLine(0x0120, 1) + "\r\n";
+    b.Engine.Run("x.dump");
+    const std::string image = BinaryDump(b.Engine);
+    ASSERT_EQ(image.size(), 48u);
+    EXPECT_EQ(image[0], 1);
+    EXPECT_EQ(image.substr(16, 16), Nops(16));
+    EXPECT_EQ(image[47], 16);
+}
+
+// Faults that the format leaves open end the input of the pass with one message per run; what was
+// read before stays decoded.
+TEST(Input, DumpFaultsEndTheInputWithAMessage) {
+    std::string badField = DataLine(0x0110, 0);
+    badField.replace(5 + 3 * 3, 2, "G1");
+    std::string wideField = "0110 1FF";
+    for (int i = 0; i < 15; ++i) wideField += " 00";
+    const struct {
+        const char* name;
+        std::string secondLine;
+        std::string message;
+        int highAddress;
+    } cases[] = {
+        {"few fields", "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0000000000000",
+         "x.dump, line 2: a data line needs an address and sixteen byte fields, this one has 16 fields; the input ends here",
+         0x010F},
+        {"not hexadecimal", badField,
+         "x.dump, line 2: byte field 4 \"G1\" is not a hexadecimal byte 00 to FF; the input ends here", 0x0112},
+        {"above FF", wideField,
+         "x.dump, line 2: byte field 1 \"1FF\" is not a hexadecimal byte 00 to FF; the input ends here", 0x010F},
+        {"passes FFFF", DataLine(0xFFF8, 0),
+         "x.dump, line 2: byte field 9 would lie above address FFFF; the input ends here", 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        b.Files.Files["x.dump"] = DataLine(0x0100, 0) + "\r\n" + c.secondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
+        b.Engine.Run("x.dump");
+        EXPECT_EQ(b.Errors, c.message + "\n") << c.name;
+        EXPECT_EQ(b.Engine.HighAddress, c.highAddress) << c.name;
+        EXPECT_EQ(b.Engine.ProblemCount, 1) << c.name;
+        EXPECT_NE(b.Listing.text().find("0100\t00 \t\tnop"), std::string::npos) << c.name;
+    }
+}
+
+TEST(Input, BinaryBytesAboveFFFFAreNotRead) {
+    Bench b;
+    b.RunBinary(Bytes({0x00, 0x00, 0x3E, 0x05}), "FFFE");
+    EXPECT_EQ(b.Errors, "in.bin: byte 2 of the file would lie above address FFFF; the input ends before it (2 bytes not read)\n");
+    EXPECT_EQ(b.Engine.HighAddress, 0xFFFF);
+    EXPECT_EQ(b.Engine.LoadedImage[0], 0);  // nothing wrapped round to 0000
+    EXPECT_EQ(BinaryDump(b.Engine), Bytes({0, 0}));
+}
+
+// The input is opened afresh in every pass; a pass that cannot open it produces nothing and the
+// next pass tries again.
+TEST(Input, PassThatCannotOpenTheInputIsEmptyAndTheNextTriesAgain) {
+    struct FailingOnce : FileSystem {
+        MemoryFileSystem inner;
+        int inputReads = 0;
+        std::optional<std::string> ReadAll(const std::string& path, std::string& error) override {
+            if (path == "in.bin" && ++inputReads == 1) {
+                error = "Permission denied";
+                return std::nullopt;
+            }
+            return inner.ReadAll(path, error);
+        }
+        bool WriteAll(const std::string& p, std::string_view bytes, std::string& e) override {
+            return inner.WriteAll(p, bytes, e);
+        }
+        bool Exists(const std::string& p) override { return inner.Exists(p); }
+    } fs;
+    Bench shipped;
+    fs.inner.Files = shipped.Files.Files;
+    fs.inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
+    richtext::Document listing, source, hex;
+    Disassembler engine(fs, listing, source, hex);
+    engine.PageFolder = "pages";
+    std::string errors;
+    engine.Hooks.ShowError = [&](const std::string& m) { errors += m + "\n"; };
+    engine.Run("in.bin");
+    EXPECT_EQ(errors, "cannot open in.bin: Permission denied\n");
+    // Pass 2 recorded nothing, so the jump target is neither a label nor an EQU.
+    EXPECT_EQ(source.text(), "\tjmp\tL_0100\r\n");
+}
