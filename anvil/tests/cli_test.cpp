@@ -1,0 +1,99 @@
+// anvil-cli end to end: every output against its golden file, the summary line and the exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(KIT_SOURCE_DIR) / "anvil/tests/golden";
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct CliRun {
+    int exitCode;
+    std::string err;
+};
+
+class AnvilCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("anvil-cli-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CliRun run(const std::string& args) {
+        const char* bin = std::getenv("KIT_BIN_DIR");
+        const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(bin ? bin : "") + "/anvil-cli' " + args +
+                                " 2> stderr.txt";
+        const int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stderr.txt")};
+    }
+    fs::path dir_;
+};
+
+TEST_F(AnvilCli, WritesEveryOutputAsTheWindowSavesIt) {
+    const std::string src = (kGolden / "golden.asm").string();
+    CliRun r = run("-l out.ls -s out.mx -x out.hex -d out.ddt -b out.bin '" + src + "'");
+    EXPECT_EQ(r.exitCode, 1);  // the golden program has one error on purpose
+    EXPECT_EQ(r.err, "1 errors, 4 warnings, lowest 0100, highest 012B, size 002C\n");
+    for (const char* name : {"ls", "mx", "hex", "ddt"})
+        EXPECT_EQ(slurp(dir_ / (std::string("out.") + name)), slurp(kGolden / (std::string("golden.") + name))) << name;
+    const std::string bin = slurp(dir_ / "out.bin");
+    ASSERT_EQ(bin.size(), 0x2Cu);
+    EXPECT_EQ(bin.substr(0, 3), "\x3E\x05\x21");
+    EXPECT_EQ(bin.substr(0x23, 4), std::string(4, '\0'));  // the ds gap
+
+    r = run("--sde -d out.sde --rtf -l out.rtf '" + src + "'");
+    EXPECT_EQ(slurp(dir_ / "out.sde"), slurp(kGolden / "golden.sde"));
+    EXPECT_EQ(slurp(dir_ / "out.rtf"), slurp(kGolden / "golden.ls.rtf"));
+}
+
+TEST_F(AnvilCli, ExitCodesAndMessages) {
+    std::ofstream(dir_ / "ok.asm") << " org 100h\n ldir\n";
+    std::ofstream(dir_ / "bad.table") << "nop,300,0,blank,NO,8080\n";
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"--z80 ok.asm", 0, "0 errors, 0 warnings, lowest 0100, highest 0101, size 0002\n"},
+        {"ok.asm", 0, "0 errors, 1 warnings, lowest 0100, highest 0101, size 0002\n"},
+        {"", 2, "anvil-cli: no source file\n"},
+        {"--bogus ok.asm", 2, "anvil-cli: unknown option --bogus\n"},
+        {"missing.asm", 2, "anvil-cli: cannot read the source file missing.asm\n"},
+        {"--optable nothere.def ok.asm", 2, "anvil-cli: cannot read the opcode table nothere.def\n"},
+        {"--optable bad.table ok.asm", 2, "anvil-cli: bad.table line 1: opcode \"300\" is not a number from 0 to 255\n"},
+        {"-b no/such/dir/x.bin ok.asm", 2, "anvil-cli: cannot write no/such/dir/x.bin\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << c.args;
+    }
+}
+
+TEST_F(AnvilCli, EmptyProgramWritesAnEmptyImage) {
+    std::ofstream(dir_ / "empty.asm") << "; nothing\n";
+    const CliRun r = run("-b out.bin -x out.hex empty.asm");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "0 errors, 0 warnings, lowest FFFF, highest 0000, size 0000\n");
+    EXPECT_TRUE(fs::exists(dir_ / "out.bin"));
+    EXPECT_EQ(fs::file_size(dir_ / "out.bin"), 0u);
+    EXPECT_EQ(slurp(dir_ / "out.hex"), ":0000000000");
+}
+
+}  // namespace

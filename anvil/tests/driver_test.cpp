@@ -1,0 +1,135 @@
+// The pass driver and the listing: passes, Stop, List All Passes, statistics, unreadable sources and
+// stores outside the 64 KB image.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace anvil::test {
+
+namespace {
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
+    struct Case {
+        const char* source;
+        int passes;
+    };
+    const Case cases[] = {
+        {" nop\n", 2},                                // pass 1 enters nothing: final pass next
+        {"a nop\n jmp a\n", 3},                        // 1, 2, 0
+        {"x equ y+1\ny equ z+1\nz equ 1\n", 5},        // one more pass per link of the chain
+    };
+    for (const Case& c : cases) {
+        Assembly a;
+        a.run(c.source);
+        EXPECT_EQ(a.result.passes, c.passes) << c.source;
+        EXPECT_EQ(a.result.status, RunStatus::Assembled);
+    }
+}
+
+TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
+    Assembly a;
+    a.engine.chkAllPasses = true;
+    a.run(" jmp later\nlater nop\n");
+    const std::string& t = a.listing.text();
+    EXPECT_EQ(count(t, "----Statistics -----"), 3u);
+    EXPECT_EQ(count(t, "----Unreferenced Symbol Table-----"), 3u);
+    EXPECT_EQ(count(t, "\tNumber of Errors   \t1\r\n"), 1u);  // pass 1 only: the forward reference
+    EXPECT_EQ(a.engine.ErrorCount, 0);                          // the final pass's count
+}
+
+TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
+    Assembly a;
+    a.run(" org 100h\n nop\n");  // warm up: the engine is reused below
+    Hooks hooks;
+    MemoryFiles& files = a.files;
+    richtext::Document listing, srec, hex, sde;
+    ModAnvil* engine = nullptr;
+    hooks.yield = [&] { engine->AbortRequested = true; };
+    ModAnvil e({listing, srec, hex, sde}, files, hooks);
+    engine = &e;
+    e.OpTablePath = "OpTable.def";
+    const RunResult r = e.Assemble("src.asm");
+    EXPECT_EQ(r.status, RunStatus::Stopped);
+    EXPECT_EQ(r.passes, 1);
+    EXPECT_EQ(listing.text(), "");
+    EXPECT_EQ(srec.text(), "");
+    EXPECT_EQ(hex.text(), "");
+    EXPECT_EQ(sde.text(), "");
+}
+
+TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
+    Assembly a;
+    a.run("; nothing\n");
+    EXPECT_EQ(a.listing.text(),
+              "    \t\t; nothing\r\n"
+              "\r\n----Statistics -----\r\n"
+              "\tNumber of Errors   \t0\r\n"
+              "\tNumber of Warnings \t0\r\n\r\n"
+              "\tLowest Address  \t65535\tFFFF\r\n"
+              "\tHighest Address \t0\t0000\r\n"
+              "\tSize in Bytes   \t-65534\tFFFF0002\r\n"
+              "\r\n----Symbol Table-----\r\n"
+              "\r\n----Unreferenced Symbol Table-----\r\n");
+}
+
+TEST(Driver, ListingLineColours) {
+    Assembly a;
+    a.run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
+    const auto& d = a.listing;
+    const std::string& t = d.text();
+    EXPECT_NE(t.find("0100\t3E05\t\tmvi\ta,5\t;load\r\n"), std::string::npos);
+    auto colourOf = [&](const std::string& text) { return d.colorAt(t.find(text)); };
+    EXPECT_EQ(colourOf("3E05"), listing_colors::kPlain);
+    EXPECT_EQ(colourOf(";load"), listing_colors::kComment);
+    EXPECT_EQ(colourOf("EDB0"), listing_colors::kZ80);
+    EXPECT_EQ(colourOf("\tldir"), listing_colors::kZ80);
+    EXPECT_EQ(colourOf("DD7E02"), listing_colors::kZ80);
+    EXPECT_EQ(colourOf("2(ix)"), listing_colors::kZ80);
+    EXPECT_EQ(d.colorAt(t.find("\tmov") + 1), listing_colors::kPlain);  // an 8080 mnemonic with an index operand
+    EXPECT_EQ(colourOf("ED4C"), listing_colors::kZ180);
+    EXPECT_EQ(colourOf("\tmlt"), listing_colors::kZ180);
+    EXPECT_EQ(colourOf("01 "), listing_colors::kDirective);
+    EXPECT_EQ(colourOf("\tdb") , listing_colors::kDirective);
+    EXPECT_EQ(colourOf("-Z80 Warning - ldir"), listing_colors::kWarningLine);
+    EXPECT_EQ(colourOf("-Z180 Warning - mlt"), listing_colors::kWarningLine);
+}
+
+TEST(Driver, UnreadableSourceIsReported) {
+    Assembly a;
+    a.files.files.erase("src.asm");
+    a.result = a.engine.Assemble("missing.asm");
+    EXPECT_EQ(a.result.status, RunStatus::SourceUnreadable);
+    EXPECT_EQ(a.result.message, "cannot read the source file missing.asm");
+}
+
+TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {" org 0FFFFh\n nop\n nop\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10000"},
+        {" org 0FFFFh\n dw 1\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10000"},
+        {" ds -2\n nop\n", "-  *** Terminal - Address outside 0000-FFFF ****  - -0002"},
+        {" org 0FFF0h\n ds 20h\n db 1\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10010"},
+    };
+    for (const Case& c : cases) {
+        Assembly a;
+        a.run(c.source);
+        EXPECT_EQ(a.diagnostics(), c.error) << c.source;
+        EXPECT_EQ(a.engine.ErrorCount, 1);
+        EXPECT_LE(a.engine.HighestAddress, 0xFFFF);
+    }
+    Assembly last;
+    last.run(" org 0FFFEh\n dw 1234h\n");  // the last word of memory is fine
+    EXPECT_EQ(last.diagnostics(), "");
+    EXPECT_EQ(last.bytes(), "34 12");
+}
+
+}  // namespace anvil::test

@@ -1,0 +1,61 @@
+// A fresh assembler over in-memory files and views, for the engine's tests.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/mod_anvil.h"
+#include "richtext/document.h"
+
+namespace anvil::test {
+
+class MemoryFiles final : public FileReader {
+public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> read(const std::string& path) const override {
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// The opcode table of the kit, as installed beside the programs.
+std::string KitOpTable();
+
+// The small table the encoding examples assume: all 8080 but rlc, bit and jr.
+inline const char* const kExampleOpTable =
+    "mov,64,0,memregmem,NO,8080\n"
+    "mvi,6,0,regormemdata,NO,8080\n"
+    "lxi,1,0,rpdata16,NO,8080\n"
+    "push,197,0,rp2,NO,8080\n"
+    "ldax,10,0,rp1,NO,8080\n"
+    "rlc,0,0,regormemsrev,203,z80\n"
+    "bit,64,0,numberregormems,203,z80\n"
+    "jr,24,0,disp,NO,z80\n"
+    "rst,199,0,number,NO,8080\n";
+
+struct Assembly {
+    MemoryFiles files;
+    richtext::Document listing, srec, hex, sde;
+    ModAnvil engine{{listing, srec, hex, sde}, files};
+    RunResult result;
+
+    explicit Assembly(const std::string& opTable = KitOpTable()) {
+        files.files["OpTable.def"] = opTable;
+        engine.OpTablePath = "OpTable.def";
+    }
+    // Assembles the source (given as its lines) with the Z80 and Z180 boxes as given.
+    Assembly& run(const std::string& source, bool z80 = true, bool z180 = true) {
+        files.files["src.asm"] = source;
+        engine.chkZ80 = z80;
+        engine.chkz180 = z180;
+        result = engine.Assemble("src.asm");
+        return *this;
+    }
+    // The bytes from the lowest to the highest address, as hex pairs separated by blanks.
+    std::string bytes() const;
+    // The error and warning lines of the listing ("-message - text"), joined by "|".
+    std::string diagnostics() const;
+};
+
+}  // namespace anvil::test

@@ -1,0 +1,91 @@
+// The opcode table file: records, kinds, prefixes, limits and the reports of a table that cannot be used.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace anvil::test {
+
+TEST(OpTable, ClassifiesKindWordsCaseInsensitively) {
+    EXPECT_EQ(ModAnvil::ClassifyKind("blank"), kBlank);
+    EXPECT_EQ(ModAnvil::ClassifyKind("RegOrMemData"), kRegOrMemData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regdata"), kRegData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regport"), kRegPort);
+    EXPECT_EQ(ModAnvil::ClassifyKind("nonsense"), kNone);
+}
+
+TEST(OpTable, ReadsQuotedFieldsBlanksAndRecordsSpanningLines) {
+    Assembly a("\"mvi\", 6 ,0,regormemdata,NO,8080\r\nldir,176,0\nblank,237,z80\n\n  \nnop,0,-5,blank,,8080");
+    ASSERT_TRUE(a.engine.InitAssembly());
+    ASSERT_EQ(a.engine.OpCount, 3);
+    EXPECT_EQ(a.engine.OpTable[0].Mnemonic, "mvi");
+    EXPECT_EQ(a.engine.OpTable[0].Opcode, 6);
+    EXPECT_EQ(a.engine.OpTable[1].Prefix, std::optional<std::uint8_t>(237));
+    EXPECT_EQ(a.engine.OpTable[1].Cpu, "z80");
+    EXPECT_EQ(a.engine.OpTable[2].Spare, -5);
+    EXPECT_FALSE(a.engine.OpTable[2].Prefix);  // empty field: no prefix
+    EXPECT_FALSE(a.engine.OpTable[0].Prefix);  // NO: no prefix
+}
+
+TEST(OpTable, KitTableHoldsTheWholeInstructionSet) {
+    Assembly a;
+    ASSERT_TRUE(a.engine.InitAssembly());
+    EXPECT_EQ(a.engine.OpCount, 158);  // the reference set and sllr
+    for (const OpRecord& r : a.engine.OpTable) {
+        EXPECT_NE(r.Kind, kNone) << r.Mnemonic;
+        EXPECT_TRUE(r.Cpu == "8080" || r.Cpu == "z80" || r.Cpu == "z180") << r.Mnemonic;
+    }
+}
+
+TEST(OpTable, UsesAtMost257RecordsAndTheFirstOfTwoNames) {
+    std::string table;
+    for (int i = 0; i < 257; ++i) table += "op" + std::to_string(i) + "," + std::to_string(i % 256) + ",0,blank,NO,8080\n";
+    table += "op257,1,0,blank,NO,8080\nbroken,999,x\n";  // never read: no error for it
+    Assembly a("nop,1,0,blank,NO,8080\nnop,2,0,blank,NO,8080\n" + table);
+    a.run(" nop\n op254\n op255\n");
+    EXPECT_EQ(a.result.status, RunStatus::Assembled) << a.result.message;
+    EXPECT_EQ(a.engine.OpCount, 257);
+    EXPECT_EQ(a.bytes(), "01 FE");                       // the first nop; op254 is record 256
+    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - op255");  // record 258: not read
+}
+
+TEST(OpTable, EmptyTableRejectsInstructionsButKeepsDirectives) {
+    Assembly a("");
+    a.run(" mvi a,5\n db 7\n");
+    EXPECT_EQ(a.result.status, RunStatus::Assembled);
+    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - mvi");
+    EXPECT_EQ(a.bytes(), "07");
+}
+
+TEST(OpTable, UpperCaseMnemonicInTheFileIsNeverFound) {
+    Assembly a("MVI,6,0,regormemdata,NO,8080\n");
+    a.run(" mvi a,5\n MVI a,5\n");
+    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - mvi|-Invalid Operation - MVI");
+}
+
+TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
+    struct Case {
+        const char* table;  // nullptr: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "cannot read the opcode table OpTable.def"},
+        {"nop,0,0,blank,NO,8080\nmvi,300,0,regormemdata,NO,8080\n",
+         "OpTable.def line 2: opcode \"300\" is not a number from 0 to 255"},
+        {"nop,x0,0,blank,NO,8080\n", "OpTable.def line 1: opcode \"x0\" is not a number from 0 to 255"},
+        {"nop,0,zero,blank,NO,8080\n", "OpTable.def line 1: spare field \"zero\" is not a number from -32768 to 32767"},
+        {"nop,0,0,blank,256,8080\n", "OpTable.def line 1: prefix \"256\" is not a byte from 0 to 255"},
+        {"nop,0,0,blank,NO,8080\nhalt,118,0\n", "OpTable.def line 2: incomplete record (a record has six fields)"},
+    };
+    for (const Case& c : cases) {
+        Assembly a;
+        if (c.table) a.files.files["OpTable.def"] = c.table;
+        else a.files.files.erase("OpTable.def");
+        a.run(" nop\n");
+        EXPECT_EQ(a.result.status, RunStatus::NoOpTable) << c.message;
+        EXPECT_EQ(a.result.message, c.message);
+        EXPECT_EQ(a.result.passes, 0);
+        EXPECT_EQ(a.listing.text(), "");
+    }
+}
+
+}  // namespace anvil::test

@@ -1,0 +1,89 @@
+// Source line scanning: fields, comments, colon labels, quoted characters, statements per line.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace anvil::test {
+
+TEST(Scanner, SplitsStatementsIntoFields) {
+    struct Case {
+        const char* statement;
+        const char* label;
+        const char* mnemonic;
+        const char* operands;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"start mvi a,5 ;init", "start", "mvi", "a,5", ";init"},
+        {"  loop: dcr b", "loop", "dcr", "b", ""},
+        {"  loop dcr b", "", "loop", "dcr", ""},  // indented without colon: no label
+        {"mvi a,5", "mvi", "a,5", "", ""},        // from the first column: mvi is a label
+        {" mvi a, 5", "", "mvi", "a,", ""},       // the blank ends the operand field
+        {"\tmvi\ta,5\t; tabs  ", "", "mvi", "a,5", "; tabs"},
+        {" jmp x:y", "jmp", "x", "y", ""},        // any colon makes the first word a label
+        {"; only a comment", "", "", "", "; only a comment"},
+        {"", "", "", "", ""},
+        {"lbl", "lbl", "", "", ""},
+        {" nop   more fields dropped", "", "nop", "more", ""},
+    };
+    for (const Case& c : cases) {
+        const Statement st = ModAnvil::ScanStatement(c.statement, 0);
+        EXPECT_EQ(st.label, c.label) << c.statement;
+        EXPECT_EQ(st.mnemonic, c.mnemonic) << c.statement;
+        EXPECT_EQ(st.operands, c.operands) << c.statement;
+        EXPECT_EQ(st.comment, c.comment) << c.statement;
+    }
+}
+
+TEST(Scanner, ProtectsQuotedCharactersThatWouldSplitTheLine) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {" mvi a,';'", " mvi a,059"},
+        {" mvi a,' '", " mvi a,032"},
+        {" mvi a,'''", " mvi a,039"},
+        {" db ',',':','!'", " db 044,058,033"},
+        {" mvi a,'A'", " mvi a,'A'"},           // harmless characters stay
+        {" db 'A',';'", " db 'A',059"},          // scanning goes on behind a kept constant
+        {" db 'x'+'-'", " db 'x'+045"},
+        {"'", "'"},
+        {" text /it's/", " text /it's/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ModAnvil::ProtectQuotedChars(c.in), c.out) << c.in;
+}
+
+TEST(Scanner, MoveColonLabelAndCountChar) {
+    std::size_t removed = 0;
+    EXPECT_EQ(ModAnvil::MoveColonLabel(" \t lab: nop", &removed), "lab  nop");
+    EXPECT_EQ(removed, 3u);
+    EXPECT_EQ(ModAnvil::MoveColonLabel(" nop"), " nop");
+    EXPECT_EQ(ModAnvil::CountChar("a!b!c", '!'), 2);
+    EXPECT_EQ(ModAnvil::CountChar("AaA", 'a'), 1);
+}
+
+TEST(Scanner, EveryStatementOfALineIsAssembledAndListedWithItsAddress) {
+    Assembly a;
+    a.run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
+    EXPECT_EQ(a.bytes(), "3E 05 06 06 00 00 0E 3B");
+    EXPECT_NE(a.listing.text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"), std::string::npos)
+        << a.listing.text();
+}
+
+TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
+    for (const char* source : {" nop\n nop\n hlt\n", " nop\r\n nop\r\n hlt\r\n", " nop\r nop\r hlt\r", " nop\n nop\r\n hlt"}) {
+        Assembly a;
+        a.run(source);
+        EXPECT_EQ(a.bytes(), "00 00 76") << source;
+        EXPECT_EQ(a.diagnostics(), "");
+    }
+}
+
+TEST(Scanner, EmptyLineIsOneEmptyStatementAndACommentLineIsListedAsSuch) {
+    Assembly a;
+    a.run("\n; hello\n");
+    EXPECT_EQ(a.listing.text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
+}
+
+}  // namespace anvil::test
