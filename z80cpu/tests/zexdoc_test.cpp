@@ -12,7 +12,7 @@ TEST(Zexdoc, AllGroupsReportOk) {
     std::string out = machine.RunToExit();
     std::cout << out << std::endl;
 
-    const std::regex groupOk(R"(\.\.\.+\s*OK)");
+    const std::regex groupOk(R"(\.\s+OK)");
     auto ok = std::distance(std::sregex_iterator(out.begin(), out.end(), groupOk), std::sregex_iterator());
     EXPECT_EQ(ok, 67);
     EXPECT_EQ(out.find("ERROR"), std::string::npos);

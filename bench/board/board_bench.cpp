@@ -1,0 +1,147 @@
+// kestrel-bench: how fast the board runs against a bare libz80ex loop, and what host CPU it needs when
+// paced to its nominal clock.
+//
+// 1. Speed, unthrottled: one program (a RAM walk with a keypad scan write and read every ten
+//    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
+//    mem_cell, the memory map and the ports, both by step() on this thread and by run() on the CPU
+//    thread. Rounds alternate; the best of each is kept.
+// 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
+//    the process's CPU time over a few seconds of wall time is reported as a share of one core.
+//
+// Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
+#include <z80ex/z80ex.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "kestreldoc.h"
+#include "monitor_rom.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kNominalClockHz = 2'000'000;  // the board's 8080-family CPU at 2 MHz
+constexpr double kSpeedGoal = 0.80;               // the board keeps 80% of the bare core's speed
+constexpr double kPacedCpuGoal = 0.05;            // under 5% of one core when paced
+
+// 0000: lxi sp,83F0h
+// 0003: lxi h,8000h          loop
+// 0006: mvi b,0
+// 0008: mov a,m / inr a / mov m,a / inx h    inner: walk RAM
+// 000C: mov a,h / ani 83h / mov h,a          stay within 8000-83FF
+// 0010: mvi a,0EFh / out 0FAh / in 0F8h      a keypad scan of row 0
+// 0016: dcr b / jnz inner / jmp loop
+const uint8_t kProgram[] = {0x31, 0xF0, 0x83, 0x21, 0x00, 0x80, 0x06, 0x00, 0x7E, 0x3C, 0x77, 0x23,
+                            0x7C, 0xE6, 0x83, 0x67, 0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8, 0x05, 0xC2,
+                            0x08, 0x00, 0xC3, 0x03, 0x00};
+
+struct Flat {
+    uint8_t Memory[0x10000] = {};
+};
+
+uint8_t FlatRead(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* m) { return static_cast<Flat*>(m)->Memory[a]; }
+void FlatWrite(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* m) { static_cast<Flat*>(m)->Memory[a] = v; }
+uint8_t PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+uint8_t IntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Instructions per second of the bare core; tstatesPerInstruction receives the program's average.
+double BareRate(uint64_t instructions, double& tstatesPerInstruction) {
+    auto* flat = new Flat;
+    std::copy(std::begin(kProgram), std::end(kProgram), flat->Memory);
+    Z80EX_CONTEXT* cpu = z80ex_create(FlatRead, flat, FlatWrite, flat, PortRead, nullptr, PortWrite, nullptr, IntRead, nullptr);
+    uint64_t tstates = 0;
+    auto start = Clock::now();
+    for (uint64_t n = 0; n < instructions; ++n) {
+        do tstates += uint64_t(z80ex_step(cpu));
+        while (z80ex_last_op_type(cpu) != 0);
+    }
+    double seconds = Seconds(Clock::now() - start);
+    z80ex_destroy(cpu);
+    delete flat;
+    tstatesPerInstruction = double(tstates) / double(instructions);
+    return double(instructions) / seconds;
+}
+
+KestrelSettings BenchBoard(bool cpuThread) {
+    return {.MonitorImage = kProgram, .CpuThread = cpuThread, .TapeByteDelayMs = 0};
+}
+
+double BoardStepRate(uint64_t instructions) {
+    CKestrelDoc board(BenchBoard(false));
+    auto start = Clock::now();
+    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    return double(instructions) / Seconds(Clock::now() - start);
+}
+
+// T-states per second of the board's own CPU thread, unthrottled.
+double BoardThreadTStateRate(std::chrono::milliseconds span) {
+    CKestrelDoc board(BenchBoard(true));
+    board.OnCpuStartStop();
+    while (board.tstates() == 0) std::this_thread::yield();
+    uint64_t t0 = board.tstates();
+    auto start = Clock::now();
+    std::this_thread::sleep_for(span);
+    uint64_t t1 = board.tstates();
+    double seconds = Seconds(Clock::now() - start);
+    return double(t1 - t0) / seconds;
+}
+
+double ProcessCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const uint64_t instructions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 30'000'000;
+    const int rounds = 3;
+
+    double bare = 0, step = 0, thread = 0, tpi = 0;
+    for (int r = 0; r < rounds; ++r) {
+        bare = std::max(bare, BareRate(instructions, tpi));
+        step = std::max(step, BoardStepRate(instructions));
+        thread = std::max(thread, BoardThreadTStateRate(std::chrono::milliseconds(400)) / tpi);
+    }
+    std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
+                sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
+    std::printf("bare libz80ex, flat memory:   %7.1f M instructions/s\n", bare / 1e6);
+    std::printf("board, step() on this thread: %7.1f M instructions/s  (%.0f%% of bare)\n", step / 1e6,
+                100 * step / bare);
+    std::printf("board, run() on its thread:   %7.1f M instructions/s  (%.0f%% of bare)\n", thread / 1e6,
+                100 * thread / bare);
+
+    // The monitor idling at the nominal clock.
+    const auto span = std::chrono::seconds(3);
+    double cpuShare, achievedHz;
+    {
+        CKestrelDoc board({.MonitorImage = MonitorRom(), .ClockHz = kNominalClockHz});
+        board.OnCpuStartStop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        double cpu0 = ProcessCpuSeconds();
+        uint64_t t0 = board.tstates();
+        auto start = Clock::now();
+        std::this_thread::sleep_for(span);
+        double cpu1 = ProcessCpuSeconds();
+        uint64_t t1 = board.tstates();
+        double seconds = Seconds(Clock::now() - start);
+        cpuShare = (cpu1 - cpu0) / seconds;
+        achievedHz = double(t1 - t0) / seconds;
+    }
+    std::printf("monitor idle, paced at %.1f MHz: %.3f MHz achieved, host CPU %.2f%% of one core\n",
+                kNominalClockHz / 1e6, achievedHz / 1e6, 100 * cpuShare);
+
+    bool speedMet = std::min(step, thread) >= kSpeedGoal * bare;
+    bool pacedMet = cpuShare < kPacedCpuGoal;
+    std::printf("goal: board >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal, speedMet ? "met" : "MISSED");
+    std::printf("goal: paced host CPU < %.0f%% of one core: %s\n", 100 * kPacedCpuGoal, pacedMet ? "met" : "MISSED");
+    return speedMet && pacedMet ? 0 : 1;
+}

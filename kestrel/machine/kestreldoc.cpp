@@ -1,0 +1,132 @@
+// CKestrelDoc: the board's memory map, ports, keypad, tape serial decoder and CPU thread.
+#include "kestreldoc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The keypad matrix: a row is selected by driving one of port C bits 4, 5, 6 low and read at port A;
+// a key that is down pulls its bit low.
+constexpr std::string_view kKeyRows[3] = {"01234567", "89ABCDEF", "RX@-+WSL"};
+
+constexpr uint16_t kPortA = 0xF8;
+constexpr uint16_t kPortC = 0xFA;
+constexpr uint8_t kRowSelects = 0x70;  // port C bits 4-6
+constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape bits do not
+
+}  // namespace
+
+CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
+    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs) {
+    if (settings.MonitorImage.size() > kRomSize) throw std::invalid_argument("monitor image larger than 768 bytes");
+    std::memset(ROM, 0, sizeof ROM);
+    std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), ROM);
+    std::memset(EEPROM, 0, sizeof EEPROM);
+    std::memset(RAM, 0, sizeof RAM);
+    for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
+    set_clock_hz(settings.ClockHz);
+    if (settings.CpuThread) {
+        request_pause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
+        CpuThread = std::thread(&CKestrelDoc::CpuThreadProc, this);
+    }
+}
+
+CKestrelDoc::~CKestrelDoc() {
+    if (CpuThread.joinable()) {
+        request_end();
+        CpuThread.join();
+    }
+    // Tapefile, destroyed next, ends and joins its beep thread.
+}
+
+int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
+    if (doc == nullptr) return -1;
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest priority an ordinary thread may take
+#endif
+    doc->run();
+    doc->Running.store(false, std::memory_order_relaxed);
+    doc->CpuEnded.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+// Address bits 10-14 are ignored: 0000-03FF repeats up to 7FFF and RAM repeats from 8000 to FFFF.
+uint8_t* CKestrelDoc::mem_cell(uint16_t address) {
+    const uint16_t m = address & 0x83FF;
+    if (m < kRomSize) return &ROM[m];
+    if (m < kRomSize + kEepromSize) return &EEPROM[m - kRomSize];
+    return &RAM[m & 0x03FF];
+}
+
+uint8_t CKestrelDoc::ReadMemory(uint16_t address) { return read_cell(mem_cell(address)); }
+
+void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) { write_cell(mem_cell(address), value); }
+
+void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
+    if (port != kPortC) return;  // the control word at FB included
+    PortCLatch = value & kRowSelects;
+    if (value & kScanWrite) return;
+    TapeBit(value & 1);
+}
+
+// The tape serial decoder: no timing, each qualifying write is one bit. A frame is a 0 start bit,
+// eight data bits from bit 0 up and a stop bit (taken, not checked); a 1 on the idle line is ignored.
+void CKestrelDoc::TapeBit(int bit) {
+    if (bit == 1 && TapeBitCount == 0) return;
+    TapeBitBuffer |= uint32_t(bit) << TapeBitCount;
+    TapeBitCount = (TapeBitCount + 1) % 10;
+    if (TapeBitCount == 0) {
+        uint8_t byte = uint8_t((TapeBitBuffer >> 1) & 0xFF);
+        TapeBitBuffer = 0;
+        Tapefile.WriteTapeByte(byte);
+    }
+}
+
+uint8_t CKestrelDoc::PortIn(uint16_t port) {
+    if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
+    switch (((~PortCLatch) & kRowSelects) >> 4) {
+        case 1: return KeyRows[0].load(std::memory_order_relaxed);
+        case 2: return KeyRows[1].load(std::memory_order_relaxed);
+        case 4: return KeyRows[2].load(std::memory_order_relaxed);
+        default: return 0xFF;  // no row or several rows selected
+    }
+}
+
+void CKestrelDoc::SetKey(char key) {
+    for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
+    const char upper = char(std::toupper(static_cast<unsigned char>(key)));
+    if (upper == 'Q') {
+        reset();
+        return;
+    }
+    if (upper == 0) return;
+    for (int row = 0; row < 3; ++row) {
+        size_t bit = kKeyRows[row].find(upper);
+        if (bit != std::string_view::npos) {
+            KeyRows[row].store(uint8_t(0xFF & ~(1u << bit)), std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void CKestrelDoc::OnCpuStartStop() {
+    if (Running.load(std::memory_order_relaxed))
+        request_pause();
+    else
+        request_resume();
+    Running.store(!Running.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+CKestrelDoc::CpuState CKestrelDoc::State() const {
+    if (CpuEnded.load(std::memory_order_relaxed)) return CpuState::Ended;
+    return Running.load(std::memory_order_relaxed) ? CpuState::Running : CpuState::Stopped;
+}

@@ -1,0 +1,33 @@
+// The memory browser's line text, read through ReadMemory.
+#include "memlines.h"
+
+#include <cstdio>
+
+#include "kestreldoc.h"
+
+std::string MemoryAreaLabel(uint16_t address) {
+    const uint16_t m = address & 0x83FF;
+    const char* area = m < CKestrelDoc::kRomSize ? "ROM" : m < CKestrelDoc::kRomSize + CKestrelDoc::kEepromSize ? "EEP" : "RAM";
+    char label[16];
+    std::snprintf(label, sizeof label, "%04X.%s", unsigned(address), area);
+    return label;
+}
+
+std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label) {
+    unsigned address = 0;
+    for (char c : label) {
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) break;
+        address = (address * 16 + unsigned(v)) & 0xFFFF;
+    }
+    std::string line(label);
+    std::string chars;
+    for (unsigned i = 0; i < 16; ++i) {
+        uint8_t b = doc.ReadMemory(uint16_t(address + i));
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        line += hex;
+        chars += b >= 0x20 && b <= 0x7E ? char(b) : '.';
+    }
+    return line + " " + chars;
+}

@@ -1,0 +1,16 @@
+// The memory browser's line text: a label (a block's start address as four hex digits, a point and the
+// area name ROM, EEP or RAM), then the 16 bytes from that address as " XX" each, a blank and one
+// character per byte (the byte when printable, 20-7E, else ".").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CKestrelDoc;
+
+// "%04X.ROM", ".EEP" or ".RAM" by the area the address falls in after the board's mirroring.
+std::string MemoryAreaLabel(uint16_t address);
+
+// The line for a label; its address is the hex number at the label's start.
+std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label);

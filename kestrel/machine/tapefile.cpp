@@ -1,0 +1,234 @@
+// CTapefile: recording the tape stream into record lines, the beep thread, and the Load and Save rules.
+#include "tapefile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+std::string Hex2(unsigned value) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%2.2X", value & 0xFF);
+    return digits;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string StripBlanks(const std::string& line) {
+    size_t first = 0, last = line.size();
+    while (first < last && IsBlank(line[first])) ++first;
+    while (last > first && IsBlank(line[last - 1])) --last;
+    return line.substr(first, last - first);
+}
+
+}  // namespace
+
+CTapefile::CTapefile(ToneSink& tones, int byteDelayMs)
+    : Tones(tones), ByteDelayMs(byteDelayMs), BeepThread([this] { TapeBeepProc(); }) {}
+
+CTapefile::~CTapefile() {
+    {
+        std::lock_guard lock(BeepMutex);
+        BeepEnd = true;
+    }
+    BeepSignal.notify_all();
+    BeepThread.join();
+}
+
+void CTapefile::SetShowRequest(std::function<void()> request) {
+    std::lock_guard lock(RecorderMutex);
+    ShowRequest = std::move(request);
+}
+
+// The stream: start address (high, low), end address (high, low), the bytes from start to end, and
+// the two's complement of the sum of all of them. Data records carry 16 bytes with type 00; the record
+// that holds the last data bytes (fewer than 16) has type 01 and takes the stream's checksum byte too;
+// when the block is a multiple of 16 long, a record of length 00 at end + 1 holds only that byte.
+void CTapefile::WriteTapeByte(uint8_t b) {
+    BeepBits.fetch_or(b);
+    std::function<void()> requestShow;
+    bool grewLine = false;
+    {
+        std::lock_guard lock(RecorderMutex);
+        const int k = Counter;
+        if (k == 0) {
+            if (!Visible.load()) requestShow = ShowRequest;
+            ResumeBeep();
+            Start = uint16_t(b << 8);
+            CurrentLine = -1;
+        } else if (k == 1) {
+            Start = uint16_t(Start + b);
+        } else if (k == 2) {
+            End = uint16_t(b << 8);
+        } else if (k == 3) {
+            End = uint16_t(End + b);
+        } else {
+            const int i = k - 4;
+            std::string pending;
+            if (i % 16 == 0) {
+                // Data bytes left including this one; as an unsigned number, so that an end below the
+                // start makes a full-length header (that stream ends after this byte).
+                uint32_t left = uint32_t(int(End) - int(Start) + 1 - i);
+                uint32_t length = left < 16 ? left : 16;
+                unsigned type = left < 16 ? 1 : 0;
+                char header[16];
+                std::snprintf(header, sizeof header, "%2.2X%4.4X%2.2X", unsigned(length), unsigned((Start + i) & 0xFFFF),
+                              type);
+                CurrentLine = List.AddLine(":");
+                pending = header;
+            }
+            pending += Hex2(b);
+            CurrentLine = List.AppendToLine(CurrentLine, pending);
+            grewLine = true;
+        }
+        // Complete after the checksum byte; a stream whose end lies below its start ends after its
+        // first data byte (the header alone never completes a stream).
+        Counter = k + 1;
+        if (Counter > 4 && Counter > int(End) - int(Start) + 5) {
+            SuspendBeep();
+            Counter = 0;
+        }
+    }
+    if (requestShow) requestShow();
+    if (grewLine && ByteDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ByteDelayMs));
+}
+
+uint8_t CTapefile::RecordChecksum(std::string_view text, size_t start) {
+    if (text.size() <= start) return 0;
+    auto digit = [](char c) {
+        int v = c - '0';
+        return v > 9 ? v - 7 : v;
+    };
+    unsigned sum = 0;
+    for (size_t i = start; i + 1 < text.size() && text[i] != ' ' && text[i + 1] != ' '; i += 2)
+        sum += unsigned(digit(text[i]) * 16 + digit(text[i + 1]));
+    return uint8_t((256 - (sum & 0xFF)) & 0xFF);
+}
+
+void CTapefile::ClearTape() {
+    std::lock_guard lock(RecorderMutex);
+    SuspendBeep();
+    Counter = 0;
+    List.Clear();
+}
+
+void CTapefile::OnCancel() {
+    ClearTape();
+    Hide();
+}
+
+CTapefile::LoadResult CTapefile::LoadLines(std::istream& in) {
+    LoadResult result;
+    result.Opened = true;
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (raw.size() > size_t(kMaxLoadLine)) break;
+        std::string line = StripBlanks(raw);
+        if (line.size() < 9 || line[0] != ':') continue;
+        uint8_t check = RecordChecksum(line, 1);
+        line.resize(line.size() - 2);
+        if (check != 0) {
+            line += " Checksum ERROR";
+            result.ChecksumErrors.push_back(line);
+        }
+        List.AddLine(line);
+        ++result.LinesAdded;
+    }
+    return result;
+}
+
+CTapefile::LoadResult CTapefile::LoadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return LoadLines(in);
+}
+
+void CTapefile::SaveLines(std::ostream& out) const {
+    for (const std::string& line : List.Lines()) {
+        out << line;
+        if (!line.empty() && line[0] == ':') out << Hex2(RecordChecksum(line, 1));
+        out << '\n';
+    }
+}
+
+std::optional<std::string> CTapefile::SaveFile(const std::filesystem::path& path) const {
+    std::ostringstream text;
+    SaveLines(text);
+    const std::string bytes = text.str();
+
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr) return "File could not be opened: " + path.string() + ": " + std::strerror(errno);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int writeErrno = errno;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        writeErrno = errno;
+    }
+    std::error_code renameError;
+    if (written) std::filesystem::rename(temporary, path, renameError);
+    if (!written || renameError) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return "File could not be written: " + path.string() + ": " +
+               (renameError ? renameError.message() : std::string(std::strerror(writeErrno)));
+    }
+    return std::nullopt;
+}
+
+int CTapefile::ByteCounter() const {
+    std::lock_guard lock(RecorderMutex);
+    return Counter;
+}
+
+uint16_t CTapefile::StartAddress() const {
+    std::lock_guard lock(RecorderMutex);
+    return Start;
+}
+
+uint16_t CTapefile::EndAddress() const {
+    std::lock_guard lock(RecorderMutex);
+    return End;
+}
+
+bool CTapefile::BeepRunning() const {
+    std::lock_guard lock(BeepMutex);
+    return BeepOn;
+}
+
+// Resuming a running beep thread or pausing a paused one changes nothing.
+void CTapefile::ResumeBeep() {
+    {
+        std::lock_guard lock(BeepMutex);
+        BeepOn = true;
+    }
+    BeepSignal.notify_all();
+}
+
+void CTapefile::SuspendBeep() {
+    std::lock_guard lock(BeepMutex);
+    BeepOn = false;
+}
+
+// While running: a 20 ms tone, 1200 Hz when bit 15 of the beep word is set, else 1500 Hz, then the word
+// moves up one bit. The recorder ORs every tape byte into the word's low byte.
+void CTapefile::TapeBeepProc() {
+    std::unique_lock lock(BeepMutex);
+    for (;;) {
+        BeepSignal.wait(lock, [this] { return BeepOn || BeepEnd; });
+        if (BeepEnd) return;
+        lock.unlock();
+        uint16_t word = BeepBits.load();
+        Tones.Tone((word & 0x8000) ? kMarkHz : kSpaceHz, kToneMs);
+        while (!BeepBits.compare_exchange_weak(word, uint16_t(word << 1))) {
+        }
+        lock.lock();
+    }
+}

@@ -1,0 +1,111 @@
+// CTapefile: the board's cassette recorder, without its window.
+//
+// The serial decoder of the board hands each tape byte to WriteTapeByte on the CPU thread. The
+// recorder turns the monitor's stream (start high, start low, end high, end low, the bytes, a checksum)
+// into Intel HEX record lines in its list `List`, and sounds the tape tones on its beep thread while a
+// stream is being recorded. The user-interface thread loads and saves the lines, clears them, and shows
+// or hides the recorder's window; a stream's first byte while the window is hidden raises the show
+// request (the window turns it into command 32775, ID_TAPE_FILE).
+//
+//     SilentToneSink tones;
+//     CTapefile tape(tones);
+//     for (uint8_t b : {0x80, 0x00, 0x80, 0x01, 0x3E, 0x05, 0xBC}) tape.WriteTapeByte(b);
+//     tape.List.Lines();   // {":028000013E05BC"}, saved as ":028000013E05BC7E"
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tliste.h"
+#include "tonesink.h"
+
+class CTapefile {
+public:
+    static constexpr int kToneMs = 20;
+    static constexpr int kMarkHz = 1200;   // beep word bit 15 set
+    static constexpr int kSpaceHz = 1500;  // bit 15 clear
+    static constexpr int kMaxLoadLine = 511;
+
+    // tones: the device the beep thread plays on (must outlive the recorder). byteDelayMs: the pause
+    // after each recorded byte, so that a recording grows visibly (0 for the command line and tests).
+    explicit CTapefile(ToneSink& tones, int byteDelayMs = 1);
+    CTapefile(const CTapefile&) = delete;
+    CTapefile& operator=(const CTapefile&) = delete;
+    virtual ~CTapefile();  // ends and joins the beep thread
+
+    // One byte of the tape stream, on the CPU thread.
+    virtual void WriteTapeByte(uint8_t b);
+
+    // The record checksum of text from position start: the two's complement of the 8-bit sum of the hex
+    // digit pairs up to the end or a blank. A digit without a partner is not counted.
+    static uint8_t RecordChecksum(std::string_view text, size_t start);
+
+    // Pause the beep thread, end any stream in progress (the next byte is a start address), empty the list.
+    void ClearTape();
+
+    // The window's state, kept here so that the CPU thread knows whether to raise the show request.
+    void Show() { Visible.store(true); }
+    void Hide() { Visible.store(false); }
+    bool IsVisible() const { return Visible.load(); }
+    void SetShowRequest(std::function<void()> request);
+
+    // "Abbrechen" and closing: ClearTape, then hide.
+    void OnCancel();
+
+    struct LoadResult {
+        bool Opened = false;
+        int LinesAdded = 0;
+        std::vector<std::string> ChecksumErrors;  // the lines marked " Checksum ERROR", in file order
+    };
+    // "Load": appends the record lines of a text (lines of at most 511 characters; a longer one ends the
+    // reading), each without its checksum, marked " Checksum ERROR" when that does not match.
+    LoadResult LoadLines(std::istream& in);
+    LoadResult LoadFile(const std::filesystem::path& path);  // an unreadable file adds nothing
+
+    // "OK Save": every line, with its checksum appended when it is a record, and one line feed.
+    void SaveLines(std::ostream& out) const;
+    // Writes the file whole or not at all (a temporary beside it, then renamed); the error text on failure.
+    std::optional<std::string> SaveFile(const std::filesystem::path& path) const;
+
+    CTListe List;
+
+    // Recorder state, for the window and tests.
+    int ByteCounter() const;
+    uint16_t StartAddress() const;
+    uint16_t EndAddress() const;
+    bool BeepRunning() const;
+    uint16_t BeepWord() const { return BeepBits.load(); }
+
+private:
+    void TapeBeepProc();
+    void ResumeBeep();
+    void SuspendBeep();
+
+    ToneSink& Tones;
+    const int ByteDelayMs;
+    std::atomic<bool> Visible{false};
+
+    mutable std::mutex RecorderMutex;  // the stream state below
+    uint16_t Start = 0;
+    uint16_t End = 0;
+    int Counter = 0;       // bytes of the current stream received, 0 when idle
+    int CurrentLine = -1;  // index of the line being built, -1 when none
+    std::function<void()> ShowRequest;
+
+    std::atomic<uint16_t> BeepBits{0};  // the beep word: bit 15 chooses the next tone
+    mutable std::mutex BeepMutex;
+    std::condition_variable BeepSignal;
+    bool BeepOn = false;
+    bool BeepEnd = false;
+    std::thread BeepThread;  // last member: starts when everything above exists
+};

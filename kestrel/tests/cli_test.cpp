@@ -1,0 +1,132 @@
+// Tests of kestrel-cli: the display line, the memory dump lines, Intel HEX records turned into monitor
+// key strokes, and the command line's usage errors (run as a program from $KIT_BIN_DIR).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli.h"
+#include "kestreldoc.h"
+#include "memlines.h"
+
+namespace {
+
+struct ProgramRun {
+    int exitCode;
+    std::string out;
+};
+
+// Runs kestrel-cli with arguments (already quoted for the shell); stderr is folded into out.
+ProgramRun RunCli(const std::string& arguments) {
+    const char* bin = std::getenv("KIT_BIN_DIR");
+    std::string command = std::string(bin ? bin : "../build/bin") + "/kestrel-cli " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer;
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+KestrelSettings Stepped() { return {.MonitorImage = {}, .CpuThread = false, .TapeByteDelayMs = 0}; }
+
+TEST(DisplayLine, SegmentTableBlanksPointsAndUnknownPatterns) {
+    CKestrelDoc board(Stepped());
+    EXPECT_EQ(DisplayLine(board), "        ");
+    const uint8_t digits[8] = {0x3F, 0x06 | 0x80, 0x77, 0x7C, 0x80, 0x01, 0x50, 0x08};
+    for (int i = 0; i < 8; ++i) board.WriteMemory(uint16_t(0x83F8 + i), digits[i]);
+    EXPECT_EQ(DisplayLine(board), "01.Ab .?r_");
+
+    const std::pair<uint8_t, char> table[] = {
+        {0x3F, '0'}, {0x06, '1'}, {0x5B, '2'}, {0x4F, '3'}, {0x66, '4'}, {0x6D, '5'}, {0x7D, '6'},
+        {0x07, '7'}, {0x7F, '8'}, {0x6F, '9'}, {0x77, 'A'}, {0x7C, 'b'}, {0x39, 'C'}, {0x5E, 'd'},
+        {0x79, 'E'}, {0x71, 'F'}, {0x76, 'H'}, {0x38, 'L'}, {0x73, 'P'}, {0x3E, 'U'}, {0x50, 'r'},
+        {0x5C, 'o'}, {0x54, 'n'}, {0x40, '-'}, {0x08, '_'}, {0x00, ' '}, {0x7E, '?'}};
+    for (auto [segments, shown] : table) {
+        board.WriteMemory(0x83F8, segments);
+        EXPECT_EQ(DisplayLine(board)[0], shown) << std::hex << int(segments);
+    }
+}
+
+TEST(MemoryLines, LabelsBytesAndCharacters) {
+    CKestrelDoc board(Stepped());
+    const uint8_t bytes[16] = {0x41, 0x00, 0x7F, 0x80, 0xFF, 0x20, 0x7E, 0x30};
+    for (int i = 0; i < 16; ++i) board.WriteMemory(uint16_t(0x8000 + i), bytes[i]);
+    std::string line = MemoryBrowserLine(board, MemoryAreaLabel(0x8000));
+    EXPECT_EQ(line, "8000.RAM 41 00 7F 80 FF 20 7E 30 00 00 00 00 00 00 00 00 A.... ~0........");
+    EXPECT_EQ(line.size(), 73u);
+    EXPECT_EQ(MemoryAreaLabel(0x02F0), "02F0.ROM");
+    EXPECT_EQ(MemoryAreaLabel(0x0300), "0300.EEP");
+    EXPECT_EQ(MemoryAreaLabel(0x4700), "4700.EEP");
+    EXPECT_EQ(MemoryAreaLabel(0xFFF0), "FFF0.RAM");
+}
+
+TEST(TypeHex, RecordsBecomeAddressAndWriteKeys) {
+    std::istringstream in(
+        ":0380000021FF0F4E\r\n"
+        "\n"
+        ":02801000C900A5\n"
+        ":00000001FF\n"
+        ":01900000AA00\n");  // after the end record: not read
+    auto records = ParseIntelHex(in);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(KeysForRecords(records), "8000@21WFFW0FW8010@C9W00W");
+}
+
+TEST(TypeHex, MalformedRecordsNameTheirLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {":0380000021FF0F4F\n", "line 1: checksum error"},
+        {"\n8000\n", "line 2: not an Intel HEX record"},
+        {":0480000021FF0F4E\n", "line 1: wrong record length"},
+        {":02000004000FA\n", "line 1: bad hex digits"},
+        {":020000040000FA\n", "line 1: unsupported record type 4"},
+    };
+    for (auto [text, message] : cases) {
+        std::istringstream in(text);
+        try {
+            ParseIntelHex(in);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+TEST(Program, UsageErrorsExitWithTwo) {
+    const char* cases[] = {"--bogus", "--steps", "--steps 12x", "--dump 10000", "--dump 8000:x",
+                           "--type-hex /nonexistent/file.hex", "--key-steps -1"};
+    for (const char* args : cases) {
+        ProgramRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 2) << args;
+        EXPECT_EQ(run.out.rfind("kestrel-cli: ", 0), 0u) << args << ": " << run.out;
+    }
+}
+
+TEST(Program, DumpPrintsWholeLinesFromTheAddress) {
+    ProgramRun run = RunCli("--steps 0 --dump 0300:17 --dump 8000");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string zeros = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n";
+    EXPECT_EQ(run.out, "0300.EEP" + zeros + "0310.EEP" + zeros + "8000.RAM" + zeros);
+}
+
+TEST(Program, AnUnwritableTapeFileIsAnError) {
+    ProgramRun run = RunCli("--steps 10 --tape /nonexistent/dir/tape.hex");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out.rfind("kestrel-cli: ", 0), 0u) << run.out;
+
+    auto path = std::filesystem::temp_directory_path() / ("kestrel_cli_tape_" + std::to_string(::getpid()) + ".hex");
+    run = RunCli("--steps 10 --tape " + path.string());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u) << "nothing was recorded";
+    std::filesystem::remove(path);
+}
+
+}  // namespace
