@@ -442,6 +442,8 @@ struct Readback {
     std::string lowestHex; // its lowest address, as the summary line gives it
 };
 
+void PrintTo(const Readback& r, std::ostream* os) { *os << r.name; }
+
 class RecordReadback : public ToolTest, public ::testing::WithParamInterface<Readback> {};
 
 TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
