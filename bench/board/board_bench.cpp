@@ -80,23 +80,25 @@ double BoardStepRate(uint64_t instructions) {
     return double(instructions) / Seconds(Clock::now() - start);
 }
 
-// T-states per second of the board's own CPU thread, unthrottled.
+double ProcessCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// T-states per second of CPU time of the board's own CPU thread, unthrottled. CPU time rather than
+// wall time: the thread runs at the lowest priority, so other work on the host would otherwise count.
+// This thread only sleeps meanwhile and the beep thread is idle, so the process's time is the CPU's.
 double BoardThreadTStateRate(std::chrono::milliseconds span) {
     CKestrelDoc board(BenchBoard(true));
     board.OnCpuStartStop();
     while (board.tstates() == 0) std::this_thread::yield();
     uint64_t t0 = board.tstates();
-    auto start = Clock::now();
+    double cpu0 = ProcessCpuSeconds();
     std::this_thread::sleep_for(span);
     uint64_t t1 = board.tstates();
-    double seconds = Seconds(Clock::now() - start);
-    return double(t1 - t0) / seconds;
-}
-
-double ProcessCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    double cpu1 = ProcessCpuSeconds();
+    return double(t1 - t0) / (cpu1 - cpu0);
 }
 
 }  // namespace

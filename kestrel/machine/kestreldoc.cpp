@@ -27,6 +27,7 @@ constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape b
 
 CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
     : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs) {
+    bind_final_slots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize) throw std::invalid_argument("monitor image larger than 768 bytes");
     std::memset(ROM, 0, sizeof ROM);
     std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), ROM);

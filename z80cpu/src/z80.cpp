@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kFallBehindLimit{100};  // beyond this the p
 constexpr uint32_t kSlicesPerSecond = 100;                   // pace in slices of 10 ms of board time
 }  // namespace
 
-z80::z80() : FlatMemory(new uint8_t[0x10000]()) {
+z80::z80() : MemoryRead(&z80::on_mread), FlatMemory(new uint8_t[0x10000]()) {
     Cpu = z80ex_create(&z80::on_mread, this, &z80::on_mwrite, this, &z80::on_pread, this, &z80::on_pwrite, this,
                        &z80::on_intread, this);
     if (Cpu == nullptr) throw std::bad_alloc();
@@ -24,10 +24,28 @@ z80::~z80() { z80ex_destroy(Cpu); }
 
 // ---- callbacks from libz80ex, all on the core's thread ----
 
-uint8_t z80::on_mread(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
+uint8_t z80::on_mread(_z80_cpu_context*, uint16_t address, int, void* self) {
+    return read_cell(static_cast<z80*>(self)->mem_cell(address));
+}
+
+// Installed instead of on_mread while hook_m1 is on, so that the plain path tests nothing.
+uint8_t z80::on_mread_m1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
-    if (m1State && (core->Hooks & hook_m1)) core->m1(address);
+    if (m1State) core->m1(address);
     return read_cell(core->mem_cell(address));
+}
+
+void z80::set_hooks(unsigned hooks) {
+    Hooks = hooks;
+    z80ex_set_memread_callback(Cpu, (hooks & hook_m1) ? &z80::on_mread_m1 : MemoryRead, this);
+}
+
+void z80::bind_callbacks(mread_fn read, mwrite_fn write, pread_fn in, pwrite_fn out) {
+    MemoryRead = read;
+    z80ex_set_memread_callback(Cpu, (Hooks & hook_m1) ? &z80::on_mread_m1 : read, this);
+    z80ex_set_memwrite_callback(Cpu, write, this);
+    z80ex_set_portread_callback(Cpu, in, this);
+    z80ex_set_portwrite_callback(Cpu, out, this);
 }
 
 void z80::on_mwrite(_z80_cpu_context*, uint16_t address, uint8_t value, void* self) {

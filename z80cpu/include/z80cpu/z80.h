@@ -106,7 +106,7 @@ public:
     void set_clock_hz(uint32_t hz) { ClockHz.store(hz, std::memory_order_relaxed); }
     uint32_t clock_hz() const { return ClockHz.load(std::memory_order_relaxed); }
 
-    void set_hooks(unsigned hooks) { Hooks = hooks; }  // before run, on the core's thread
+    void set_hooks(unsigned hooks);  // before run, on the core's thread
 
     uint16_t get_reg(reg r) const;
     void set_reg(reg r, uint16_t value);
@@ -123,7 +123,34 @@ public:
         std::atomic_ref<uint8_t>(*cell).store(value, std::memory_order_relaxed);
     }
 
+protected:
+    // For a machine whose memory and port slots are `final`: the library then calls them directly
+    // instead of through the virtual table, which is most of the layer's cost per memory access.
+    // Call from the machine's constructor: bind_final_slots<Board>().
+    template <class Machine>
+    void bind_final_slots() {
+        bind_callbacks(
+            [](_z80_cpu_context*, uint16_t a, int, void* self) -> uint8_t {
+                return read_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a));
+            },
+            [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
+                write_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
+            },
+            [](_z80_cpu_context*, uint16_t port, void* self) -> uint8_t {
+                return static_cast<Machine*>(static_cast<z80*>(self))->Machine::port_in(uint8_t(port & 0xFF));
+            },
+            [](_z80_cpu_context*, uint16_t port, uint8_t v, void* self) {
+                static_cast<Machine*>(static_cast<z80*>(self))->Machine::port_out(uint8_t(port & 0xFF), v);
+            });
+    }
+
 private:
+    using mread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
+    using mwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    using pread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
+    using pwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    void bind_callbacks(mread_fn, mwrite_fn, pread_fn, pwrite_fn);
+
     enum request : unsigned { req_reset = 1, req_nmi = 2, req_int = 4, req_pause = 8, req_end = 16 };
 
     int execute_instruction();
@@ -133,12 +160,14 @@ private:
     void post(unsigned bits);
 
     static uint8_t on_mread(_z80_cpu_context*, uint16_t, int, void*);
+    static uint8_t on_mread_m1(_z80_cpu_context*, uint16_t, int, void*);
     static void on_mwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
     static uint8_t on_pread(_z80_cpu_context*, uint16_t, void*);
     static void on_pwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
     static uint8_t on_intread(_z80_cpu_context*, void*);
 
     _z80_cpu_context* Cpu;
+    mread_fn MemoryRead;  // the read callback in use when hook_m1 is off
     std::unique_ptr<uint8_t[]> FlatMemory;   // backs the default mem_cell: 64 KB, zero
     unsigned Hooks = hook_none;
     bool StopRequestedByHook = false;
