@@ -1,6 +1,5 @@
 // The store operation EmitValue and the diagnostics ReportError / ReportWarning.
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
@@ -8,10 +7,15 @@
 namespace anvil {
 
 std::optional<std::string> DiskFiles::read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
     return text;
 }
 
@@ -20,7 +24,14 @@ ModAnvil::ModAnvil(Views views, const FileReader& files, Hooks hooks)
     SymbolTable.assign(kSymbolTableSize, SymbolRecord{});
 }
 
-std::string ModAnvil::EmitValue(Value value, int width) {
+std::string ModAnvil::EmitValue(Value value, int width) { return HexText(StoreValue(value, width), width); }
+
+void ModAnvil::Emit(std::string& hex, Value value, int width) {
+    const std::int32_t masked = StoreValue(value, width);
+    if (PassListed()) hex += HexFixed(masked, width);  // the hex text is only ever shown in listed passes
+}
+
+std::int32_t ModAnvil::StoreValue(Value value, int width) {
     const std::int64_t v = value.value_or(0);
     const std::int32_t masked = static_cast<std::int32_t>(width == 8 ? v & 0xFF : v & 0xFFFF);
     const int size = width == 8 ? 1 : 2;
@@ -38,7 +49,7 @@ std::string ModAnvil::EmitValue(Value value, int width) {
     if (LocationCounter < LowestAddress) LowestAddress = LocationCounter;
     if (LocationCounter + size - 1 > HighestAddress) HighestAddress = LocationCounter + size - 1;
     LocationCounter += size;
-    return HexText(masked, width);
+    return masked;
 }
 
 namespace {

@@ -1,7 +1,6 @@
 // Directives: org, equ, end, ds, db, dw, the text family, conditional assembly, the processor words
 // and the listing keywords; every other statement goes on to the instruction path.
 #include <algorithm>
-#include <cctype>
 
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
@@ -16,28 +15,38 @@ enum class Word {
 };
 
 Word classify(std::string_view mnemonic) {
-    if (mnemonic.size() > 5 || mnemonic.empty()) return Word::Other;
-    char buf[6] = {};
-    for (std::size_t i = 0; i < mnemonic.size(); ++i)
-        buf[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(mnemonic[i])));
-    const std::string_view m(buf, mnemonic.size());
-    struct Entry {
-        std::string_view word;
-        Word kind;
-    };
-    static constexpr Entry kWords[] = {
-        {"org", Word::Org},       {"equ", Word::Equ},         {"end", Word::End},        {"ds", Word::Ds},
-        {"db", Word::Db},         {"dw", Word::Dw},           {"text", Word::Text},      {"dt", Word::Text},
-        {"texz", Word::Texz},     {"textz", Word::Texz},      {"texts", Word::Texts},    {"ifz", Word::IfZero},
-        {"iff", Word::IfZero},    {"ifeq", Word::IfZero},     {"ifnz", Word::IfNonZero}, {"ifne", Word::IfNonZero},
-        {"ift", Word::IfNonZero}, {"if", Word::IfNonZero},    {"ifgt", Word::IfGt},      {"ifge", Word::IfGe},
-        {"iflt", Word::IfLt},     {"ifle", Word::IfLe},       {"else", Word::Else},      {"endif", Word::Endif},
-        {"page", Word::Page},     {"title", Word::Title},     {"z80", Word::Z80},        {"z180", Word::Z180},
-        {"i8080", Word::I8080},
-    };
-    for (const Entry& e : kWords)
-        if (e.word == m) return e.kind;
-    return Word::Other;
+    switch (PackLower(mnemonic)) {
+        case PackLower("org"): return Word::Org;
+        case PackLower("equ"): return Word::Equ;
+        case PackLower("end"): return Word::End;
+        case PackLower("ds"): return Word::Ds;
+        case PackLower("db"): return Word::Db;
+        case PackLower("dw"): return Word::Dw;
+        case PackLower("text"):
+        case PackLower("dt"): return Word::Text;
+        case PackLower("texz"):
+        case PackLower("textz"): return Word::Texz;
+        case PackLower("texts"): return Word::Texts;
+        case PackLower("ifz"):
+        case PackLower("iff"):
+        case PackLower("ifeq"): return Word::IfZero;
+        case PackLower("ifnz"):
+        case PackLower("ifne"):
+        case PackLower("ift"):
+        case PackLower("if"): return Word::IfNonZero;
+        case PackLower("ifgt"): return Word::IfGt;
+        case PackLower("ifge"): return Word::IfGe;
+        case PackLower("iflt"): return Word::IfLt;
+        case PackLower("ifle"): return Word::IfLe;
+        case PackLower("else"): return Word::Else;
+        case PackLower("endif"): return Word::Endif;
+        case PackLower("page"): return Word::Page;
+        case PackLower("title"): return Word::Title;
+        case PackLower("z80"): return Word::Z80;
+        case PackLower("z180"): return Word::Z180;
+        case PackLower("i8080"): return Word::I8080;
+        default: return Word::Other;
+    }
 }
 
 std::string_view trimSpaces(std::string_view s) {
@@ -54,8 +63,8 @@ void ModAnvil::SetProcessor(bool z80, bool z180) {
     if (hooks_.processorChanged) hooks_.processorChanged();
 }
 
-void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::string& listOperands,
-                                std::string& listComment) {
+void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
+                                std::string_view& listComment) {
     const Word word = classify(st.mnemonic);
     if (word == Word::Else) SkipFlag = !SkipFlag;
     if (word == Word::Endif) SkipFlag = false;
@@ -76,7 +85,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         case Word::IfLt:
         case Word::IfLe: {
             const Value v = EvalExpr(ops, 16);
-            if (!v) throw TerminalStop{kTerminal, st.mnemonic};
+            if (!v) throw TerminalStop{kTerminal, std::string(st.mnemonic)};
             bool condition = false;
             switch (word) {
                 case Word::IfZero: condition = *v == 0; break;
@@ -109,7 +118,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             hex += "  " + HexText(v.value_or(0), 16);
             LocationCounter = v.value_or(0);
             Writers.StartBlock(LocationCounter);
-            if (!v) throw TerminalStop{kTerminal, st.mnemonic};
+            if (!v) throw TerminalStop{kTerminal, std::string(st.mnemonic)};
             LineAddress = LocationCounter;
             if (!st.label.empty()) DefineSymbol(st.label, EvalExpr(ops, 16));
             return;
@@ -162,7 +171,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
 // The text family reads its operand from the source line itself, so that blanks, ";" and "!" inside
 // the string survive. The first character is the delimiter.
 void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::string& hex,
-                             std::string& listOperands, std::string& listComment) {
+                             std::string_view& listOperands, std::string_view& listComment) {
     if (st.operands.empty()) {
         ReportError("Missing Operand ", st.operands);
         return;
@@ -200,7 +209,8 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
     // what follows the string up to the next statement.
     const std::size_t closeInLine = close == std::string_view::npos ? line_.size() : from + close;
     while (nextPiece_ < pieceStarts_.size() && pieceStarts_[nextPiece_] <= closeInLine) ++nextPiece_;
-    listOperands = std::string(trimSpaces(close == std::string_view::npos ? s : s.substr(0, close + 1)));
+    textOperands_ = trimSpaces(close == std::string_view::npos ? s : s.substr(0, close + 1));
+    listOperands = textOperands_;
     std::string rest;
     if (close != std::string_view::npos) {
         std::size_t restEnd = s.size();
@@ -209,7 +219,8 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
         for (char& c : rest)
             if (c == '\t') c = ' ';
     }
-    listComment = std::string(trimSpaces(rest));
+    textComment_ = trimSpaces(rest);
+    listComment = textComment_;
 }
 
 }  // namespace anvil

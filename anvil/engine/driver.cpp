@@ -72,7 +72,8 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
     SourceUnreadable = !source;
     if (!source) return false;
     LineReader lines(*source);
-    std::string hex, listOperands, listComment;
+    std::string hex;
+    std::string_view listOperands, listComment;
 
     for (;;) {
         const bool pending = nextPiece_ < pieceStarts_.size();
@@ -89,7 +90,7 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
         const std::size_t start = pieceStarts_[nextPiece_];
         const std::size_t end = nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
         ++nextPiece_;
-        const Statement st = ScanStatement(std::string_view(line_).substr(start, end - start), start);
+        const Statement st = ScanStatement(std::string_view(line_).substr(start, end - start), start, movedStatement_);
 
         hex.clear();
         DirectiveLine = true;
@@ -102,7 +103,7 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
             ReportError(stop.message, stop.text);
             return NewSymbolEntered;
         }
-        const std::string address = LocationCounter == LineAddress ? "    " : HexText(LineAddress, 16);
+        const HexChars address = LocationCounter == LineAddress ? HexChars{{' ', ' ', ' ', ' '}, 4} : HexFixed(LineAddress, 16);
         ListLine(address, hex, st.label, st.mnemonic, listOperands, listComment);
         if (hooks_.yield) hooks_.yield();
     }

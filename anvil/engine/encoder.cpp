@@ -1,18 +1,13 @@
 // Instruction matching and encoding: the mnemonic's opcode record says how the operand field is read
 // and how the bytes are built from its opcode, its optional prefix byte and the operands.
-#include <cctype>
+#include <array>
 
+#include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
 namespace anvil {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -33,9 +28,11 @@ std::pair<std::string_view, std::string_view> splitOperands(std::string_view fie
 
 ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
     Register reg;
-    std::string name = lower(text);
-    std::string shown(text);
+    std::string_view name = text;
+    std::string_view shown = text;
+    if (text.find('(') != std::string_view::npos) name = LowerAscii(text, lowerBuffer_);
     for (const char* index : {"(ix)", "(iy)"}) {
+        if (name.size() < 4) break;
         const std::size_t at = name.find(index);
         if (at == std::string::npos) continue;
         reg.displacement = EvalExpr(text.substr(0, at), 8, Mode::Signed);
@@ -44,12 +41,20 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         UsedIndexReg = true;
         if (!chkZ80) ReportWarning("z80 warning ", index);
     }
-    if (name == "ix" || name == "iy" || name == "x" || name == "y") {
+    const std::uint64_t packed = PackLower(name);
+    if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") || packed == PackLower("y")) {
         if (!chkZ80) ReportWarning("z80 warning ", text);
         UsedIndexReg = true;
     }
-    for (const RegRecord& row : RegTable) {
-        if (row.Name != name) continue;
+    static const auto kRowKeys = [] {
+        std::array<std::uint64_t, 22> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = PackLower(RegTable[i].Name);
+        return keys;
+    }();
+    const std::uint64_t key = packed;
+    for (std::size_t i = 0; i < kRowKeys.size(); ++i) {
+        if (key == 0 || kRowKeys[i] != key) continue;
+        const RegRecord& row = RegTable[i];
         reg.code = row.Code;
         reg.prefix = row.Prefix;
         if (need == Need::Bits8) {
@@ -75,7 +80,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
     const int index = LookupMnemonic(st.mnemonic);
     if (index < 0) return;
     const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
-    const std::string cpu = lower(rec.Cpu);
+    const std::string& cpu = cpuLower_[static_cast<std::size_t>(index)];
     if (cpu == "z80" && !chkZ80) ReportWarning("Z80 Warning", st.mnemonic);
     if (cpu == "z180" && !chkz180) ReportWarning("Z180 Warning", st.mnemonic);
 
@@ -182,7 +187,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
                 ReportError("Illegal use of ", field);
                 withIndex = false;
             }
-            if ((rec.Mnemonic == "push" || rec.Mnemonic == "pop") && lower(field) == "sp")
+            if ((rec.Mnemonic == "push" || rec.Mnemonic == "pop") && LowerAscii(field, lowerBuffer_) == "sp")
                 ReportError("sp NOT allowed", field);
             if (withIndex) Emit(hex, r.prefix);
             prefix();

@@ -25,8 +25,31 @@ std::string HexDigits(std::int64_t value, int width) {
     return s;
 }
 
-std::string HexText(std::int64_t value, int width) {
-    return width == 8 ? HexDigits(value & 0xFF, 2) : HexDigits(value & 0xFFFF, 4);
+HexChars HexFixed(std::int64_t value, int width) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    HexChars h{};
+    const auto v = static_cast<std::uint32_t>(value);
+    if (width == 8) {
+        h.text[0] = kDigits[(v >> 4) & 15];
+        h.text[1] = kDigits[v & 15];
+        h.size = 2;
+    } else {
+        h.text[0] = kDigits[(v >> 12) & 15];
+        h.text[1] = kDigits[(v >> 8) & 15];
+        h.text[2] = kDigits[(v >> 4) & 15];
+        h.text[3] = kDigits[v & 15];
+        h.size = 4;
+    }
+    return h;
+}
+
+std::string HexText(std::int64_t value, int width) { return std::string(std::string_view(HexFixed(value, width))); }
+
+std::string_view LowerAscii(std::string_view text, std::string& buffer) {
+    buffer.assign(text);
+    for (char& c : buffer)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return buffer;
 }
 
 }  // namespace anvil

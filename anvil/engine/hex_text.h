@@ -14,6 +14,30 @@ std::string ZeroFill(std::string_view text);
 // Upper-case hexadecimal of a 32-bit value (two's complement when negative), at least `width` digits.
 std::string HexDigits(std::int64_t value, int width);
 
+// Two or four hex digits held by value, for the paths that run once per byte.
+struct HexChars {
+    char text[4];
+    std::size_t size;
+    operator std::string_view() const { return {text, size}; }
+};
+HexChars HexFixed(std::int64_t value, int width);
+
+// ASCII lower case into a reusable buffer (mnemonics, registers and directive words are ASCII).
+std::string_view LowerAscii(std::string_view text, std::string& buffer);
+
+// Up to seven characters, ASCII lower-cased, with their count, packed into one integer: a quick key
+// for the short words of the language (mnemonics, registers, directives). 0 for longer texts.
+constexpr std::uint64_t PackLower(std::string_view s) {
+    if (s.empty() || s.size() > 7) return 0;
+    std::uint64_t key = std::uint64_t(s.size()) << 56;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        key |= std::uint64_t(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    return key;
+}
+
 // Two (width 8) or four (any other width) digits of the value masked to 8 or 16 bits; an undefined
 // value counts as 0.
 std::string HexText(std::int64_t value, int width);

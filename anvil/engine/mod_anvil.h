@@ -75,9 +75,10 @@ struct SymbolRecord {
     bool Referenced = false;
 };
 
-// The fields of one source statement after scanning.
+// The fields of one source statement after scanning; they point into the line being assembled (or
+// into the scanner's buffer when a colon label was moved).
 struct Statement {
-    std::string label, mnemonic, operands, comment;
+    std::string_view label, mnemonic, operands, comment;
     std::size_t lineColumn = 0;  // where the statement's text begins in the line
     std::size_t movedBlanks = 0; // leading characters removed with a colon label
     std::size_t operandColumn = std::string::npos;  // second field separator in the scanned statement
@@ -174,7 +175,7 @@ public:
     static std::string MoveColonLabel(std::string_view statement, std::size_t* removed = nullptr);
     static std::int16_t CountChar(std::string_view text, char c);
     // Splits one statement piece of a (protected) line into its fields.
-    static Statement ScanStatement(std::string_view piece, std::size_t lineColumn);
+    static Statement ScanStatement(std::string_view piece, std::size_t lineColumn, std::string& movedBuffer);
 
     // ---- expressions ----
     enum class Mode { Plain, Signed };
@@ -215,12 +216,14 @@ private:
     };
 
     // Per-statement work of the driver.
-    void ProcessStatement(const Statement& st, std::string& hex, std::string& listOperands,
-                          std::string& listComment);
+    void ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
+                          std::string_view& listComment);
     void InstructionPath(const Statement& st, std::string& hex);
-    void Emit(std::string& hex, Value value, int width = 8) { hex += EmitValue(value, width); }
+    // EmitValue for the engine's own paths: stores, and appends the hex text in a listed pass.
+    void Emit(std::string& hex, Value value, int width = 8);
+    std::int32_t StoreValue(Value value, int width);
     void DirectiveText(const Statement& st, std::string_view mnemonic, std::string& hex,
-                       std::string& listOperands, std::string& listComment);
+                       std::string_view& listOperands, std::string_view& listComment);
     void SetProcessor(bool z80, bool z180);
     void ShowCounters();
 
@@ -230,11 +233,21 @@ private:
 
     // The line being assembled (after ProtectQuotedChars) and where its statements start.
     std::string line_;
+    std::string movedStatement_;             // a statement whose colon label was moved
+    std::string textOperands_, textComment_;  // the listing columns of a text directive
     std::vector<std::size_t> pieceStarts_;
     std::size_t nextPiece_ = 0;
 
-    std::unordered_map<std::string, int> mnemonicIndex_;
-    std::unordered_map<std::string, int> symbolIndex_;  // name -> entry; mirrors the linear table
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+    NameIndex mnemonicIndex_;                              // mnemonics longer than seven characters
+    std::unordered_map<std::uint64_t, int> packedMnemonics_;  // the others, by PackLower
+    NameIndex symbolIndex_;  // name -> entry; mirrors the linear table
+    std::vector<std::string> cpuLower_;  // OpTable[i].Cpu lower-cased, for the family warnings
+    std::string lowerBuffer_;
     int symbolsUsed_ = 0;
     bool literalTooBig_ = false;  // EvalTerm met a literal beyond the 32-bit signed range
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
 namespace anvil {
@@ -132,20 +133,35 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
     }
     OpCount = static_cast<std::int16_t>(OpTable.size());
     mnemonicIndex_.clear();
-    for (int i = 0; i < OpCount; ++i) mnemonicIndex_.emplace(OpTable[i].Mnemonic, i);  // first one wins
+    cpuLower_.clear();
+    packedMnemonics_.clear();
+    for (int i = 0; i < OpCount; ++i) {
+        // The first record of a name wins. Lookups lower-case the source's mnemonic, so a name
+        // written with capitals in the table is never found.
+        const std::string& m = OpTable[i].Mnemonic;
+        const bool lowerCase = std::none_of(m.begin(), m.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (lowerCase && PackLower(m) != 0) packedMnemonics_.emplace(PackLower(m), i);
+        else if (lowerCase) mnemonicIndex_.emplace(m, i);
+        cpuLower_.push_back(lower(OpTable[i].Cpu));
+    }
     return true;
 }
 
 int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
-    const auto it = mnemonicIndex_.find(lower(mnemonic));
-    if (it == mnemonicIndex_.end()) {
+    int index = -1;
+    if (const std::uint64_t key = PackLower(mnemonic); key != 0) {
+        if (const auto it = packedMnemonics_.find(key); it != packedMnemonics_.end()) index = it->second;
+    } else if (const auto it = mnemonicIndex_.find(LowerAscii(mnemonic, lowerBuffer_)); it != mnemonicIndex_.end()) {
+        index = it->second;
+    }
+    if (index < 0) {
         ReportError("Invalid Operation", mnemonic);
         return -1;
     }
-    const std::string& cpu = OpTable[it->second].Cpu;
+    const std::string& cpu = OpTable[static_cast<std::size_t>(index)].Cpu;
     if (cpu == "z80") UsedZ80 = true;
     if (cpu == "z180") UsedZ180 = true;
-    return it->second;
+    return index;
 }
 
 bool ModAnvil::InitAssembly(std::string* message) {
@@ -155,6 +171,7 @@ bool ModAnvil::InitAssembly(std::string* message) {
         OpTable.clear();
         OpCount = 0;
         mnemonicIndex_.clear();
+        packedMnemonics_.clear();
         if (message) *message = "cannot read the opcode table " + OpTablePath;
     } else {
         ok = LoadOpTable(*text, message);

@@ -56,7 +56,7 @@ std::int16_t ModAnvil::CountChar(std::string_view text, char c) {
     return n;
 }
 
-Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn) {
+Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn, std::string& movedBuffer) {
     Statement st;
     st.lineColumn = lineColumn;
     const std::size_t semi = piece.find(';');
@@ -64,13 +64,12 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
     if (semi != std::string_view::npos) {
         std::string_view comment = piece.substr(semi);
         while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);
-        st.comment = std::string(comment);
+        st.comment = comment;
         body = piece.substr(0, semi);
     }
-    std::string moved;
     if (body.find(':') != std::string_view::npos) {
-        moved = MoveColonLabel(body, &st.movedBlanks);
-        body = moved;
+        movedBuffer = MoveColonLabel(body, &st.movedBlanks);
+        body = movedBuffer;
     }
     // The first blank (or tab) of every run of blanks separates two fields.
     std::string_view fields[3];
@@ -89,10 +88,10 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
         // The scanned statement ends in three separators: the second one may be among them.
         if (st.operandColumn == std::string::npos) st.operandColumn = body.size() + (field == 0 ? 1 : 0);
     }
-    st.label = std::string(trimBlanks(fields[0]));
-    st.mnemonic = std::string(trimBlanks(fields[1]));
-    st.operands = std::string(trimBlanks(fields[2]));
-    if (!st.label.empty() && st.label.back() == ':') st.label.pop_back();
+    st.label = trimBlanks(fields[0]);
+    st.mnemonic = trimBlanks(fields[1]);
+    st.operands = trimBlanks(fields[2]);
+    if (!st.label.empty() && st.label.back() == ':') st.label.remove_suffix(1);
     return st;
 }
 

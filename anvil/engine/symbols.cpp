@@ -16,7 +16,7 @@ Value ModAnvil::LookupSymbol(std::string_view term) {
     if (term == "$") {
         value = LineAddress;
     } else {
-        const auto it = symbolIndex_.find(std::string(term));
+        const auto it = symbolIndex_.find(term);
         if (it == symbolIndex_.end()) return std::nullopt;
         SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(it->second)];
         if (isLocal(entry.Name) && entry.Pass != PassNumber) ReportError("Invalid forward reference", term);
@@ -28,8 +28,7 @@ Value ModAnvil::LookupSymbol(std::string_view term) {
 
 void ModAnvil::DefineSymbol(std::string_view name, Value value) {
     if (!value) return;  // entered in a later pass, once the value is known
-    std::string key(name);
-    const auto it = symbolIndex_.find(key);
+    const auto it = symbolIndex_.find(name);
     if (it != symbolIndex_.end()) {
         SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(it->second)];
         if (isLocal(name)) {
@@ -49,11 +48,11 @@ void ModAnvil::DefineSymbol(std::string_view name, Value value) {
         return;
     }
     SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(symbolsUsed_)];
-    entry.Name = key;
+    entry.Name = std::string(name);
     entry.Value = *value;
     entry.Pass = PassNumber;
     entry.Referenced = false;
-    symbolIndex_.emplace(std::move(key), symbolsUsed_++);
+    symbolIndex_.emplace(entry.Name, symbolsUsed_++);
     NewSymbolEntered = true;
 }
 

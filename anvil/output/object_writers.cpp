@@ -1,6 +1,8 @@
 // S-record, Intel HEX and SDE/DDT writers; see object_writers.h.
 #include "output/object_writers.h"
 
+#include <array>
+
 #include "engine/hex_text.h"
 
 namespace anvil {
@@ -12,10 +14,10 @@ void ObjectWriters::closeRecord(RecordWriter& w) {
     const std::int32_t countField = w.intel ? w.count : w.count + 3;
     w.view.setInsertionPoint(w.countPos);
     w.view.setColor(colors::kCount);
-    w.view.insert(HexText(countField, 8));
+    w.view.insert(HexFixed(countField, 8));
     w.view.setInsertionPoint(w.view.length());
     const std::int32_t checksum = w.intel ? (0 - (w.sum + w.count)) & 255 : ~(w.sum + w.count + 3) & 255;
-    w.view.append(colors::kTypeAndChecksum, HexText(checksum, 8));
+    w.view.append(colors::kTypeAndChecksum, HexFixed(checksum, 8));
 }
 
 // Starts a record at the writer's next-byte address. markRun is the green run in front of the
@@ -24,7 +26,7 @@ void ObjectWriters::closeRecord(RecordWriter& w) {
 void ObjectWriters::openRecord(RecordWriter& w, std::string_view markRun) {
     w.view.append(colors::kRecordMark, markRun);
     w.countPos = w.view.insertionPoint();
-    w.view.append(colors::kAddress, HexText(w.address, 16));
+    w.view.append(colors::kAddress, HexFixed(w.address, 16));
     if (w.intel) w.view.append(colors::kTypeAndChecksum, "00");
     w.newRecord = false;
     w.count = 0;
@@ -45,7 +47,7 @@ void ObjectWriters::writeRecordByte(RecordWriter& w, std::int32_t byte, Rgb colo
             openRecord(w, mark);
         }
     }
-    w.view.append(color, HexText(byte, 8));
+    w.view.append(color, HexFixed(byte, 8));
     w.address += 1;
     w.count += 1;
     w.sum += byte;
@@ -100,11 +102,19 @@ void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber
         rtbSDe.append(colors::kAddress, HexText(DebugAddress, 16) + "\r\n");
         DebugNewBlock = false;
     }
+    // Every byte on a line of its own: "3E" CR LF.
+    auto line = [](std::int32_t byte) {
+        const HexChars h = HexFixed(byte, 8);
+        return std::array<char, 4>{h.text[0], h.text[1], '\r', '\n'};
+    };
     if (width == 8) {
-        rtbSDe.append(colors::kByte8, HexText(value, 8) + "\r\n");
+        const auto l = line(value);
+        rtbSDe.append(colors::kByte8, std::string_view(l.data(), 4));
         DebugAddress += 1;
     } else {
-        rtbSDe.append(colors::kByte16, HexText(value % 256, 8) + "\r\n" + HexText(value / 256, 8) + "\r\n");
+        const auto lo = line(value % 256), hi = line(value / 256);
+        const char both[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+        rtbSDe.append(colors::kByte16, std::string_view(both, 8));
         DebugAddress += 2;
     }
 }

@@ -27,7 +27,8 @@ TEST(Scanner, SplitsStatementsIntoFields) {
         {" nop   more fields dropped", "", "nop", "more", ""},
     };
     for (const Case& c : cases) {
-        const Statement st = ModAnvil::ScanStatement(c.statement, 0);
+        std::string buffer;
+        const Statement st = ModAnvil::ScanStatement(c.statement, 0, buffer);
         EXPECT_EQ(st.label, c.label) << c.statement;
         EXPECT_EQ(st.mnemonic, c.mnemonic) << c.statement;
         EXPECT_EQ(st.operands, c.operands) << c.statement;

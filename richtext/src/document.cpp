@@ -23,6 +23,12 @@ Rgb Document::colorAt(std::size_t position) const {
 void Document::insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;
+    if (at == text_.size()) {  // appending, by far the most common case
+        if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({at, color_});
+        text_.append(text);
+        insertionPoint_ = text_.size();
+        return;
+    }
     const std::size_t n = text.size();
     text_.insert(at, text);
     insertionPoint_ = at + n;
