@@ -182,7 +182,7 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
     while (from < line_.size() && (line_[from] == ' ' || line_[from] == '\t')) ++from;
     std::size_t to = line_.size();
     while (to > from && line_[to - 1] == ' ') --to;
-    const std::string_view s = from < to ? std::string_view(line_).substr(from, to - from) : std::string_view();
+    const std::string_view s = from < to ? line_.substr(from, to - from) : std::string_view();
     if (s.empty()) {
         ReportError("Missing Operand ", s);
         return;

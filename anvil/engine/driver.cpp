@@ -81,16 +81,20 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
         UsedZ80 = UsedZ180 = UsedIndexReg = false;
         LineAddress = LocationCounter;
         if (!pending) {
-            line_ = ProtectQuotedChars(lines.next());
+            line_ = lines.next();
+            if (line_.find('\'') != std::string_view::npos) {
+                protectedLine_ = ProtectQuotedChars(line_);
+                line_ = protectedLine_;
+            }
             pieceStarts_.assign(1, 0);
-            for (std::size_t i = 0; i < line_.size(); ++i)
-                if (line_[i] == '!') pieceStarts_.push_back(i + 1);
+            for (std::size_t i = line_.find('!'); i != std::string_view::npos; i = line_.find('!', i + 1))
+                pieceStarts_.push_back(i + 1);
             nextPiece_ = 0;
         }
         const std::size_t start = pieceStarts_[nextPiece_];
         const std::size_t end = nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
         ++nextPiece_;
-        const Statement st = ScanStatement(std::string_view(line_).substr(start, end - start), start, movedStatement_);
+        const Statement st = ScanStatement(line_.substr(start, end - start), start, movedStatement_);
 
         hex.clear();
         DirectiveLine = true;

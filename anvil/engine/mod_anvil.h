@@ -232,7 +232,8 @@ private:
     Hooks hooks_;
 
     // The line being assembled (after ProtectQuotedChars) and where its statements start.
-    std::string line_;
+    std::string_view line_;        // the line being assembled, after ProtectQuotedChars
+    std::string protectedLine_;    // holds it when ProtectQuotedChars had to rewrite it
     std::string movedStatement_;             // a statement whose colon label was moved
     std::string textOperands_, textComment_;  // the listing columns of a text directive
     std::vector<std::size_t> pieceStarts_;
