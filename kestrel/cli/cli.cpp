@@ -105,10 +105,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--tape") {
             o.TapeFile = value();
         } else if (a == "--dump") {
-            const std::string& spec = value();
-            size_t colon = spec.find(':');
-            Dump d{ParseAddress(spec.substr(0, colon)), 16};
-            if (colon != std::string::npos) d.Length = ParseCount("--dump length", spec.substr(colon + 1));
+            const std::string& dumpArg = value();
+            size_t colon = dumpArg.find(':');
+            Dump d{ParseAddress(dumpArg.substr(0, colon)), 16};
+            if (colon != std::string::npos) d.Length = ParseCount("--dump length", dumpArg.substr(colon + 1));
             o.Dumps.push_back(d);
         } else {
             throw UsageError("unknown option \"" + a + "\"");

@@ -9,6 +9,9 @@
 #include <ostream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string Hex2(unsigned value) {
@@ -162,23 +165,26 @@ std::optional<std::string> CTapefile::SaveFile(const std::filesystem::path& path
     SaveLines(text);
     const std::string bytes = text.str();
 
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return "File could not be opened: " + path.string() + ": " + std::strerror(errno);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int writeErrno = errno;
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        writeErrno = errno;
+    // A uniquely named temporary beside the target, renamed over it once complete: a failed save leaves
+    // the old file as it was, and no other file is ever overwritten.
+    std::string temporary = path.string() + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return "File could not be opened: " + path.string() + ": " + std::strerror(errno);
+    struct stat existing;
+    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
     }
-    std::error_code renameError;
-    if (written) std::filesystem::rename(temporary, path, renameError);
-    if (!written || renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return "File could not be written: " + path.string() + ": " +
-               (renameError ? renameError.message() : std::string(std::strerror(writeErrno)));
+    int error = done == bytes.size() ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return "File could not be written: " + path.string() + ": " + std::strerror(error);
     }
     return std::nullopt;
 }

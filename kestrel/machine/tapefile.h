@@ -74,7 +74,7 @@ public:
 
     // "OK Save": every line, with its checksum appended when it is a record, and one line feed.
     void SaveLines(std::ostream& out) const;
-    // Writes the file whole or not at all (a temporary beside it, then renamed); the error text on failure.
+    // Writes the file whole or not at all (a new temporary beside it, then renamed); the error text on failure.
     std::optional<std::string> SaveFile(const std::filesystem::path& path) const;
 
     CTListe List;

@@ -256,7 +256,7 @@ TEST_F(LoadSave, FilesAreWrittenWholeAndFailuresReported) {
     std::ifstream back(path);
     std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, ":00000001FF\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "KestrelTapeFile.hex.part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary left";
 
     auto error = Tape.SaveFile(dir / "missing" / "x.hex");
     ASSERT_TRUE(error.has_value());
