@@ -129,7 +129,7 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
     return std::nullopt;
 }
 
-bool Save(chisel::FileSystem& fs, const std::string& path, const std::string& bytes) {
+bool Save(chisel::FileSystem& fs, const std::string& path, std::string_view bytes) {
     if (path.empty()) return true;
     std::string error;
     if (fs.WriteAll(path, bytes, error)) return true;
@@ -173,11 +173,16 @@ int main(int argc, char** argv) {
                   << " later values got no entry, so their symbols have no EQU line and no label\n";
     }
 
-    const auto format = a.rtf ? chisel::TextFormat::Rtf : chisel::TextFormat::Plain;
+    // Plain text is the view's own text; RTF is built only when asked for.
+    auto saveView = [&](const std::string& path, const richtext::Document& doc, chisel::ViewKind view) {
+        if (path.empty()) return true;
+        if (!a.rtf) return Save(fs, path, doc.text());
+        return Save(fs, path, chisel::ViewFile(doc, view, chisel::TextFormat::Rtf));
+    };
     bool written = true;
-    written &= Save(fs, a.listing, chisel::ViewFile(listing, chisel::ViewKind::Listing, format));
-    written &= Save(fs, a.source, chisel::ViewFile(source, chisel::ViewKind::Source, format));
-    written &= Save(fs, a.dump, chisel::ViewFile(hex, chisel::ViewKind::Hex, format));
+    written &= saveView(a.listing, listing, chisel::ViewKind::Listing);
+    written &= saveView(a.source, source, chisel::ViewKind::Source);
+    written &= saveView(a.dump, hex, chisel::ViewKind::Hex);
     written &= Save(fs, a.bin, chisel::BinaryDump(engine));
     return written && engine.ProblemCount == 0 ? 0 : 2;
 }

@@ -18,13 +18,14 @@
 // `Hooks.ProcessEvents`, which is where a window lets its Stop button through.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "richtext/document.h"
@@ -63,6 +64,7 @@ enum class RunResult {
 class Disassembler {
 public:
     Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex);
+    ~Disassembler();
 
     // Settings, as the window holds them.
     Options Opt;
@@ -116,10 +118,23 @@ private:
     struct Segment;
     struct Instruction;
 
+    // The words of the page entries that the decoder gives a meaning, found once per pass so that
+    // decoding compares small numbers instead of texts.
+    enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, m, PBCB, PBDD, PBED, PBFD, lxi };
+    struct EntryWords {
+        Word mnemonic = Word::Other, operand1 = Word::Other, operand2 = Word::Other;
+    };
+    using PageWords = std::array<EntryWords, 256>;
+    void ClassifyPages();
+
     void ShowError(const std::string& message);
     void ShowErrorOnce(const std::string& message);
     void YieldToWindow();
 
+    void FlushHexView();
+    void EmitListing(richtext::Rgb color, std::string_view line);
+    void EmitSource(std::string_view line);
+    void FlushViews();
     std::string ReadBinaryByte();
     std::string ReadDumpByte();
     bool ReadDumpDataLine();
@@ -130,14 +145,15 @@ private:
     void DecodeUnprefixed(Instruction& in, const std::string& b1);
     void DecodeED(Instruction& in);
     void DecodeCB(Instruction& in);
-    void DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const char* marker,
-                       const char* suffix);
+    void DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const PageWords& words,
+                       Word marker, const char* suffix);
     bool FetchWord(Instruction& in, std::string& valueText);
     SymbolKind DisplacementKind() const;
-    SymbolKind SecondWordKind(const std::string& mnemonic) const;
+    SymbolKind SecondWordKind(Word mnemonic) const;
     void WriteInstruction(const Instruction& in, const std::string& label);
 
     int FindSymbol(const std::string& valueText, SymbolKind kind) const;
+    std::size_t SlotOf(const std::string& valueText, SymbolKind kind) const;
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
@@ -156,7 +172,16 @@ private:
     std::size_t dumpFieldEnd_[18] = {};
 
     int usedSymbols_ = 0;
-    std::unordered_map<std::string, int> symbolIndex_;  // kind letter + value text -> entry
+    // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot).
+    std::vector<std::int32_t> symbolSlots_;
+    std::unique_ptr<Instruction> current_;  // reused for every instruction
+    std::string lineBuffer_, assemblyBuffer_;
+    PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
+    // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything
+    // before each call; without one, text goes over in chunks of a few kilobytes.
+    std::string hexPending_;
+    std::string listingPending_, sourcePending_;
+    richtext::Rgb listingPendingColor_ = richtext::kBlack;
     std::set<std::string> shownThisRun_;
 };
 

@@ -5,7 +5,8 @@
 // times a blank and two digits) at the address its first field names. In an output pass the readers
 // also write the hex view. Bytes that would lie above FFFF, a malformed data line and a byte field
 // that is not a hexadecimal byte end the input of the pass with a message, so nothing is ever
-// stored outside the 64 KB image.
+// stored outside the 64 KB image. The hex view of a binary input is handed over a few kilobytes at
+// a time and at the end of the pass, not byte by byte.
 #include <algorithm>
 #include <cctype>
 
@@ -41,6 +42,12 @@ std::string Disassembler::ReadNextByte() {
     return text;
 }
 
+void Disassembler::FlushHexView() {
+    if (hexPending_.empty()) return;
+    hex_.append(hexPending_);
+    hexPending_.clear();
+}
+
 std::string Disassembler::ReadBinaryByte() {
     if (inputPos_ >= input_.size()) {
         EndOfInput = true;
@@ -58,11 +65,12 @@ std::string Disassembler::ReadBinaryByte() {
     ++NextByteAddress;
     if (IsOutputPass()) {
         if (HexViewCount % 16 == 0) {
-            hex_.append("\r\n");
-            hex_.append(Hex4(ByteAddress));
+            if (hexPending_.size() >= 4096) FlushHexView();
+            hexPending_ += "\r\n";
+            hexPending_ += Hex4(ByteAddress);
         }
-        char field[3] = {' ', text[0], text[1]};
-        hex_.append(std::string_view(field, 3));
+        hexPending_ += ' ';
+        hexPending_ += text;
         ++HexViewCount;
     }
     return text;
@@ -88,8 +96,9 @@ bool Disassembler::ReadDumpDataLine() {
         break;
     }
     if (IsOutputPass()) {
-        hex_.append(DumpLine);
-        hex_.append("\r\n");
+        if (hexPending_.size() >= 4096) FlushHexView();
+        hexPending_ += DumpLine;
+        hexPending_ += "\r\n";
     }
     // Fields are separated by single blanks: two blanks in a row make an empty field.
     int fields = 0;
@@ -119,7 +128,7 @@ std::string Disassembler::ReadDumpByte() {
     }
     const int field = DumpFieldIndex + 1;
     std::string text = DumpLine.substr(dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
-    const bool allDigits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    const bool allDigits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
     });
     if (!allDigits || HexValue(text) > 0xFF) {

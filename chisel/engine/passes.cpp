@@ -30,7 +30,8 @@ bool IsZ80OnlyOpcode(std::uint32_t b1) {
 struct Disassembler::Segment {
     const char* separator;  // "\t" before the mnemonic and first operand, "," before the second
     bool isValue;
-    std::string text;       // the literal word, or the value text
+    std::string_view word;  // a literal word (of the page entries, which a run does not change)
+    std::string value;      // the value text
     SymbolKind kind;
     const char* suffix;     // "(ix)" or "(iy)" behind a displacement, else ""
 };
@@ -42,12 +43,25 @@ struct Disassembler::Instruction {
     std::vector<std::string> bytes;  // every byte text read, in memory order
     bool truncated = false;
     bool blue = false;
+    bool building = true;  // texts are built only in an output pass; values are kept in every pass
 
-    void Literal(const char* separator, const std::string& word) {
-        segments.push_back({separator, false, word, SymbolKind::Address, ""});
+    void AddHex(std::string_view text) {
+        if (building) hex += text;
+    }
+    void Clear() {
+        hex.clear();
+        chars.clear();
+        segments.clear();
+        bytes.clear();
+        truncated = false;
+        blue = false;
+    }
+
+    void Literal(const char* separator, std::string_view word) {
+        if (building) segments.push_back({separator, false, word, {}, SymbolKind::Address, ""});
     }
     void Value(const char* separator, std::string valueText, SymbolKind kind, const char* suffix = "") {
-        segments.push_back({separator, true, std::move(valueText), kind, suffix});
+        segments.push_back({separator, true, {}, std::move(valueText), kind, suffix});
     }
 };
 
@@ -57,10 +71,13 @@ Disassembler::Disassembler(FileSystem& files, richtext::View& listing, richtext:
       files_(files),
       listing_(listing),
       source_(source),
-      hex_(hex) {
+      hex_(hex),
+      current_(std::make_unique<Instruction>()) {
     Pages.SetDefaults();
-    symbolIndex_.reserve(2 * kOperandSymbolEntries);
+    ClearSymbols();
 }
+
+Disassembler::~Disassembler() = default;
 
 void Disassembler::ShowError(const std::string& message) {
     ++ProblemCount;
@@ -73,7 +90,39 @@ void Disassembler::ShowErrorOnce(const std::string& message) {
 }
 
 void Disassembler::YieldToWindow() {
-    if (Hooks.ProcessEvents) Hooks.ProcessEvents();
+    if (!Hooks.ProcessEvents) return;
+    FlushViews();  // the window repaints exactly what has been written
+    Hooks.ProcessEvents();
+}
+
+namespace {
+constexpr std::size_t kChunkBytes = 16384;
+}
+
+void Disassembler::EmitListing(richtext::Rgb color, std::string_view line) {
+    if (!(color == listingPendingColor_) || listingPending_.size() >= kChunkBytes) {
+        if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_);
+        listingPending_.clear();
+        listingPendingColor_ = color;
+    }
+    listingPending_ += line;
+}
+
+void Disassembler::EmitSource(std::string_view line) {
+    if (sourcePending_.size() >= kChunkBytes) {
+        source_.append(sourcePending_);
+        sourcePending_.clear();
+    }
+    sourcePending_ += line;
+}
+
+void Disassembler::FlushViews() {
+    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_);
+    listingPending_.clear();
+    listing_.setColor(richtext::kBlack);  // the insertion colour returns to black after each line
+    if (!sourcePending_.empty()) source_.append(sourcePending_);
+    sourcePending_.clear();
+    FlushHexView();
 }
 
 bool Disassembler::LoadPages() {
@@ -93,6 +142,9 @@ RunResult Disassembler::Run(const std::string& inputName) {
     listing_.clear();
     source_.clear();
     hex_.clear();
+    listingPending_.clear();
+    sourcePending_.clear();
+    hexPending_.clear();
     if (!LoadPages()) return RunResult::PagesFailed;
     ClearSymbols();
     ClearImage();
@@ -124,14 +176,37 @@ void Disassembler::DisassemblePass(int pass, const std::string& inputName, Input
     }
     input_ = std::move(*content);
 
+    ClassifyPages();
     listing_.setColor(richtext::kBlack);
     WriteEquBlocks();
     while (!EndOfInput && !StopRequested) {
         DecodeOne();
         YieldToWindow();
     }
+    FlushViews();
     input_.clear();
     input_.shrink_to_fit();
+}
+
+void Disassembler::ClassifyPages() {
+    auto word = [](const std::string& text) {
+        static const std::pair<const char*, Word> kWords[] = {
+            {"NULL", Word::Null}, {"YY", Word::YY},     {"AAAA", Word::AAAA}, {"DISP", Word::DISP}, {"IX", Word::IX},
+            {"IY", Word::IY},     {"m", Word::m},       {"PBCB", Word::PBCB}, {"PBDD", Word::PBDD}, {"PBED", Word::PBED},
+            {"PBFD", Word::PBFD}, {"lxi", Word::lxi}};
+        for (const auto& [name, w] : kWords)
+            if (text == name) return w;
+        return Word::Other;
+    };
+    auto classify = [&](const OpcodePage& page, PageWords& words) {
+        for (std::size_t i = 0; i < 256; ++i)
+            words[i] = EntryWords{word(page[i].Mnemonic), word(page[i].Operand1), word(page[i].Operand2)};
+    };
+    classify(Pages.Page0, words0_);
+    classify(Pages.PageCB, wordsCB_);
+    classify(Pages.PageDD, wordsDD_);
+    classify(Pages.PageED, wordsED_);
+    classify(Pages.PageFD, wordsFD_);
 }
 
 bool Disassembler::Fetch(Instruction& in, std::string& text) {
@@ -145,7 +220,7 @@ bool Disassembler::Fetch(Instruction& in, std::string& text) {
 }
 
 void Disassembler::Chars(Instruction& in, std::string_view byteText) {
-    if (Opt.chkGenAscii) in.chars.push_back(AsciiChar(byteText));
+    if (Opt.chkGenAscii && in.building) in.chars.push_back(AsciiChar(byteText));
 }
 
 // Reads a 16-bit operand, low byte first; the value text is high byte then low byte, and so is
@@ -154,11 +229,11 @@ bool Disassembler::FetchWord(Instruction& in, std::string& valueText) {
     std::string lo, hi;
     if (!Fetch(in, lo)) return false;
     if (!Fetch(in, hi)) {
-        in.hex += lo;
+        in.AddHex(lo);
         return false;
     }
-    in.hex += hi;
-    in.hex += lo;
+    in.AddHex(hi);
+    in.AddHex(lo);
     Chars(in, lo);
     Chars(in, hi);
     valueText = hi + lo;
@@ -170,60 +245,66 @@ SymbolKind Disassembler::DisplacementKind() const {
 }
 
 // A 16-bit second operand is data only for "lxi", and only while "All 16 bit EQUs as Address" is off.
-SymbolKind Disassembler::SecondWordKind(const std::string& mnemonic) const {
-    return mnemonic == "lxi" && !Opt.chkAll16Add ? SymbolKind::WordData : SymbolKind::Address;
+SymbolKind Disassembler::SecondWordKind(Word mnemonic) const {
+    return mnemonic == Word::lxi && !Opt.chkAll16Add ? SymbolKind::WordData : SymbolKind::Address;
 }
 
 void Disassembler::DecodeOne() {
     std::string b1 = ReadNextByte();
     if (EndOfInput) return;
-    Instruction in;
+    Instruction& in = *current_;
+    in.Clear();
+    in.building = IsOutputPass();
     in.bytes.push_back(b1);
-    const std::int32_t address = ByteAddress;
-    const std::string label = LabelFor(Hex4(address));
+    // Pass 2 needs no label; pass 1 marks one; pass 0 writes it.
+    const std::string address = CurrentPass == kCollectPass ? std::string() : Hex4(ByteAddress);
+    const std::string label = CurrentPass == kCollectPass ? std::string() : LabelFor(address);
+    in.AddHex(address);
+    in.AddHex("\t");
 
     const std::uint32_t opcode = HexValue(b1) & 0xFF;
-    const std::string& form = Pages.Page0[opcode].Mnemonic;
-    if (form == "PBED") {
+    const Word form = words0_[opcode].mnemonic;
+    if (form == Word::PBED) {
         in.blue = true;
         DecodeED(in);
-    } else if (form == "PBCB") {
+    } else if (form == Word::PBCB) {
         in.blue = true;
         DecodeCB(in);
-    } else if (form == "PBDD") {
+    } else if (form == Word::PBDD) {
         in.blue = true;
-        DecodeIndexed(in, "DD", Pages.PageDD, "IX", "(ix)");
-    } else if (form == "PBFD") {
+        DecodeIndexed(in, "DD", Pages.PageDD, wordsDD_, Word::IX, "(ix)");
+    } else if (form == Word::PBFD) {
         in.blue = true;
-        DecodeIndexed(in, "FD", Pages.PageFD, "IY", "(iy)");
+        DecodeIndexed(in, "FD", Pages.PageFD, wordsFD_, Word::IY, "(iy)");
     } else {
         in.blue = IsZ80OnlyOpcode(opcode);
         DecodeUnprefixed(in, b1);
     }
-    in.hex.insert(0, Hex4(address) + "\t");
     WriteInstruction(in, label);
 }
 
 void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
-    const PageEntry& e = Pages.Page0[HexValue(b1) & 0xFF];
-    in.hex += b1;
-    in.hex += ' ';
+    const std::size_t opcode = HexValue(b1) & 0xFF;
+    const PageEntry& e = Pages.Page0[opcode];
+    const EntryWords& w = words0_[opcode];
+    in.AddHex(b1);
+    in.AddHex(" ");
     Chars(in, b1);
     in.Literal("\t", e.Mnemonic);
 
     std::string b;
-    if (e.Operand1 == "NULL") {
-    } else if (e.Operand1 == "YY") {
+    if (w.operand1 == Word::Null) {
+    } else if (w.operand1 == Word::YY) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value("\t", b, SymbolKind::ByteData);
-    } else if (e.Operand1 == "AAAA") {
+    } else if (w.operand1 == Word::AAAA) {
         if (!FetchWord(in, b)) return;
         in.Value("\t", b, SymbolKind::Address);
-    } else if (e.Operand1 == "DISP") {
+    } else if (w.operand1 == Word::DISP) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         // ByteAddress is the displacement's own address: the target counts from the byte behind it.
         const std::int64_t target = std::int64_t{SignedByteValue(b)} + ByteAddress + 1;
@@ -232,15 +313,15 @@ void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
         in.Literal("\t", e.Operand1);
     }
 
-    if (e.Operand2 == "NULL") {
-    } else if (e.Operand2 == "YY") {
+    if (w.operand2 == Word::Null) {
+    } else if (w.operand2 == Word::YY) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value(",", b, SymbolKind::ByteData);
-    } else if (e.Operand2 == "AAAA") {
+    } else if (w.operand2 == Word::AAAA) {
         if (!FetchWord(in, b)) return;
-        in.Value(",", b, SecondWordKind(e.Mnemonic));
+        in.Value(",", b, SecondWordKind(w.mnemonic));
     } else {
         in.Literal(",", e.Operand2);
     }
@@ -248,32 +329,33 @@ void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
 
 void Disassembler::DecodeED(Instruction& in) {
     std::string b2, b;
-    in.hex += "ED";
+    in.AddHex("ED");
     Chars(in, "ED");
     if (!Fetch(in, b2)) return;
-    in.hex += b2;
-    in.hex += ' ';
+    in.AddHex(b2);
+    in.AddHex(" ");
     Chars(in, b2);
     const PageEntry& f = Pages.PageED[HexValue(b2) & 0xFF];
+    const EntryWords& w = wordsED_[HexValue(b2) & 0xFF];
     in.Literal("\t", f.Mnemonic);
 
-    if (f.Operand1 == "NULL") {
-    } else if (f.Operand1 == "YY") {
+    if (w.operand1 == Word::Null) {
+    } else if (w.operand1 == Word::YY) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value("\t", b, SymbolKind::ByteData);
-    } else if (f.Operand1 == "AAAA") {
+    } else if (w.operand1 == Word::AAAA) {
         if (!FetchWord(in, b)) return;
         in.Value("\t", b, SymbolKind::Address);
     } else {
         in.Literal("\t", f.Operand1);
     }
 
-    if (f.Operand2 == "NULL") {
-    } else if (f.Operand2 == "YY") {
+    if (w.operand2 == Word::Null) {
+    } else if (w.operand2 == Word::YY) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value(",", b, SymbolKind::ByteData);
     } else {
@@ -283,59 +365,62 @@ void Disassembler::DecodeED(Instruction& in) {
 
 void Disassembler::DecodeCB(Instruction& in) {
     std::string b2;
-    in.hex += "CB";
+    in.AddHex("CB");
     Chars(in, "CB");
     if (!Fetch(in, b2)) return;
-    in.hex += b2;
-    in.hex += ' ';
+    in.AddHex(b2);
+    in.AddHex(" ");
     Chars(in, b2);
     const PageEntry& f = Pages.PageCB[HexValue(b2) & 0xFF];
+    const EntryWords& w = wordsCB_[HexValue(b2) & 0xFF];
     in.Literal("\t", f.Mnemonic);
-    if (f.Operand1 != "NULL") in.Literal("\t", f.Operand1);
-    if (f.Operand2 != "NULL") in.Literal(",", f.Operand2);
+    if (w.operand1 != Word::Null) in.Literal("\t", f.Operand1);
+    if (w.operand2 != Word::Null) in.Literal(",", f.Operand2);
 }
 
-void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const char* marker,
-                                 const char* suffix) {
+void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page,
+                                 const PageWords& words, Word marker, const char* suffix) {
     std::string b2, b;
-    in.hex += letters;
+    in.AddHex(letters);
     Chars(in, letters);
     if (!Fetch(in, b2)) return;
-    in.hex += b2;
-    in.hex += ' ';
+    in.AddHex(b2);
+    in.AddHex(" ");
     Chars(in, b2);
     const PageEntry& f = page[HexValue(b2) & 0xFF];
-    if (f.Mnemonic != "PBCB") in.Literal("\t", f.Mnemonic);
+    const EntryWords& w = words[HexValue(b2) & 0xFF];
+    if (w.mnemonic != Word::PBCB) in.Literal("\t", f.Mnemonic);
 
-    if (f.Operand1 == "NULL") {
-    } else if (f.Operand1 == marker) {
+    if (w.operand1 == Word::Null) {
+    } else if (w.operand1 == marker) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value("\t", b, DisplacementKind(), suffix);
-    } else if (f.Operand1 == "AAAA") {
+    } else if (w.operand1 == Word::AAAA) {
         if (!FetchWord(in, b)) return;
         in.Value("\t", b, SymbolKind::Address);
-    } else if (f.Operand1 == "PBCB") {
+    } else if (w.operand1 == Word::PBCB) {
         // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
         // stands for the indexed memory operand.
         std::string d, op;
         if (!Fetch(in, d)) return;
-        in.hex += d;
+        in.AddHex(d);
         Chars(in, d);
         if (!Fetch(in, op)) return;
-        in.hex += op;
+        in.AddHex(op);
         Chars(in, op);
         const PageEntry& g = Pages.PageCB[HexValue(op) & 0xFF];
+        const EntryWords& gw = wordsCB_[HexValue(op) & 0xFF];
         in.Literal("\t", g.Mnemonic);
-        if (g.Operand1 == "NULL") {
-        } else if (g.Operand1 == "m") {
+        if (gw.operand1 == Word::Null) {
+        } else if (gw.operand1 == Word::m) {
             in.Value("\t", d, DisplacementKind(), suffix);
         } else {
             in.Literal("\t", g.Operand1);
         }
-        if (g.Operand2 == "NULL") {
-        } else if (g.Operand2 == "m") {
+        if (gw.operand2 == Word::Null) {
+        } else if (gw.operand2 == Word::m) {
             in.Value(",", d, DisplacementKind(), suffix);
         } else {
             in.Literal(",", g.Operand2);
@@ -344,20 +429,20 @@ void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const Opc
         in.Literal("\t", f.Operand1);
     }
 
-    if (f.Operand2 == "NULL" || f.Operand2 == "PBCB") {
-    } else if (f.Operand2 == marker) {
+    if (w.operand2 == Word::Null || w.operand2 == Word::PBCB) {
+    } else if (w.operand2 == marker) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value(",", b, DisplacementKind(), suffix);
-    } else if (f.Operand2 == "YY") {
+    } else if (w.operand2 == Word::YY) {
         if (!Fetch(in, b)) return;
-        in.hex += b;
+        in.AddHex(b);
         Chars(in, b);
         in.Value(",", b, SymbolKind::ByteData);
-    } else if (f.Operand2 == "AAAA") {
+    } else if (w.operand2 == Word::AAAA) {
         if (!FetchWord(in, b)) return;
-        in.Value(",", b, SecondWordKind(f.Mnemonic));
+        in.Value(",", b, SecondWordKind(w.mnemonic));
     } else {
         in.Literal(",", f.Operand2);
     }
@@ -365,7 +450,8 @@ void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const Opc
 
 void Disassembler::WriteInstruction(const Instruction& in, const std::string& label) {
     const bool output = IsOutputPass();
-    std::string assembly = label;
+    std::string& assembly = assemblyBuffer_;
+    assembly = label;
     if (in.truncated) {
         // The bytes that exist, as data that assembles back to themselves.
         if (!output) return;
@@ -382,11 +468,11 @@ void Disassembler::WriteInstruction(const Instruction& in, const std::string& la
             if (!s.isValue) {
                 if (output) {
                     assembly += s.separator;
-                    assembly += s.text;
+                    assembly += s.word;
                 }
                 continue;
             }
-            std::string name = SymbolFor(s.text, s.kind);  // records the value in pass 2
+            std::string name = SymbolFor(s.value, s.kind);  // records the value in pass 2
             if (output) {
                 assembly += s.separator;
                 assembly += name;
@@ -396,7 +482,8 @@ void Disassembler::WriteInstruction(const Instruction& in, const std::string& la
     }
     if (!output) return;
 
-    std::string line = in.hex;
+    std::string& line = lineBuffer_;
+    line = in.hex;
     line += '\t';
     if (Opt.chkGenAscii) {
         line += in.chars;
@@ -404,10 +491,9 @@ void Disassembler::WriteInstruction(const Instruction& in, const std::string& la
     }
     line += assembly;
     line += "\r\n";
-    listing_.append(in.blue ? kBlue : richtext::kBlack, line);
-    listing_.setColor(richtext::kBlack);
+    EmitListing(in.blue ? kBlue : richtext::kBlack, line);
     assembly += "\r\n";
-    source_.append(assembly);
+    EmitSource(assembly);
 }
 
 }  // namespace chisel

@@ -1,8 +1,9 @@
 // Operand symbols, code labels and the EQU blocks.
 //
 // `OperandSymbols` keeps every operand value met in pass 2, identified by its value text and kind,
-// in first-met order (4,097 entries, no more). An index from (kind, text) to the entry makes every
-// lookup constant-time; the table itself and its order are what the EQU blocks are written from.
+// in first-met order (4,097 entries, no more). A hash index from (kind, text) to the entry makes
+// every lookup constant-time, so a run stays linear in the input; the table itself and its order
+// are what the EQU blocks are written from.
 //
 // A relative jump target below 0000 has the value text "M" and four digits of its distance below
 // zero (M006E for -110): its symbol L_M006E and its EQU value -0006EH (or -&H006E) assemble again
@@ -14,8 +15,6 @@ namespace chisel {
 
 namespace {
 
-char KindLetter(SymbolKind kind) { return static_cast<char>('0' + static_cast<int>(kind)); }
-
 const char* PrefixOf(SymbolKind kind) {
     switch (kind) {
         case SymbolKind::Displacement: return "D_";
@@ -26,13 +25,7 @@ const char* PrefixOf(SymbolKind kind) {
     return "";
 }
 
-std::string Key(const std::string& valueText, SymbolKind kind) {
-    std::string key;
-    key.reserve(valueText.size() + 1);
-    key.push_back(KindLetter(kind));
-    key += valueText;
-    return key;
-}
+constexpr std::size_t kSlotCount = 8192;  // a power of two, twice the table's size
 
 bool IsBelowZero(const std::string& valueText) { return !valueText.empty() && valueText[0] == 'M'; }
 
@@ -41,13 +34,26 @@ bool IsBelowZero(const std::string& valueText) { return !valueText.empty() && va
 void Disassembler::ClearSymbols() {
     for (OperandSymbol& s : OperandSymbols) s = OperandSymbol{};
     usedSymbols_ = 0;
-    symbolIndex_.clear();
+    symbolSlots_.assign(kSlotCount, 0);
     UnrecordedValues = 0;
 }
 
+// The slot that holds (valueText, kind), or the empty slot where it would go.
+std::size_t Disassembler::SlotOf(const std::string& valueText, SymbolKind kind) const {
+    std::uint64_t hash = 1469598103934665603ull ^ static_cast<std::uint64_t>(kind);
+    for (char c : valueText) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (kSlotCount - 1);
+    for (;;) {
+        const std::int32_t entry = symbolSlots_[slot];
+        if (entry == 0) return slot;
+        const OperandSymbol& s = OperandSymbols[static_cast<std::size_t>(entry - 1)];
+        if (s.Kind == kind && s.ValueText == valueText) return slot;
+        slot = (slot + 1) & (kSlotCount - 1);
+    }
+}
+
 int Disassembler::FindSymbol(const std::string& valueText, SymbolKind kind) const {
-    auto it = symbolIndex_.find(Key(valueText, kind));
-    return it == symbolIndex_.end() ? -1 : it->second;
+    return symbolSlots_[SlotOf(valueText, kind)] - 1;
 }
 
 std::string Disassembler::ConstantFor(const std::string& valueText) const {
@@ -64,11 +70,12 @@ std::string Disassembler::EquValueFor(const std::string& valueText) const {
 
 std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kind) {
     if (CurrentPass == kCollectPass) {
-        if (FindSymbol(valueText, kind) < 0) {
+        const std::size_t slot = SlotOf(valueText, kind);
+        if (symbolSlots_[slot] == 0) {
             if (usedSymbols_ < kOperandSymbolEntries) {
                 OperandSymbols[usedSymbols_] = OperandSymbol{valueText, kind, false};
-                symbolIndex_.emplace(Key(valueText, kind), usedSymbols_);
                 ++usedSymbols_;
+                symbolSlots_[slot] = usedSymbols_;
             } else {
                 ++UnrecordedValues;
             }
@@ -131,8 +138,9 @@ void Disassembler::WriteEquBlocks() {
                 if (Opt.chkGenAscii) line += chars + "\t";
                 line += equ;
                 line += "\r\n";
-                listing_.append(richtext::kBlack, line);
-                source_.append(equ + "\r\n");
+                EmitListing(richtext::kBlack, line);
+                equ += "\r\n";
+                EmitSource(equ);
             }
             YieldToWindow();
             if (StopRequested) return;

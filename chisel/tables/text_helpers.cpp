@@ -48,8 +48,22 @@ int SignedByteValue(std::string_view text) {
     return v >= 128 ? v - 256 : v;
 }
 
-std::string Hex2(std::int64_t value) { return HexPadded(value, 2); }
-std::string Hex4(std::int64_t value) { return HexPadded(value, 4); }
+std::string Hex2(std::int64_t value) {
+    if (value >= 0 && value <= 0xFF) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        return std::string{kDigits[value >> 4], kDigits[value & 15]};
+    }
+    return HexPadded(value, 2);
+}
+
+std::string Hex4(std::int64_t value) {
+    if (value >= 0 && value <= 0xFFFF) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        return std::string{kDigits[value >> 12], kDigits[(value >> 8) & 15], kDigits[(value >> 4) & 15],
+                           kDigits[value & 15]};
+    }
+    return HexPadded(value, 4);
+}
 
 char AsciiChar(std::string_view text) {
     const std::uint32_t code = HexValue(text);

@@ -2,6 +2,8 @@
 // the operand kinds and options, and instructions cut short by the end of the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support.h"
 
 using namespace chisel;
@@ -145,4 +147,19 @@ TEST(Decode, MarkersOutsideTheirPlacesArePrintedLiterally) {
               "\tED00\r\n"
               "\tUIFD\r\n"
               "\tUI01\r\n");
+}
+
+// A window repaints at every yield: by then the views hold every line written so far.
+TEST(Decode, ViewsAreCurrentAtEveryYield) {
+    Bench b;
+    std::vector<std::string> seen;
+    b.Engine.Hooks.ProcessEvents = [&] {
+        if (b.Engine.CurrentPass == kOutputPass) seen.push_back(b.Source.text());
+    };
+    b.RunBinary(Bytes({0x3E, 0x05, 0x00}));
+    // Four block scans of the one entry, two instructions, and the attempt that meets the end.
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    const std::vector<std::string> expected = {"", "B_05\tequ\t005H\r\n", "B_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n",
+                                               "B_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n\tnop\r\n"};
+    EXPECT_EQ(seen, expected);
 }
