@@ -1,5 +1,7 @@
 // The assembly driver: resolving passes until a pass enters no new symbol, then the final pass that
 // writes the listing and the object texts. Each pass reads the source from its first line.
+#include <cstring>
+
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
@@ -11,20 +13,28 @@ namespace {
 // file starts no further line.
 class LineReader {
 public:
-    explicit LineReader(const std::string& text) : text_(text) {}
+    explicit LineReader(const std::string& text) : text_(text) { findLf(0); }
     bool exhausted() const { return pos_ >= text_.size(); }
     std::string_view next() {
         const std::size_t start = pos_;
-        std::size_t end = start;
-        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+        // The next LF is remembered, so that a file with CR line ends is not searched to its end
+        // for every line.
+        if (nextLf_ < start) findLf(start);
+        const void* cr = std::memchr(text_.data() + start, '\r', nextLf_ - start);
+        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : nextLf_;
         pos_ = end + 1;
-        if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++pos_;
+        if (cr && end + 1 < text_.size() && text_[end + 1] == '\n') ++pos_;
         return std::string_view(text_).substr(start, end - start);
     }
 
 private:
+    void findLf(std::size_t from) {
+        nextLf_ = text_.find('\n', from);
+        if (nextLf_ == std::string::npos) nextLf_ = text_.size();
+    }
     const std::string& text_;
     std::size_t pos_ = 0;
+    std::size_t nextLf_ = 0;
 };
 
 }  // namespace

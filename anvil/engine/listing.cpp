@@ -11,12 +11,7 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
                         std::string_view mnemonic, std::string_view operands, std::string_view comment) {
     if (!PassListed()) return;
     richtext::View& v = views_.rtbListing;
-    std::string piece;
-    auto put = [&](richtext::Rgb color, std::string_view text) {
-        piece.assign(1, '\t');
-        piece.append(text);
-        v.append(color, piece);
-    };
+    auto put = [&](richtext::Rgb color, std::string_view text) { v.append(color, "\t", text); };
     const bool onlyComment = label.empty() && mnemonic.empty() && operands.empty();
     if (!SkipFlag) {
         v.append(kPlain, address);
@@ -34,9 +29,8 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
             put(kSkipped, operands);
         }
     }
-    piece.assign(1, '\t');
-    piece.append(comment).append("\r\n");
-    v.append(kComment, piece);
+    put(kComment, comment);
+    v.append("\r\n");
 }
 
 void ModAnvil::ListStatistics() {

@@ -1,8 +1,6 @@
 // S-record, Intel HEX and SDE/DDT writers; see object_writers.h.
 #include "output/object_writers.h"
 
-#include <array>
-
 #include "engine/hex_text.h"
 
 namespace anvil {
@@ -99,22 +97,16 @@ void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber
     if (passNumber != 0) return;
     if (DebugNewBlock) {
         rtbSDe.append(colors::kRecordMark, DebugTextKind == "sde" ? ".\r\n\r\nE" : "S");
-        rtbSDe.append(colors::kAddress, HexText(DebugAddress, 16) + "\r\n");
+        rtbSDe.append(colors::kAddress, HexFixed(DebugAddress, 16), "\r\n");
         DebugNewBlock = false;
     }
-    // Every byte on a line of its own: "3E" CR LF.
-    auto line = [](std::int32_t byte) {
-        const HexChars h = HexFixed(byte, 8);
-        return std::array<char, 4>{h.text[0], h.text[1], '\r', '\n'};
-    };
+    // Every byte on a line of its own.
     if (width == 8) {
-        const auto l = line(value);
-        rtbSDe.append(colors::kByte8, std::string_view(l.data(), 4));
+        rtbSDe.append(colors::kByte8, HexFixed(value, 8), "\r\n");
         DebugAddress += 1;
     } else {
-        const auto lo = line(value % 256), hi = line(value / 256);
-        const char both[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
-        rtbSDe.append(colors::kByte16, std::string_view(both, 8));
+        rtbSDe.append(colors::kByte16, HexFixed(value % 256, 8), "\r\n");
+        rtbSDe.append(colors::kByte16, HexFixed(value / 256, 8), "\r\n");
         DebugAddress += 2;
     }
 }

@@ -20,6 +20,18 @@ Rgb Document::colorAt(std::size_t position) const {
     return it == runs_.begin() ? color_ : std::prev(it)->color;
 }
 
+void Document::append(Rgb color, std::string_view text, std::string_view more) {
+    color_ = color;
+    if (text.empty() && more.empty()) {
+        insertionPoint_ = text_.size();
+        return;
+    }
+    if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({text_.size(), color_});
+    text_.append(text);
+    text_.append(more);
+    insertionPoint_ = text_.size();
+}
+
 void Document::insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;

@@ -44,9 +44,12 @@ public:
         setInsertionPoint(length());
         insert(text);
     }
-    void append(Rgb color, std::string_view text) {
+    // Sets the colour and appends `text` followed by `more`: the engines' hot path, which a view
+    // may implement in one step.
+    virtual void append(Rgb color, std::string_view text, std::string_view more = {}) {
         setColor(color);
         append(text);
+        append(more);
     }
 };
 
@@ -66,6 +69,8 @@ public:
     Rgb color() const override { return color_; }
     void setColor(Rgb color) override { color_ = color; }
     void insert(std::string_view text) override;
+    void append(Rgb color, std::string_view text, std::string_view more = {}) override;
+    using View::append;
 
     const std::string& text() const { return text_; }
     // Runs in text order; adjacent runs always differ in colour and no run is empty.
