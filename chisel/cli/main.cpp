@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
 #include "richtext/document.h"
+#include "stream_views.h"
 #include "tables/text_helpers.h"
 
 namespace {
@@ -153,8 +155,28 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    richtext::Document listing, source, hex;
-    chisel::Disassembler engine(fs, listing, source, hex);
+    // Plain text goes straight into the files; RTF needs the whole document with its colours; a
+    // view that is not saved only counts.
+    struct Output {
+        std::string path;
+        chisel::ViewKind kind;
+        richtext::Document document;
+        std::unique_ptr<chisel::cli::FileView> file;
+        chisel::cli::CountingView nothing;
+        richtext::View& view() {
+            if (path.empty()) return nothing;
+            if (a_rtf) return document;
+            return *file;
+        }
+        bool a_rtf = false;
+    };
+    Output outputs[3] = {{a.listing, chisel::ViewKind::Listing, {}, nullptr, {}, a.rtf},
+                         {a.source, chisel::ViewKind::Source, {}, nullptr, {}, a.rtf},
+                         {a.dump, chisel::ViewKind::Hex, {}, nullptr, {}, a.rtf}};
+    for (Output& o : outputs)
+        if (!o.path.empty() && !a.rtf) o.file = std::make_unique<chisel::cli::FileView>(o.path);
+
+    chisel::Disassembler engine(fs, outputs[0].view(), outputs[1].view(), outputs[2].view());
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
     engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
@@ -173,16 +195,16 @@ int main(int argc, char** argv) {
                   << " later values got no entry, so their symbols have no EQU line and no label\n";
     }
 
-    // Plain text is the view's own text; RTF is built only when asked for.
-    auto saveView = [&](const std::string& path, const richtext::Document& doc, chisel::ViewKind view) {
-        if (path.empty()) return true;
-        if (!a.rtf) return Save(fs, path, doc.text());
-        return Save(fs, path, chisel::ViewFile(doc, view, chisel::TextFormat::Rtf));
-    };
     bool written = true;
-    written &= saveView(a.listing, listing, chisel::ViewKind::Listing);
-    written &= saveView(a.source, source, chisel::ViewKind::Source);
-    written &= saveView(a.dump, hex, chisel::ViewKind::Hex);
+    for (Output& o : outputs) {
+        if (o.path.empty()) continue;
+        if (a.rtf) {
+            written &= Save(fs, o.path, chisel::ViewFile(o.document, o.kind, chisel::TextFormat::Rtf));
+        } else if (!o.file->Finish(error)) {
+            std::cerr << "chisel-cli: cannot write " << o.path << ": " << error << '\n';
+            written = false;
+        }
+    }
     written &= Save(fs, a.bin, chisel::BinaryDump(engine));
     return written && engine.ProblemCount == 0 ? 0 : 2;
 }

@@ -49,6 +49,14 @@ struct OperandSymbol {
 inline constexpr int kOperandSymbolEntries = 4097;
 inline constexpr std::int32_t kImageSize = 65536;
 
+// One byte as the input gives it: its text (two digits, or as a dump writes it) and its value.
+struct ByteText {
+    char text[2] = {'0', '0'};
+    std::uint8_t size = 0;
+    std::uint8_t value = 0;
+    std::string_view view() const { return std::string_view(text, size); }
+};
+
 struct EngineHooks {
     std::function<void()> ProcessEvents;                // after every instruction and EQU entry
     std::function<void(const std::string&)> ShowError;  // the error box
@@ -135,14 +143,16 @@ private:
     void EmitListing(richtext::Rgb color, std::string_view line);
     void EmitSource(std::string_view line);
     void FlushViews();
-    std::string ReadBinaryByte();
-    std::string ReadDumpByte();
+    bool NextByte(ByteText& byte);  // ReadNextByte without building a string
+    bool ReadBinaryByte(ByteText& byte);
+    bool ReadDumpByte(ByteText& byte);
     bool ReadDumpDataLine();
 
     void DecodeOne();
-    bool Fetch(Instruction& in, std::string& text);
+    bool Fetch(Instruction& in, ByteText& byte);
     void Chars(Instruction& in, std::string_view byteText);
-    void DecodeUnprefixed(Instruction& in, const std::string& b1);
+    void Chars(Instruction& in, const ByteText& byte);
+    void DecodeUnprefixed(Instruction& in, const ByteText& b1);
     void DecodeED(Instruction& in);
     void DecodeCB(Instruction& in);
     void DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const PageWords& words,
@@ -154,6 +164,7 @@ private:
 
     int FindSymbol(const std::string& valueText, SymbolKind kind) const;
     std::size_t SlotOf(const std::string& valueText, SymbolKind kind) const;
+    std::string LabelForAddress(std::int32_t address);
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
@@ -174,6 +185,9 @@ private:
     int usedSymbols_ = 0;
     // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot).
     std::vector<std::int32_t> symbolSlots_;
+    // Address entries whose value text is Hex4 of an address, by address: entry + 1 (0 = none).
+    // LabelFor of an instruction start is then one array read.
+    std::vector<std::uint16_t> addressEntries_;
     std::unique_ptr<Instruction> current_;  // reused for every instruction
     std::string lineBuffer_, assemblyBuffer_;
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;

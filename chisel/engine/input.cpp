@@ -33,13 +33,18 @@ void Disassembler::ClearImage() {
 }
 
 std::string Disassembler::ReadNextByte() {
-    std::string text = inputKind_ == InputKind::Bin ? ReadBinaryByte() : ReadDumpByte();
-    if (!EndOfInput) {
-        LoadedImage[static_cast<std::size_t>(ByteAddress)] = static_cast<std::uint8_t>(HexValue(text));
-        LowAddress = std::min(LowAddress, ByteAddress);
-        HighAddress = std::max(HighAddress, ByteAddress);
-    }
-    return text;
+    ByteText byte;
+    if (!NextByte(byte)) return {};
+    return std::string(byte.view());
+}
+
+bool Disassembler::NextByte(ByteText& byte) {
+    const bool read = inputKind_ == InputKind::Bin ? ReadBinaryByte(byte) : ReadDumpByte(byte);
+    if (!read) return false;
+    LoadedImage[static_cast<std::size_t>(ByteAddress)] = byte.value;
+    LowAddress = std::min(LowAddress, ByteAddress);
+    HighAddress = std::max(HighAddress, ByteAddress);
+    return true;
 }
 
 void Disassembler::FlushHexView() {
@@ -48,19 +53,22 @@ void Disassembler::FlushHexView() {
     hexPending_.clear();
 }
 
-std::string Disassembler::ReadBinaryByte() {
+bool Disassembler::ReadBinaryByte(ByteText& byte) {
     if (inputPos_ >= input_.size()) {
         EndOfInput = true;
-        return {};
+        return false;
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
         ShowErrorOnce(inputName_ + ": byte " + std::to_string(inputPos_) + " of the file would lie above address FFFF; the input ends before it (" +
                       std::to_string(input_.size() - inputPos_) + " bytes not read)");
-        return {};
+        return false;
     }
-    const auto byte = static_cast<unsigned char>(input_[inputPos_++]);
-    std::string text = Hex2(byte);
+    static const char kDigits[] = "0123456789ABCDEF";
+    byte.value = static_cast<std::uint8_t>(input_[inputPos_++]);
+    byte.text[0] = kDigits[byte.value >> 4];
+    byte.text[1] = kDigits[byte.value & 15];
+    byte.size = 2;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
     if (IsOutputPass()) {
@@ -70,10 +78,10 @@ std::string Disassembler::ReadBinaryByte() {
             hexPending_ += Hex4(ByteAddress);
         }
         hexPending_ += ' ';
-        hexPending_ += text;
+        hexPending_ += byte.view();
         ++HexViewCount;
     }
-    return text;
+    return true;
 }
 
 // Reads lines until one of 52 characters or more and makes it the current data line. False (and
@@ -121,32 +129,37 @@ bool Disassembler::ReadDumpDataLine() {
     return true;
 }
 
-std::string Disassembler::ReadDumpByte() {
+bool Disassembler::ReadDumpByte(ByteText& byte) {
     if (DumpFieldIndex > 15) {
         DumpFieldIndex = 0;
-        if (!ReadDumpDataLine()) return {};
+        if (!ReadDumpDataLine()) return false;
     }
     const int field = DumpFieldIndex + 1;
-    std::string text = DumpLine.substr(dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
+    const std::string_view text =
+        std::string_view(DumpLine).substr(dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
     const bool allDigits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
     });
     if (!allDigits || HexValue(text) > 0xFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) + " \"" + text +
-                      "\" is not a hexadecimal byte 00 to FF; the input ends here");
-        return {};
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) + " \"" +
+                      std::string(text) + "\" is not a hexadecimal byte 00 to FF; the input ends here");
+        return false;
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
         ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) +
                       " would lie above address FFFF; the input ends here");
-        return {};
+        return false;
     }
+    // Passed on as written, letter case included.
+    byte.size = static_cast<std::uint8_t>(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) byte.text[k] = text[k];
+    byte.value = static_cast<std::uint8_t>(HexValue(text));
     ++DumpFieldIndex;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
-    return text;
+    return true;
 }
 
 }  // namespace chisel

@@ -40,7 +40,7 @@ struct Disassembler::Instruction {
     std::string hex;    // bytes as the listing shows them
     std::string chars;  // character text ("Gen Ascii")
     std::vector<Segment> segments;
-    std::vector<std::string> bytes;  // every byte text read, in memory order
+    std::vector<ByteText> bytes;  // every byte read, in memory order
     bool truncated = false;
     bool blue = false;
     bool building = true;  // texts are built only in an output pass; values are kept in every pass
@@ -48,6 +48,7 @@ struct Disassembler::Instruction {
     void AddHex(std::string_view text) {
         if (building) hex += text;
     }
+    void AddHex(const ByteText& byte) { AddHex(byte.view()); }
     void Clear() {
         hex.clear();
         chars.clear();
@@ -62,6 +63,9 @@ struct Disassembler::Instruction {
     }
     void Value(const char* separator, std::string valueText, SymbolKind kind, const char* suffix = "") {
         segments.push_back({separator, true, {}, std::move(valueText), kind, suffix});
+    }
+    void Value(const char* separator, const ByteText& byte, SymbolKind kind, const char* suffix = "") {
+        Value(separator, std::string(byte.view()), kind, suffix);
     }
 };
 
@@ -209,13 +213,12 @@ void Disassembler::ClassifyPages() {
     classify(Pages.PageFD, wordsFD_);
 }
 
-bool Disassembler::Fetch(Instruction& in, std::string& text) {
-    text = ReadNextByte();
-    if (EndOfInput) {
+bool Disassembler::Fetch(Instruction& in, ByteText& byte) {
+    if (!NextByte(byte)) {
         in.truncated = true;
         return false;
     }
-    in.bytes.push_back(text);
+    in.bytes.push_back(byte);
     return true;
 }
 
@@ -223,10 +226,14 @@ void Disassembler::Chars(Instruction& in, std::string_view byteText) {
     if (Opt.chkGenAscii && in.building) in.chars.push_back(AsciiChar(byteText));
 }
 
+void Disassembler::Chars(Instruction& in, const ByteText& byte) {
+    if (Opt.chkGenAscii && in.building) in.chars.push_back(byte.value < 32 ? '.' : static_cast<char>(byte.value));
+}
+
 // Reads a 16-bit operand, low byte first; the value text is high byte then low byte, and so is
 // the hex text. With only the low byte present the hex text shows that byte.
 bool Disassembler::FetchWord(Instruction& in, std::string& valueText) {
-    std::string lo, hi;
+    ByteText lo, hi;
     if (!Fetch(in, lo)) return false;
     if (!Fetch(in, hi)) {
         in.AddHex(lo);
@@ -236,7 +243,8 @@ bool Disassembler::FetchWord(Instruction& in, std::string& valueText) {
     in.AddHex(lo);
     Chars(in, lo);
     Chars(in, hi);
-    valueText = hi + lo;
+    valueText.assign(hi.view());
+    valueText += lo.view();
     return true;
 }
 
@@ -250,19 +258,18 @@ SymbolKind Disassembler::SecondWordKind(Word mnemonic) const {
 }
 
 void Disassembler::DecodeOne() {
-    std::string b1 = ReadNextByte();
-    if (EndOfInput) return;
+    ByteText b1;
+    if (!NextByte(b1)) return;
     Instruction& in = *current_;
     in.Clear();
     in.building = IsOutputPass();
     in.bytes.push_back(b1);
     // Pass 2 needs no label; pass 1 marks one; pass 0 writes it.
-    const std::string address = CurrentPass == kCollectPass ? std::string() : Hex4(ByteAddress);
-    const std::string label = CurrentPass == kCollectPass ? std::string() : LabelFor(address);
-    in.AddHex(address);
+    const std::string label = LabelForAddress(ByteAddress);
+    if (in.building) in.AddHex(Hex4(ByteAddress));
     in.AddHex("\t");
 
-    const std::uint32_t opcode = HexValue(b1) & 0xFF;
+    const std::uint32_t opcode = b1.value;
     const Word form = words0_[opcode].mnemonic;
     if (form == Word::PBED) {
         in.blue = true;
@@ -283,8 +290,8 @@ void Disassembler::DecodeOne() {
     WriteInstruction(in, label);
 }
 
-void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
-    const std::size_t opcode = HexValue(b1) & 0xFF;
+void Disassembler::DecodeUnprefixed(Instruction& in, const ByteText& b1) {
+    const std::size_t opcode = b1.value;
     const PageEntry& e = Pages.Page0[opcode];
     const EntryWords& w = words0_[opcode];
     in.AddHex(b1);
@@ -292,7 +299,8 @@ void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
     Chars(in, b1);
     in.Literal("\t", e.Mnemonic);
 
-    std::string b;
+    ByteText b;
+    std::string word;
     if (w.operand1 == Word::Null) {
     } else if (w.operand1 == Word::YY) {
         if (!Fetch(in, b)) return;
@@ -300,14 +308,14 @@ void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
         Chars(in, b);
         in.Value("\t", b, SymbolKind::ByteData);
     } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, b)) return;
-        in.Value("\t", b, SymbolKind::Address);
+        if (!FetchWord(in, word)) return;
+        in.Value("\t", std::move(word), SymbolKind::Address);
     } else if (w.operand1 == Word::DISP) {
         if (!Fetch(in, b)) return;
         in.AddHex(b);
         Chars(in, b);
         // ByteAddress is the displacement's own address: the target counts from the byte behind it.
-        const std::int64_t target = std::int64_t{SignedByteValue(b)} + ByteAddress + 1;
+        const std::int64_t target = std::int64_t{b.value >= 128 ? b.value - 256 : b.value} + ByteAddress + 1;
         in.Value("\t", target < 0 ? "M" + Hex4(-target) : Hex4(target), SymbolKind::Address);
     } else {
         in.Literal("\t", e.Operand1);
@@ -320,23 +328,24 @@ void Disassembler::DecodeUnprefixed(Instruction& in, const std::string& b1) {
         Chars(in, b);
         in.Value(",", b, SymbolKind::ByteData);
     } else if (w.operand2 == Word::AAAA) {
-        if (!FetchWord(in, b)) return;
-        in.Value(",", b, SecondWordKind(w.mnemonic));
+        if (!FetchWord(in, word)) return;
+        in.Value(",", std::move(word), SecondWordKind(w.mnemonic));
     } else {
         in.Literal(",", e.Operand2);
     }
 }
 
 void Disassembler::DecodeED(Instruction& in) {
-    std::string b2, b;
+    ByteText b2, b;
+    std::string word;
     in.AddHex("ED");
     Chars(in, "ED");
     if (!Fetch(in, b2)) return;
     in.AddHex(b2);
     in.AddHex(" ");
     Chars(in, b2);
-    const PageEntry& f = Pages.PageED[HexValue(b2) & 0xFF];
-    const EntryWords& w = wordsED_[HexValue(b2) & 0xFF];
+    const PageEntry& f = Pages.PageED[b2.value];
+    const EntryWords& w = wordsED_[b2.value];
     in.Literal("\t", f.Mnemonic);
 
     if (w.operand1 == Word::Null) {
@@ -346,8 +355,8 @@ void Disassembler::DecodeED(Instruction& in) {
         Chars(in, b);
         in.Value("\t", b, SymbolKind::ByteData);
     } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, b)) return;
-        in.Value("\t", b, SymbolKind::Address);
+        if (!FetchWord(in, word)) return;
+        in.Value("\t", std::move(word), SymbolKind::Address);
     } else {
         in.Literal("\t", f.Operand1);
     }
@@ -364,15 +373,15 @@ void Disassembler::DecodeED(Instruction& in) {
 }
 
 void Disassembler::DecodeCB(Instruction& in) {
-    std::string b2;
+    ByteText b2;
     in.AddHex("CB");
     Chars(in, "CB");
     if (!Fetch(in, b2)) return;
     in.AddHex(b2);
     in.AddHex(" ");
     Chars(in, b2);
-    const PageEntry& f = Pages.PageCB[HexValue(b2) & 0xFF];
-    const EntryWords& w = wordsCB_[HexValue(b2) & 0xFF];
+    const PageEntry& f = Pages.PageCB[b2.value];
+    const EntryWords& w = wordsCB_[b2.value];
     in.Literal("\t", f.Mnemonic);
     if (w.operand1 != Word::Null) in.Literal("\t", f.Operand1);
     if (w.operand2 != Word::Null) in.Literal(",", f.Operand2);
@@ -380,15 +389,16 @@ void Disassembler::DecodeCB(Instruction& in) {
 
 void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page,
                                  const PageWords& words, Word marker, const char* suffix) {
-    std::string b2, b;
+    ByteText b2, b;
+    std::string word;
     in.AddHex(letters);
     Chars(in, letters);
     if (!Fetch(in, b2)) return;
     in.AddHex(b2);
     in.AddHex(" ");
     Chars(in, b2);
-    const PageEntry& f = page[HexValue(b2) & 0xFF];
-    const EntryWords& w = words[HexValue(b2) & 0xFF];
+    const PageEntry& f = page[b2.value];
+    const EntryWords& w = words[b2.value];
     if (w.mnemonic != Word::PBCB) in.Literal("\t", f.Mnemonic);
 
     if (w.operand1 == Word::Null) {
@@ -398,20 +408,20 @@ void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const Opc
         Chars(in, b);
         in.Value("\t", b, DisplacementKind(), suffix);
     } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, b)) return;
-        in.Value("\t", b, SymbolKind::Address);
+        if (!FetchWord(in, word)) return;
+        in.Value("\t", std::move(word), SymbolKind::Address);
     } else if (w.operand1 == Word::PBCB) {
         // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
         // stands for the indexed memory operand.
-        std::string d, op;
+        ByteText d, op;
         if (!Fetch(in, d)) return;
         in.AddHex(d);
         Chars(in, d);
         if (!Fetch(in, op)) return;
         in.AddHex(op);
         Chars(in, op);
-        const PageEntry& g = Pages.PageCB[HexValue(op) & 0xFF];
-        const EntryWords& gw = wordsCB_[HexValue(op) & 0xFF];
+        const PageEntry& g = Pages.PageCB[op.value];
+        const EntryWords& gw = wordsCB_[op.value];
         in.Literal("\t", g.Mnemonic);
         if (gw.operand1 == Word::Null) {
         } else if (gw.operand1 == Word::m) {
@@ -441,8 +451,8 @@ void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const Opc
         Chars(in, b);
         in.Value(",", b, SymbolKind::ByteData);
     } else if (w.operand2 == Word::AAAA) {
-        if (!FetchWord(in, b)) return;
-        in.Value(",", b, SecondWordKind(w.mnemonic));
+        if (!FetchWord(in, word)) return;
+        in.Value(",", std::move(word), SecondWordKind(w.mnemonic));
     } else {
         in.Literal(",", f.Operand2);
     }
@@ -459,7 +469,7 @@ void Disassembler::WriteInstruction(const Instruction& in, const std::string& la
         for (std::size_t i = 0; i < in.bytes.size(); ++i) {
             if (i > 0) assembly += ',';
             assembly += '0';
-            assembly += in.bytes[i];
+            assembly += in.bytes[i].view();
             assembly += 'H';
         }
         assembly += "\t; incomplete instruction: the input ends inside it";

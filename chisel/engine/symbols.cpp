@@ -35,6 +35,7 @@ void Disassembler::ClearSymbols() {
     for (OperandSymbol& s : OperandSymbols) s = OperandSymbol{};
     usedSymbols_ = 0;
     symbolSlots_.assign(kSlotCount, 0);
+    addressEntries_.assign(kImageSize, 0);
     UnrecordedValues = 0;
 }
 
@@ -76,6 +77,10 @@ std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kin
                 OperandSymbols[usedSymbols_] = OperandSymbol{valueText, kind, false};
                 ++usedSymbols_;
                 symbolSlots_[slot] = usedSymbols_;
+                if (kind == SymbolKind::Address && valueText.size() == 4) {
+                    const std::uint32_t address = HexValue(valueText);
+                    if (Hex4(address) == valueText) addressEntries_[address] = static_cast<std::uint16_t>(usedSymbols_);
+                }
             } else {
                 ++UnrecordedValues;
             }
@@ -99,6 +104,20 @@ std::string Disassembler::LabelFor(const std::string& addressText) {
         return {};
     }
     if (CurrentPass == kOutputPass && entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + addressText;
+    return {};
+}
+
+// LabelFor(Hex4(address)), answered from the address array.
+std::string Disassembler::LabelForAddress(std::int32_t address) {
+    if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return {};
+    const int entry = addressEntries_[static_cast<std::size_t>(address)] - 1;
+    if (entry < 0) return {};
+    if (CurrentPass == kMarkPass) {
+        OperandSymbols[static_cast<std::size_t>(entry)].IsCodeLabel = true;
+        return {};
+    }
+    if (CurrentPass == kOutputPass && OperandSymbols[static_cast<std::size_t>(entry)].IsCodeLabel)
+        return "L_" + OperandSymbols[static_cast<std::size_t>(entry)].ValueText;
     return {};
 }
 
