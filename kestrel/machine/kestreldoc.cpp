@@ -29,10 +29,8 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
     : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs) {
     bind_final_slots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize) throw std::invalid_argument("monitor image larger than 768 bytes");
-    std::memset(ROM, 0, sizeof ROM);
-    std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), ROM);
-    std::memset(EEPROM, 0, sizeof EEPROM);
-    std::memset(RAM, 0, sizeof RAM);
+    std::memset(Memory, 0, sizeof Memory);  // RAM and EEPROM start zeroed, ROM past the image too
+    std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), Memory + kRomBase);
     for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
     set_clock_hz(settings.ClockHz);
     if (settings.CpuThread) {
@@ -58,14 +56,6 @@ int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     doc->Running.store(false, std::memory_order_relaxed);
     doc->CpuEnded.store(true, std::memory_order_relaxed);
     return 0;
-}
-
-// Address bits 10-14 are ignored: 0000-03FF repeats up to 7FFF and RAM repeats from 8000 to FFFF.
-uint8_t* CKestrelDoc::mem_cell(uint16_t address) {
-    const uint16_t m = address & 0x83FF;
-    if (m < kRomSize) return &ROM[m];
-    if (m < kRomSize + kEepromSize) return &EEPROM[m - kRomSize];
-    return &RAM[m & 0x03FF];
 }
 
 uint8_t CKestrelDoc::ReadMemory(uint16_t address) { return read_cell(mem_cell(address)); }

@@ -56,7 +56,9 @@ public:
     ~CKestrelDoc() override;
 
     // Memory and I/O slots of the core.
-    uint8_t* mem_cell(uint16_t address) final;
+    // Address bits 10-14 are not decoded: 0000-03FF (ROM, then EEPROM from 0300) repeats every 1 KB up
+    // to 7FFF, and RAM repeats every 1 KB from 8000 to FFFF.
+    uint8_t* mem_cell(uint16_t address) final { return &Memory[(address & 0x03FF) | ((address >> 5) & 0x0400)]; }
     uint8_t port_in(uint8_t port) final { return PortIn(port); }
     void port_out(uint8_t port, uint8_t value) final { PortOut(port, value); }
     uint8_t aux_byte() final { return 0; }
@@ -88,9 +90,12 @@ public:
 private:
     void TapeBit(int bit);
 
-    uint8_t ROM[kRomSize];
-    uint8_t EEPROM[kEepromSize];
-    uint8_t RAM[kRamSize];
+    // ROM (0000-02FF), EEPROM (0300-03FF) and RAM (8000-83FF) in one array, in that order, so that the
+    // map is a mask and a shift: cell index = address bits 0-9, plus 400 when address bit 15 is set.
+    static constexpr uint16_t kRomBase = 0x000;
+    static constexpr uint16_t kEepromBase = 0x300;
+    static constexpr uint16_t kRamBase = 0x400;
+    uint8_t Memory[kRomSize + kEepromSize + kRamSize];
 
     int PortCLatch = 0;  // last value written to port FA AND 70: the keypad row selects (CPU thread)
     std::atomic<uint8_t> KeyRows[3];

@@ -69,38 +69,45 @@ uint8_t z80::on_intread(_z80_cpu_context*, void* self) {
 
 // ---- execution ----
 
-int z80::execute_instruction() {
+// The plain path is kept small and inlined into step and run; the hooks live out of line.
+inline int z80::execute_instruction() {
     int tstates = 0;
     if (Hooks == hook_none) {
         do tstates += z80ex_step(Cpu);
         while (z80ex_last_op_type(Cpu) != 0);
     } else {
-        bool cbAfterIndex = false;  // the CB of DD CB / FD CB was already reported with its prefix
-        for (;;) {
-            tstates += z80ex_step(Cpu);
-            uint8_t type = z80ex_last_op_type(Cpu);
-            if (type == 0) break;
-            if (!(Hooks & hook_traps)) continue;
-            int answer = 0;
-            if (type == 0xDD || type == 0xFD) {
-                uint16_t pc = z80ex_get_reg(Cpu, regPC);
-                if (read_cell(mem_cell(pc)) == 0xCB) {
-                    int displacement = int8_t(read_cell(mem_cell(uint16_t(pc + 1))));
-                    answer = type == 0xDD ? trap_ddcb(displacement) : trap_fdcb(displacement);
-                    cbAfterIndex = true;
-                } else {
-                    answer = type == 0xDD ? trap_dd() : trap_fd();
-                }
-            } else if (type == 0xED) {
-                answer = trap_ed();
-            } else if (type == 0xCB && !cbAfterIndex) {
-                answer = trap_cb();
-            }
-            if (answer != 0) StopRequestedByHook = true;
-        }
-        if ((Hooks & hook_halt) && z80ex_doing_halt(Cpu)) halt(z80ex_get_reg(Cpu, regPC));
+        tstates = execute_hooked();
     }
     TStates.store(TStates.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
+    return tstates;
+}
+
+int z80::execute_hooked() {
+    int tstates = 0;
+    bool cbAfterIndex = false;  // the CB of DD CB / FD CB was already reported with its prefix
+    for (;;) {
+        tstates += z80ex_step(Cpu);
+        uint8_t type = z80ex_last_op_type(Cpu);
+        if (type == 0) break;
+        if (!(Hooks & hook_traps)) continue;
+        int answer = 0;
+        if (type == 0xDD || type == 0xFD) {
+            uint16_t pc = z80ex_get_reg(Cpu, regPC);
+            if (read_cell(mem_cell(pc)) == 0xCB) {
+                int displacement = int8_t(read_cell(mem_cell(uint16_t(pc + 1))));
+                answer = type == 0xDD ? trap_ddcb(displacement) : trap_fdcb(displacement);
+                cbAfterIndex = true;
+            } else {
+                answer = type == 0xDD ? trap_dd() : trap_fd();
+            }
+        } else if (type == 0xED) {
+            answer = trap_ed();
+        } else if (type == 0xCB && !cbAfterIndex) {
+            answer = trap_cb();
+        }
+        if (answer != 0) StopRequestedByHook = true;
+    }
+    if ((Hooks & hook_halt) && z80ex_doing_halt(Cpu)) halt(z80ex_get_reg(Cpu, regPC));
     return tstates;
 }
 

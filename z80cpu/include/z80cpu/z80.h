@@ -154,6 +154,7 @@ private:
     enum request : unsigned { req_reset = 1, req_nmi = 2, req_int = 4, req_pause = 8, req_end = 16 };
 
     int execute_instruction();
+    [[gnu::noinline]] int execute_hooked();
     void apply_requests(unsigned pending);
     bool service_run_requests();   // false: run must return
     void pace(uint32_t hz, uint64_t tstates);
