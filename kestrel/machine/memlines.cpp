@@ -1,6 +1,7 @@
 // The memory browser's line text, read through ReadMemory.
 #include "memlines.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "kestreldoc.h"
@@ -14,16 +15,12 @@ std::string MemoryAreaLabel(uint16_t address) {
 }
 
 std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label) {
-    unsigned address = 0;
-    for (char c : label) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0) break;
-        address = (address * 16 + unsigned(v)) & 0xFFFF;
-    }
+    unsigned address = 0;  // reading stops at the point
+    std::from_chars(label.data(), label.data() + label.size(), address, 16);
     std::string line(label);
     std::string chars;
     for (unsigned i = 0; i < 16; ++i) {
-        uint8_t b = doc.ReadMemory(uint16_t(address + i));
+        const uint8_t b = doc.ReadMemory(uint16_t(address + i));
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02X", b);
         line += hex;

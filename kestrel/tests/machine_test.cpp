@@ -9,19 +9,11 @@
 #include <thread>
 
 #include "kestreldoc.h"
+#include "wait_for.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Pred>
-bool WaitFor(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return pred();
-}
 
 KestrelSettings Stepped(std::span<const uint8_t> rom = {}) {
     return {.MonitorImage = rom, .CpuThread = false, .TapeByteDelayMs = 0};

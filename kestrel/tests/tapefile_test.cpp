@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tapefile.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ private:
     std::mutex Mutex;
     std::vector<int> Tones;
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return pred();
-}
 
 // The monitor's tape stream for a block: start, end, the bytes, then the two's complement of their sum.
 std::vector<uint8_t> Stream(uint16_t start, uint16_t end, const std::vector<uint8_t>& data) {
