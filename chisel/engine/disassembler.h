@@ -110,9 +110,10 @@ public:
     std::int32_t HexViewCount = 0;
     std::int16_t CurrentPass = 0;
 
-    // Operand values met, in first-met order.
-    std::vector<OperandSymbol> OperandSymbols;  // 4,097 entries
-    int UsedSymbols() const { return usedSymbols_; }
+    // Operand values met, in first-met order: the used entries of the 4,097-entry table (the room
+    // for all of them is reserved; an entry past the end is a free one).
+    std::vector<OperandSymbol> OperandSymbols;
+    int UsedSymbols() const { return static_cast<int>(OperandSymbols.size()); }
     int UnrecordedValues = 0;  // values that found the table full in pass 2
 
     // Messages shown during the run (the error box), for a front end that wants to know.
@@ -182,12 +183,15 @@ private:
     std::size_t dumpFieldStart_[18] = {};  // offsets of the fields of DumpLine
     std::size_t dumpFieldEnd_[18] = {};
 
-    int usedSymbols_ = 0;
     // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot).
     std::vector<std::int32_t> symbolSlots_;
     // Address entries whose value text is Hex4 of an address, by address: entry + 1 (0 = none).
     // LabelFor of an instruction start is then one array read.
-    std::vector<std::uint16_t> addressEntries_;
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<std::uint16_t[], FreeDeleter> addressEntries_;  // zeroed on demand
+    bool addressEntriesUsed_ = false;
     std::unique_ptr<Instruction> current_;  // reused for every instruction
     std::string lineBuffer_, assemblyBuffer_;
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;

@@ -71,7 +71,6 @@ struct Disassembler::Instruction {
 
 Disassembler::Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex)
     : LoadedImage(kImageSize, 0),
-      OperandSymbols(kOperandSymbolEntries),
       files_(files),
       listing_(listing),
       source_(source),

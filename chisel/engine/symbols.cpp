@@ -8,6 +8,10 @@
 // A relative jump target below 0000 has the value text "M" and four digits of its distance below
 // zero (M006E for -110): its symbol L_M006E and its EQU value -0006EH (or -&H006E) assemble again
 // to the same displacement, where a 32-bit hexadecimal text would not.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "disassembler.h"
 #include "tables/text_helpers.h"
 
@@ -31,11 +35,20 @@ bool IsBelowZero(const std::string& valueText) { return !valueText.empty() && va
 
 }  // namespace
 
+void Disassembler::FreeDeleter::operator()(void* p) const { std::free(p); }
+
 void Disassembler::ClearSymbols() {
-    for (OperandSymbol& s : OperandSymbols) s = OperandSymbol{};
-    usedSymbols_ = 0;
+    OperandSymbols.clear();
+    OperandSymbols.reserve(kOperandSymbolEntries);
     symbolSlots_.assign(kSlotCount, 0);
-    addressEntries_.assign(kImageSize, 0);
+    // Zero pages from calloc cost nothing until touched; a table that was used is cleared again.
+    if (!addressEntries_) {
+        addressEntries_.reset(static_cast<std::uint16_t*>(std::calloc(kImageSize, sizeof(std::uint16_t))));
+        if (!addressEntries_) throw std::bad_alloc();
+    } else if (addressEntriesUsed_) {
+        std::memset(addressEntries_.get(), 0, kImageSize * sizeof(std::uint16_t));
+    }
+    addressEntriesUsed_ = false;
     UnrecordedValues = 0;
 }
 
@@ -73,13 +86,16 @@ std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kin
     if (CurrentPass == kCollectPass) {
         const std::size_t slot = SlotOf(valueText, kind);
         if (symbolSlots_[slot] == 0) {
-            if (usedSymbols_ < kOperandSymbolEntries) {
-                OperandSymbols[usedSymbols_] = OperandSymbol{valueText, kind, false};
-                ++usedSymbols_;
-                symbolSlots_[slot] = usedSymbols_;
+            if (UsedSymbols() < kOperandSymbolEntries) {
+                OperandSymbols.push_back(OperandSymbol{valueText, kind, false});
+                const int used = UsedSymbols();
+                symbolSlots_[slot] = used;
                 if (kind == SymbolKind::Address && valueText.size() == 4) {
                     const std::uint32_t address = HexValue(valueText);
-                    if (Hex4(address) == valueText) addressEntries_[address] = static_cast<std::uint16_t>(usedSymbols_);
+                    if (Hex4(address) == valueText) {
+                        addressEntries_[address] = static_cast<std::uint16_t>(used);
+                        addressEntriesUsed_ = true;
+                    }
                 }
             } else {
                 ++UnrecordedValues;
@@ -135,7 +151,7 @@ void Disassembler::WriteEquBlocks() {
     };
     for (const Block& block : blocks) {
         if (!block.on) continue;
-        for (int i = 0; i < usedSymbols_; ++i) {
+        for (int i = 0; i < UsedSymbols(); ++i) {
             const OperandSymbol& s = OperandSymbols[i];
             const bool belongs = s.Kind == block.kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
             if (belongs) {
