@@ -78,6 +78,10 @@ public:
     void OnCpuStartStop();
     bool IsCpuStartStopChecked() const { return Running.load(std::memory_order_relaxed); }
     CpuState State() const;
+    // Command ID_TAPE_FILE: show the recorder's window; enabled only while it is hidden. The recorder's
+    // show request (Tapefile.SetShowRequest) is where a window posts this command from the CPU thread.
+    void OnTapeFile() { Tapefile.Show(); }
+    bool IsTapeFileEnabled() const { return !Tapefile.IsVisible(); }
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }  // the LED digits are lit
 
     uint8_t KeyRow(int row) const { return KeyRows[row].load(std::memory_order_relaxed); }

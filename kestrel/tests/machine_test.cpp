@@ -147,10 +147,14 @@ TEST(TapeDecoder, KeypadScanWritesDoNotDisturbAFrame) {
 
 TEST(TapeDecoder, AProgramRecordsABlock) {
     CKestrelDoc board(Stepped());
+    int showRequests = 0;
+    board.Tapefile.SetShowRequest([&] { ++showRequests, board.OnTapeFile(); });
     std::vector<uint8_t> stream = {0x80, 0x00, 0x80, 0x04, 0x3E, 0x05, 0xD3, 0xFA, 0xC9};
     stream.push_back(uint8_t(-std::accumulate(stream.begin(), stream.end(), 0u)));
     for (uint8_t b : stream) SendTapeByte(board, b);
     EXPECT_EQ(board.Tapefile.List.Lines(), std::vector<std::string>{":058000013E05D3FAC923"});
+    EXPECT_EQ(showRequests, 1);
+    EXPECT_FALSE(board.IsTapeFileEnabled());
 }
 
 // The CPU thread: created stopped, started and stopped between instructions, ended at destruction.
