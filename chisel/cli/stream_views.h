@@ -48,6 +48,7 @@ public:
         length_ = 0;
     }
     void insert(std::string_view text) override {
+        if (text.empty()) return;
         length_ += text.size();
         if (!file_ && error_.empty()) Open();
         if (file_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size() && error_.empty())
