@@ -10,7 +10,7 @@ std::string Cli() { return Quote(BinDir() + "/chisel-cli"); }
 std::string Golden(const std::string& name) { return ReadDiskFile(SourceDir() + "/chisel/tests/golden/" + name); }
 }  // namespace
 
-TEST(Cli, WritesEveryFormAndPrintsTheSummary) {
+TEST(ChiselCli, WritesEveryFormAndPrintsTheSummary) {
     ScratchFolder dir;
     dir.Write("ex.bin", Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01}));
     const auto r = RunCommand(dir, Cli() + " -l " + Quote(dir / "ex.dls") + " --source " + Quote(dir / "ex.ds") +
@@ -24,7 +24,7 @@ TEST(Cli, WritesEveryFormAndPrintsTheSummary) {
     EXPECT_EQ(dir.Read("ex.dbin"), dir.Read("ex.bin"));
 }
 
-TEST(Cli, OptionsReachTheEngine) {
+TEST(ChiselCli, OptionsReachTheEngine) {
     ScratchFolder dir;
     dir.Write("ex.bin", Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01}));
     auto r = RunCommand(dir, Cli() + " --gen-ascii -l " + Quote(dir / "a.dls") + " " + Quote(dir / "ex.bin"));
@@ -39,7 +39,7 @@ TEST(Cli, OptionsReachTheEngine) {
     EXPECT_EQ(dir.Read("r.dls").rfind("{\\rtf1", 0), 0u);
 }
 
-TEST(Cli, DumpInputAndEmptyInput) {
+TEST(ChiselCli, DumpInputAndEmptyInput) {
     ScratchFolder dir;
     dir.Write("ex.ddump", Golden("example.dls").empty() ? "" : "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n");
     auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "d.ds") + " " + Quote(dir / "ex.ddump"));
@@ -53,7 +53,7 @@ TEST(Cli, DumpInputAndEmptyInput) {
     EXPECT_EQ(dir.Read("e.dbin"), "");
 }
 
-TEST(Cli, FailuresExitWithTwoAndSayWhy) {
+TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
     ScratchFolder dir;
     dir.Write("ex.bin", Bytes({0x00}));
     std::filesystem::create_directory(dir / "pages");
@@ -83,7 +83,7 @@ TEST(Cli, FailuresExitWithTwoAndSayWhy) {
     }
 }
 
-TEST(Cli, InputFaultsStillWriteWhatWasDecodedButFail) {
+TEST(ChiselCli, InputFaultsStillWriteWhatWasDecodedButFail) {
     ScratchFolder dir;
     dir.Write("x.dump", "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 zz\r\n");
     const auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "x.ds") + " " + Quote(dir / "x.dump"));

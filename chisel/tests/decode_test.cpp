@@ -23,7 +23,7 @@ std::string ListingLine(const richtext::Document& listing, const std::string& ad
 }
 }  // namespace
 
-TEST(Decode, FormsHexTextsAndColours) {
+TEST(ChiselDecode, FormsHexTextsAndColours) {
     const struct {
         std::string bytes;
         std::string line;  // listing line of the instruction at 0100
@@ -76,7 +76,7 @@ TEST(Decode, FormsHexTextsAndColours) {
     }
 }
 
-TEST(Decode, IncompleteInstructionRecordsNoOperand) {
+TEST(ChiselDecode, IncompleteInstructionRecordsNoOperand) {
     Bench b;
     b.RunBinary(Bytes({0xDD, 0x36, 0x05}));
     EXPECT_EQ(b.Engine.UsedSymbols(), 0);
@@ -85,7 +85,7 @@ TEST(Decode, IncompleteInstructionRecordsNoOperand) {
 
 // Relative targets outside 0000-FFFF are not reduced: one below zero gets a symbol and an EQU
 // value that assemble to the same displacement; one above FFFF keeps its five digits.
-TEST(Decode, RelativeTargetsOutsideTheAddressSpace) {
+TEST(ChiselDecode, RelativeTargetsOutsideTheAddressSpace) {
     Bench below;
     below.RunBinary(Bytes({0x18, 0x80}), "0000");
     EXPECT_EQ(below.Source.text(), "L_M007E\tequ\t-0007EH\r\n\tjr\tL_M007E\r\n");
@@ -101,7 +101,7 @@ TEST(Decode, RelativeTargetsOutsideTheAddressSpace) {
     EXPECT_EQ(above.Source.text(), "L_1007F\tequ\t01007FH\r\n\tjr\tL_1007F\r\n");
 }
 
-TEST(Decode, OptionsChangeKindsAndColumns) {
+TEST(ChiselDecode, OptionsChangeKindsAndColumns) {
     Bench b;
     b.Engine.Opt.chkAll8Byte = true;
     b.RunBinary(Bytes({0xDD, 0x7E, 0x05}));
@@ -120,7 +120,7 @@ TEST(Decode, OptionsChangeKindsAndColumns) {
     EXPECT_EQ(b.Listing.text(), "\t4241\tAB\tW_4241\tequ\t04241H\r\n0100\t21 4241\t!AB\t\tlxi\th,W_4241\r\n");
 }
 
-TEST(Decode, ListAllPassesWritesEveryPassWithConstants) {
+TEST(ChiselDecode, ListAllPassesWritesEveryPassWithConstants) {
     Bench b;
     b.Engine.Opt.chkAllPasses = true;
     b.RunBinary(Bytes({0xC3, 0x00, 0x01}));
@@ -129,7 +129,7 @@ TEST(Decode, ListAllPassesWritesEveryPassWithConstants) {
 }
 
 // Pages written for the test: the markers mean something only where the decoder looks for them.
-TEST(Decode, MarkersOutsideTheirPlacesArePrintedLiterally) {
+TEST(ChiselDecode, MarkersOutsideTheirPlacesArePrintedLiterally) {
     Bench b(false);
     b.Files.Files["pages/Page0.ops"] = "3E,mvi,a,YY\nCB,PBCB,NULL,NULL\nDD,PBDD,NULL,NULL\nED,PBED,NULL,NULL\n";
     b.Files.Files["pages/PageCB.ops"] = "06,rlc,m,NULL\n07,odd,YY,AAAA\n";
@@ -150,7 +150,7 @@ TEST(Decode, MarkersOutsideTheirPlacesArePrintedLiterally) {
 }
 
 // A window repaints at every yield: by then the views hold every line written so far.
-TEST(Decode, ViewsAreCurrentAtEveryYield) {
+TEST(ChiselDecode, ViewsAreCurrentAtEveryYield) {
     Bench b;
     std::vector<std::string> seen;
     b.Engine.Hooks.ProcessEvents = [&] {

@@ -28,7 +28,7 @@ const std::string kWorkedExample = Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01});
 
 }  // namespace
 
-TEST(Golden, WorkedExampleInEveryView) {
+TEST(ChiselGolden, WorkedExampleInEveryView) {
     const struct {
         const char* stem;
         bool genAscii, asmComp;
@@ -44,7 +44,7 @@ TEST(Golden, WorkedExampleInEveryView) {
     }
 }
 
-TEST(Golden, WorkedExampleTextAsTheDocumentShowsIt) {
+TEST(ChiselGolden, WorkedExampleTextAsTheDocumentShowsIt) {
     Bench b;
     b.RunBinary(kWorkedExample);
     EXPECT_EQ(b.Listing.text(),
@@ -57,7 +57,7 @@ TEST(Golden, WorkedExampleTextAsTheDocumentShowsIt) {
 
 // A prefixed instruction is blue in the RTF listing; the source and hex RTF carry no colour, and
 // the plain text has none at all.
-TEST(Golden, RtfFormsKeepFontTabsAndListingColours) {
+TEST(ChiselGolden, RtfFormsKeepFontTabsAndListingColours) {
     Bench b;
     b.RunBinary(Bytes({0x3E, 0x05, 0xDD, 0x7E, 0x05, 0xC3, 0x00, 0x01}));
     ExpectGolden("z80.dls.rtf", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Rtf));

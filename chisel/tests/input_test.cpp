@@ -21,7 +21,7 @@ std::string DataLine(int address, int first) {
 std::string Nops(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
 }  // namespace
 
-TEST(Input, KindFollowsTheEndOfTheName) {
+TEST(ChiselInput, KindFollowsTheEndOfTheName) {
     const struct {
         const char* name;
         InputKind kind;
@@ -31,7 +31,7 @@ TEST(Input, KindFollowsTheEndOfTheName) {
     for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.name), c.kind) << c.name;
 }
 
-TEST(Input, BinaryBytesTakeAddressesFromTheOffset) {
+TEST(ChiselInput, BinaryBytesTakeAddressesFromTheOffset) {
     Bench b;
     b.RunBinary(Bytes({0x00, 0x00, 0x00}));
     EXPECT_EQ(b.Engine.LowAddress, 0x0100);
@@ -39,7 +39,7 @@ TEST(Input, BinaryBytesTakeAddressesFromTheOffset) {
     EXPECT_EQ(b.Engine.ByteAddress, 0x0102);
 }
 
-TEST(Input, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
+TEST(ChiselInput, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
     Bench b;
     std::string bytes;
     for (int i = 0; i < 17; ++i) bytes.push_back(static_cast<char>(i == 16 ? 0x10 : 0));
@@ -47,7 +47,7 @@ TEST(Input, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
     EXPECT_EQ(b.Hex.text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
 }
 
-TEST(Input, EmptyBinaryReadsNothing) {
+TEST(ChiselInput, EmptyBinaryReadsNothing) {
     Bench b;
     EXPECT_EQ(b.RunBinary(""), RunResult::Done);
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);
@@ -57,7 +57,7 @@ TEST(Input, EmptyBinaryReadsNothing) {
     EXPECT_EQ(BinaryDump(b.Engine), "");
 }
 
-TEST(Input, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
+TEST(ChiselInput, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
     Bench b;
     const std::string shortLine = DataLine(0x0300, 0).substr(0, 51);
     b.Files.Files["x.dump"] = "Memory dump\r\n" + shortLine + "\r\n" + DataLine(0x0200, 0) + " ................\r\n\r\n" +
@@ -73,7 +73,7 @@ TEST(Input, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
     EXPECT_EQ(t.substr(t.find("\n0") + 1, 13), "0200\t00 \t\tnop");
 }
 
-TEST(Input, DumpBytesKeepTheirLetterCase) {
+TEST(ChiselInput, DumpBytesKeepTheirLetterCase) {
     Bench b;
     std::string line = "0100 3e 0a";
     for (int i = 0; i < 14; ++i) line += " 00";
@@ -83,7 +83,7 @@ TEST(Input, DumpBytesKeepTheirLetterCase) {
     EXPECT_EQ(b.Engine.LoadedImage[0x0100], 0x3E);
 }
 
-TEST(Input, SavedDumpOfABinaryReproducesTheListing) {
+TEST(ChiselInput, SavedDumpOfABinaryReproducesTheListing) {
     std::string bytes;
     for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
     Bench fromBinary;
@@ -95,7 +95,7 @@ TEST(Input, SavedDumpOfABinaryReproducesTheListing) {
     EXPECT_EQ(BinaryDump(fromDump.Engine), bytes);
 }
 
-TEST(Input, BinaryDumpOfADumpFillsGapsWithZeros) {
+TEST(ChiselInput, BinaryDumpOfADumpFillsGapsWithZeros) {
     Bench b;
     b.Files.Files["x.dump"] = DataLine(0x0100, 1) + "\r\n" + DataLine(0x0120, 1) + "\r\n";
     b.Engine.Run("x.dump");
@@ -108,7 +108,7 @@ TEST(Input, BinaryDumpOfADumpFillsGapsWithZeros) {
 
 // Faults that the format leaves open end the input of the pass with one message per run; what was
 // read before stays decoded.
-TEST(Input, DumpFaultsEndTheInputWithAMessage) {
+TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
     std::string badField = DataLine(0x0110, 0);
     badField.replace(5 + 3 * 3, 2, "G1");
     std::string wideField = "0110 1FF";
@@ -140,7 +140,7 @@ TEST(Input, DumpFaultsEndTheInputWithAMessage) {
     }
 }
 
-TEST(Input, BinaryBytesAboveFFFFAreNotRead) {
+TEST(ChiselInput, BinaryBytesAboveFFFFAreNotRead) {
     Bench b;
     b.RunBinary(Bytes({0x00, 0x00, 0x3E, 0x05}), "FFFE");
     EXPECT_EQ(b.Errors, "in.bin: byte 2 of the file would lie above address FFFF; the input ends before it (2 bytes not read)\n");
@@ -151,7 +151,7 @@ TEST(Input, BinaryBytesAboveFFFFAreNotRead) {
 
 // The input is opened afresh in every pass; a pass that cannot open it produces nothing and the
 // next pass tries again.
-TEST(Input, PassThatCannotOpenTheInputIsEmptyAndTheNextTriesAgain) {
+TEST(ChiselInput, PassThatCannotOpenTheInputIsEmptyAndTheNextTriesAgain) {
     struct FailingOnce : FileSystem {
         MemoryFileSystem inner;
         int inputReads = 0;

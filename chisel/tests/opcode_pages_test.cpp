@@ -21,7 +21,7 @@ OpcodePage DefaultPage() {
 }
 }  // namespace
 
-TEST(OpcodePages, DefaultsArePlaceholdersWithoutOperands) {
+TEST(ChiselOpcodePages, DefaultsArePlaceholdersWithoutOperands) {
     OpcodePages pages;
     pages.SetDefaults();
     EXPECT_EQ(pages.Page0[0x08], (PageEntry{"UI08", "NULL", "NULL"}));
@@ -31,7 +31,7 @@ TEST(OpcodePages, DefaultsArePlaceholdersWithoutOperands) {
     EXPECT_EQ(pages.PageFD[0x7F].Mnemonic, "FD7F");
 }
 
-TEST(OpcodePages, RecordReaderTakesFourFieldsAtATime) {
+TEST(ChiselOpcodePages, RecordReaderTakesFourFieldsAtATime) {
     const struct {
         const char* name;
         const char* text;
@@ -55,13 +55,13 @@ TEST(OpcodePages, RecordReaderTakesFourFieldsAtATime) {
     }
 }
 
-TEST(OpcodePages, EmptyFileKeepsTheDefaults) {
+TEST(ChiselOpcodePages, EmptyFileKeepsTheDefaults) {
     OpcodePage page = DefaultPage();
     EXPECT_EQ(ReadPageRecords("", "PageCB.ops", page), std::nullopt);
     EXPECT_EQ(page, DefaultPage());
 }
 
-TEST(OpcodePages, FaultsNameTheFileAndTheRecord) {
+TEST(ChiselOpcodePages, FaultsNameTheFileAndTheRecord) {
     const struct {
         const char* text;
         const char* message;
@@ -77,7 +77,7 @@ TEST(OpcodePages, FaultsNameTheFileAndTheRecord) {
     }
 }
 
-TEST(OpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
+TEST(ChiselOpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
     Bench b;
     b.Files.Files.erase("pages/PageFD.ops");
     EXPECT_EQ(b.RunBinary(Bytes({0x00})), RunResult::PagesFailed);
@@ -86,7 +86,7 @@ TEST(OpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);  // the image was never touched
 }
 
-TEST(OpcodePages, MalformedPageFileStopsTheRun) {
+TEST(ChiselOpcodePages, MalformedPageFileStopsTheRun) {
     Bench b;
     b.Files.Files["pages/PageCB.ops"] = "00,rlcr,b,NULL\n01,rlcr,c\n";
     EXPECT_EQ(b.RunBinary(Bytes({0xCB, 0x00})), RunResult::PagesFailed);
@@ -96,7 +96,7 @@ TEST(OpcodePages, MalformedPageFileStopsTheRun) {
 
 // The shipped files define every byte of every page and use only the assembler's mnemonics and
 // register words, and the markers where the decoder gives them meaning.
-TEST(ShippedPages, CoverEveryByteWithTheAssemblersMnemonics) {
+TEST(ChiselShippedPages, CoverEveryByteWithTheAssemblersMnemonics) {
     std::set<std::string> mnemonics{"db"};
     std::istringstream table(chisel::testing::ReadDiskFile(chisel::testing::SourceDir() + "/anvil/OpTable.def"));
     for (std::string line; std::getline(table, line);)

@@ -104,7 +104,7 @@ int InstructionLines(const std::string& listing) {
     return n;
 }
 
-class RoundTripTest : public ::testing::Test {
+class ChiselRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(Anvil())) GTEST_SKIP() << "anvil-cli is not built: " << Anvil();
@@ -113,7 +113,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RoundTripTest, EveryInstructionOfThePages) {
+TEST_F(ChiselRoundTrip, EveryInstructionOfThePages) {
     Bench b;
     ASSERT_TRUE(b.Engine.LoadPages()) << b.Errors;
     int count = 0;
@@ -130,7 +130,7 @@ TEST_F(RoundTripTest, EveryInstructionOfThePages) {
 // register (DD CB d op or FD CB d op with op's low bits other than 6): page CB prints it as the
 // plain register form. Those last bytes are turned into the memory form before the round trip;
 // turning them keeps every instruction boundary where it was.
-TEST_F(RoundTripTest, RandomBytes) {
+TEST_F(ChiselRoundTrip, RandomBytes) {
     for (unsigned seed : {11u, 22u, 33u}) {
         std::mt19937 random(seed);
         std::string bytes(4096, '\0');
@@ -164,12 +164,12 @@ TEST_F(RoundTripTest, RandomBytes) {
     }
 }
 
-TEST_F(RoundTripTest, RelativeJumpsBelowZeroAndCutShortEnd) {
+TEST_F(ChiselRoundTrip, RelativeJumpsBelowZeroAndCutShortEnd) {
     const std::string bytes = Bytes({0x18, 0x80, 0x10, 0xFA, 0x38, 0x00, 0xC3, 0x34});
     EXPECT_EQ(RoundTrip(bytes, "0000", "jumps below zero"), bytes);
 }
 
-TEST_F(RoundTripTest, RealProgramsThroughBothCommandLines) {
+TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
     for (const char* name : {"prelim.com", "zexdoc.cim"}) {
         const std::string input = SourceDir() + "/../shared/cpu-tests/" + name;
         const std::string fallback = "/work/shared/cpu-tests/" + std::string(name);

@@ -8,7 +8,7 @@ using namespace chisel;
 using chisel::testing::Bench;
 using chisel::testing::Bytes;
 
-TEST(Symbols, LabelsAndEquBlocks) {
+TEST(ChiselSymbols, LabelsAndEquBlocks) {
     const struct {
         const char* name;
         std::string bytes;
@@ -40,7 +40,7 @@ TEST(Symbols, LabelsAndEquBlocks) {
     }
 }
 
-TEST(Symbols, NegativeDisplacementIsDecimalWhateverAsmCompatible) {
+TEST(ChiselSymbols, NegativeDisplacementIsDecimalWhateverAsmCompatible) {
     for (bool asmComp : {true, false}) {
         Bench b;
         b.Engine.Opt.chkAsmComp = asmComp;
@@ -50,7 +50,7 @@ TEST(Symbols, NegativeDisplacementIsDecimalWhateverAsmCompatible) {
     }
 }
 
-TEST(Symbols, PassesAnswerDifferently) {
+TEST(ChiselSymbols, PassesAnswerDifferently) {
     Bench b;
     Disassembler& e = b.Engine;
     e.ClearSymbols();
@@ -74,7 +74,7 @@ TEST(Symbols, PassesAnswerDifferently) {
 }
 
 // The table keeps 4,097 values; later ones print as symbols without an EQU line and are counted.
-TEST(Symbols, FullTableRecordsNoMoreValues) {
+TEST(ChiselSymbols, FullTableRecordsNoMoreValues) {
     Bench b;
     std::string bytes;
     for (int v = 0; v < kOperandSymbolEntries + 3; ++v) {
@@ -90,7 +90,7 @@ TEST(Symbols, FullTableRecordsNoMoreValues) {
     EXPECT_NE(s.find("W_" + Hex4(0x4000 + kOperandSymbolEntries - 1) + "\tequ"), std::string::npos);
 }
 
-TEST(Symbols, StopDuringPassTwoEndsTheRun) {
+TEST(ChiselSymbols, StopDuringPassTwoEndsTheRun) {
     Bench b;
     int yields = 0;
     b.Engine.Hooks.ProcessEvents = [&] {
@@ -103,7 +103,7 @@ TEST(Symbols, StopDuringPassTwoEndsTheRun) {
     EXPECT_EQ(b.Source.text(), "");
 }
 
-TEST(Symbols, StopDuringTheEquBlocksEndsEveryBlock) {
+TEST(ChiselSymbols, StopDuringTheEquBlocksEndsEveryBlock) {
     Bench b;
     int yields = 0;
     bool inPassZero = false;

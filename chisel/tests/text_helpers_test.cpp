@@ -5,7 +5,7 @@
 
 using namespace chisel;
 
-TEST(TextHelpers, HexValueIgnoresBlanksAndStopsAtTheFirstNonDigit) {
+TEST(ChiselTextHelpers, HexValueIgnoresBlanksAndStopsAtTheFirstNonDigit) {
     const struct {
         const char* text;
         std::uint32_t value;
@@ -14,14 +14,14 @@ TEST(TextHelpers, HexValueIgnoresBlanksAndStopsAtTheFirstNonDigit) {
     for (const auto& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(TextHelpers, SignedByteValue) {
+TEST(ChiselTextHelpers, SignedByteValue) {
     EXPECT_EQ(SignedByteValue("FE"), -2);
     EXPECT_EQ(SignedByteValue("7F"), 127);
     EXPECT_EQ(SignedByteValue("80"), -128);
     EXPECT_EQ(SignedByteValue("00"), 0);
 }
 
-TEST(TextHelpers, Hex2AndHex4PadButNeverCut) {
+TEST(ChiselTextHelpers, Hex2AndHex4PadButNeverCut) {
     EXPECT_EQ(Hex2(5), "05");
     EXPECT_EQ(Hex2(0xAB), "AB");
     EXPECT_EQ(Hex2(0x123), "123");
@@ -30,7 +30,7 @@ TEST(TextHelpers, Hex2AndHex4PadButNeverCut) {
     EXPECT_EQ(Hex4(-2), "FFFFFFFE");
 }
 
-TEST(TextHelpers, AsciiCharKeepsWindows1252BytesAndDotsControls) {
+TEST(ChiselTextHelpers, AsciiCharKeepsWindows1252BytesAndDotsControls) {
     EXPECT_EQ(AsciiChar("41"), 'A');
     EXPECT_EQ(AsciiChar("1F"), '.');
     EXPECT_EQ(AsciiChar("20"), ' ');
