@@ -141,8 +141,9 @@ private:
     void YieldToWindow();
 
     void FlushHexView();
-    void EmitListing(richtext::Rgb color, std::string_view line);
-    void EmitSource(std::string_view line);
+    // The text waiting for the listing (in `color`) and for the source; lines are appended to them.
+    std::string& ListingBuffer(richtext::Rgb color);
+    std::string& SourceBuffer();
     void FlushViews();
     bool NextByte(ByteText& byte);  // ReadNextByte without building a string
     bool ReadBinaryByte(ByteText& byte);
@@ -165,6 +166,7 @@ private:
 
     int FindSymbol(const std::string& valueText, SymbolKind kind) const;
     std::size_t SlotOf(const std::string& valueText, SymbolKind kind) const;
+    void RecordValue(const std::string& valueText, SymbolKind kind);
     std::string LabelForAddress(std::int32_t address);
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;

@@ -102,21 +102,21 @@ namespace {
 constexpr std::size_t kChunkBytes = 16384;
 }
 
-void Disassembler::EmitListing(richtext::Rgb color, std::string_view line) {
+std::string& Disassembler::ListingBuffer(richtext::Rgb color) {
     if (!(color == listingPendingColor_) || listingPending_.size() >= kChunkBytes) {
         if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_);
         listingPending_.clear();
         listingPendingColor_ = color;
     }
-    listingPending_ += line;
+    return listingPending_;
 }
 
-void Disassembler::EmitSource(std::string_view line) {
+std::string& Disassembler::SourceBuffer() {
     if (sourcePending_.size() >= kChunkBytes) {
         source_.append(sourcePending_);
         sourcePending_.clear();
     }
-    sourcePending_ += line;
+    return sourcePending_;
 }
 
 void Disassembler::FlushViews() {
@@ -217,7 +217,7 @@ bool Disassembler::Fetch(Instruction& in, ByteText& byte) {
         in.truncated = true;
         return false;
     }
-    in.bytes.push_back(byte);
+    if (in.building) in.bytes.push_back(byte);  // kept for the "db" of an instruction cut short
     return true;
 }
 
@@ -262,7 +262,7 @@ void Disassembler::DecodeOne() {
     Instruction& in = *current_;
     in.Clear();
     in.building = IsOutputPass();
-    in.bytes.push_back(b1);
+    if (in.building) in.bytes.push_back(b1);
     // Pass 2 needs no label; pass 1 marks one; pass 0 writes it.
     const std::string label = LabelForAddress(ByteAddress);
     if (in.building) in.AddHex(Hex4(ByteAddress));
@@ -459,11 +459,17 @@ void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const Opc
 
 void Disassembler::WriteInstruction(const Instruction& in, const std::string& label) {
     const bool output = IsOutputPass();
+    if (!output) {
+        // Pass 2 records the values; pass 1 needs nothing more of the instruction.
+        if (CurrentPass == kCollectPass && !in.truncated)
+            for (const Segment& s : in.segments)
+                if (s.isValue) RecordValue(s.value, s.kind);
+        return;
+    }
     std::string& assembly = assemblyBuffer_;
     assembly = label;
     if (in.truncated) {
         // The bytes that exist, as data that assembles back to themselves.
-        if (!output) return;
         assembly += "\tdb\t";
         for (std::size_t i = 0; i < in.bytes.size(); ++i) {
             if (i > 0) assembly += ',';
@@ -474,35 +480,28 @@ void Disassembler::WriteInstruction(const Instruction& in, const std::string& la
         assembly += "\t; incomplete instruction: the input ends inside it";
     } else {
         for (const Segment& s : in.segments) {
+            assembly += s.separator;
             if (!s.isValue) {
-                if (output) {
-                    assembly += s.separator;
-                    assembly += s.word;
-                }
+                assembly += s.word;
                 continue;
             }
-            std::string name = SymbolFor(s.value, s.kind);  // records the value in pass 2
-            if (output) {
-                assembly += s.separator;
-                assembly += name;
-                assembly += s.suffix;
-            }
+            assembly += SymbolFor(s.value, s.kind);  // records the value in pass 2
+            assembly += s.suffix;
         }
     }
-    if (!output) return;
 
-    std::string& line = lineBuffer_;
-    line = in.hex;
-    line += '\t';
+    std::string& listing = ListingBuffer(in.blue ? kBlue : richtext::kBlack);
+    listing += in.hex;
+    listing += '\t';
     if (Opt.chkGenAscii) {
-        line += in.chars;
-        line += '\t';
+        listing += in.chars;
+        listing += '\t';
     }
-    line += assembly;
-    line += "\r\n";
-    EmitListing(in.blue ? kBlue : richtext::kBlack, line);
-    assembly += "\r\n";
-    EmitSource(assembly);
+    listing += assembly;
+    listing += "\r\n";
+    std::string& source = SourceBuffer();
+    source += assembly;
+    source += "\r\n";
 }
 
 }  // namespace chisel

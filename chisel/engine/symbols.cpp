@@ -82,25 +82,29 @@ std::string Disassembler::EquValueFor(const std::string& valueText) const {
     return below ? "-" + value : value;
 }
 
+// Pass 2's part of SymbolFor: the value gets the first free entry unless it is there already.
+void Disassembler::RecordValue(const std::string& valueText, SymbolKind kind) {
+    const std::size_t slot = SlotOf(valueText, kind);
+    if (symbolSlots_[slot] != 0) return;
+    if (UsedSymbols() >= kOperandSymbolEntries) {
+        ++UnrecordedValues;
+        return;
+    }
+    OperandSymbols.push_back(OperandSymbol{valueText, kind, false});
+    const int used = UsedSymbols();
+    symbolSlots_[slot] = used;
+    if (kind == SymbolKind::Address && valueText.size() == 4) {
+        const std::uint32_t address = HexValue(valueText);
+        if (Hex4(address) == valueText) {
+            addressEntries_[address] = static_cast<std::uint16_t>(used);
+            addressEntriesUsed_ = true;
+        }
+    }
+}
+
 std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kind) {
     if (CurrentPass == kCollectPass) {
-        const std::size_t slot = SlotOf(valueText, kind);
-        if (symbolSlots_[slot] == 0) {
-            if (UsedSymbols() < kOperandSymbolEntries) {
-                OperandSymbols.push_back(OperandSymbol{valueText, kind, false});
-                const int used = UsedSymbols();
-                symbolSlots_[slot] = used;
-                if (kind == SymbolKind::Address && valueText.size() == 4) {
-                    const std::uint32_t address = HexValue(valueText);
-                    if (Hex4(address) == valueText) {
-                        addressEntries_[address] = static_cast<std::uint16_t>(used);
-                        addressEntriesUsed_ = true;
-                    }
-                }
-            } else {
-                ++UnrecordedValues;
-            }
-        }
+        RecordValue(valueText, kind);
         return ConstantFor(valueText);
     }
     if (CurrentPass != kOutputPass) return ConstantFor(valueText);
@@ -173,9 +177,9 @@ void Disassembler::WriteEquBlocks() {
                 if (Opt.chkGenAscii) line += chars + "\t";
                 line += equ;
                 line += "\r\n";
-                EmitListing(richtext::kBlack, line);
+                ListingBuffer(richtext::kBlack) += line;
                 equ += "\r\n";
-                EmitSource(equ);
+                SourceBuffer() += equ;
             }
             YieldToWindow();
             if (StopRequested) return;
