@@ -26,7 +26,8 @@ constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape b
 }  // namespace
 
 CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
-    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs) {
+    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs),
+      LowestPriority(settings.LowestPriority) {
     bind_final_slots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize) throw std::invalid_argument("monitor image larger than 768 bytes");
     std::memset(Memory, 0, sizeof Memory);  // RAM and EEPROM start zeroed, ROM past the image too
@@ -50,7 +51,7 @@ CKestrelDoc::~CKestrelDoc() {
 int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     if (doc == nullptr) return -1;
 #ifdef __linux__
-    setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest priority an ordinary thread may take
+    if (doc->LowestPriority) setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest an ordinary thread may take
 #endif
     doc->run();
     doc->Running.store(false, std::memory_order_relaxed);

@@ -36,6 +36,7 @@ constexpr int ID_TAPE_FILE = 32775;
 struct KestrelSettings {
     std::span<const uint8_t> MonitorImage;  // copied to 0000-02FF (at most 768 bytes; the rest is 0)
     bool CpuThread = true;                  // false: the caller steps the core
+    bool LowestPriority = true;             // the CPU thread yields to everything else on the host
     uint32_t ClockHz = 0;                   // 0: unthrottled
     ToneSink* Tones = nullptr;              // the tape tones; null: silent
     int TapeByteDelayMs = 1;                // pause after each recorded byte
@@ -108,5 +109,6 @@ private:
 
     std::atomic<bool> Running{false};
     std::atomic<bool> CpuEnded{false};
+    const bool LowestPriority;
     std::thread CpuThread;
 };
