@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(a.input, ec)) {
         std::cerr << "chisel-cli: cannot read input " << a.input << ": "
-                  << (std::filesystem::exists(a.input, ec) ? "not a regular file" : "No such file or directory")
+                  << (std::filesystem::exists(a.input, ec) ? "not a regular file"
+                                                           : "No such file or directory")
                   << '\n';
         return 2;
     }
@@ -180,15 +181,18 @@ int main(int argc, char** argv) {
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
     engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
-    engine.Hooks.ShowError = [](const std::string& message) { std::cerr << "chisel-cli: " << message << '\n'; };
+    engine.Hooks.ShowError = [](const std::string& message) {
+        std::cerr << "chisel-cli: " << message << '\n';
+    };
 
     const chisel::RunResult result = engine.Run(a.input);
     if (result == chisel::RunResult::PagesFailed || result == chisel::RunResult::NoInput) return 2;
 
     // The window's address summary. Nothing read leaves the bounds crossed (FFFF, 0000): size 0.
-    const std::int32_t size = engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
-    std::cerr << "lowest " << chisel::Hex4(engine.LowAddress) << ", highest " << chisel::Hex4(engine.HighAddress)
-              << ", size " << chisel::Hex4(size) << '\n';
+    const std::int32_t size =
+        engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
+    std::cerr << "lowest " << chisel::Hex4(engine.LowAddress) << ", highest "
+              << chisel::Hex4(engine.HighAddress) << ", size " << chisel::Hex4(size) << '\n';
     if (engine.UnrecordedValues > 0) {
         std::cerr << "chisel-cli: warning: the table of " << chisel::kOperandSymbolEntries
                   << " operand values is full; " << engine.UnrecordedValues

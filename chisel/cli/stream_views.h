@@ -16,7 +16,7 @@
 namespace chisel::cli {
 
 class CountingView : public richtext::View {
-public:
+  public:
     void clear() override { length_ = 0; }
     std::size_t length() const override { return length_; }
     std::size_t insertionPoint() const override { return length_; }
@@ -25,13 +25,13 @@ public:
     void setColor(richtext::Rgb color) override { color_ = color; }
     void insert(std::string_view text) override { length_ += text.size(); }
 
-protected:
+  protected:
     std::size_t length_ = 0;
     richtext::Rgb color_ = richtext::kBlack;
 };
 
 class FileView final : public CountingView {
-public:
+  public:
     explicit FileView(std::string path) : path_(std::move(path)) {}
     ~FileView() override {
         if (file_) std::fclose(file_);
@@ -67,7 +67,7 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void Open() {
         file_ = std::fopen(path_.c_str(), "wb");
         if (!file_) {

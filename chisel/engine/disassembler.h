@@ -22,10 +22,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <memory>
 #include <vector>
 
 #include "richtext/document.h"
@@ -64,13 +64,13 @@ struct EngineHooks {
 
 enum class RunResult {
     Done,
-    Stopped,       // StopRequested ended the run; the views hold what was written until then
-    NoInput,       // empty name or no such file: nothing was touched
-    PagesFailed,   // a page file is missing or malformed: no pass ran
+    Stopped,      // StopRequested ended the run; the views hold what was written until then
+    NoInput,      // empty name or no such file: nothing was touched
+    PagesFailed,  // a page file is missing or malformed: no pass ran
 };
 
 class Disassembler {
-public:
+  public:
     Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex);
     ~Disassembler();
 
@@ -123,7 +123,7 @@ public:
     richtext::View& Source() { return source_; }
     richtext::View& Hex() { return hex_; }
 
-private:
+  private:
     struct Segment;
     struct Instruction;
 

@@ -19,9 +19,8 @@ InputKind InputKindFor(std::string_view fileName) {
     auto endsWith = [&](std::string_view suffix) {
         if (fileName.size() < suffix.size()) return false;
         const std::string_view tail = fileName.substr(fileName.size() - suffix.size());
-        return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        });
+        return std::equal(tail.begin(), tail.end(), suffix.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     };
     return endsWith(".dump") || endsWith(".ddump") ? InputKind::Dump : InputKind::Bin;
 }
@@ -60,7 +59,8 @@ bool Disassembler::ReadBinaryByte(ByteText& byte) {
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ": byte " + std::to_string(inputPos_) + " of the file would lie above address FFFF; the input ends before it (" +
+        ShowErrorOnce(inputName_ + ": byte " + std::to_string(inputPos_) +
+                      " of the file would lie above address FFFF; the input ends before it (" +
                       std::to_string(input_.size() - inputPos_) + " bytes not read)");
         return false;
     }
@@ -121,11 +121,13 @@ bool Disassembler::ReadDumpDataLine() {
     }
     if (fields < 17) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": a data line needs an address and sixteen byte fields, this one has " +
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) +
+                      ": a data line needs an address and sixteen byte fields, this one has " +
                       std::to_string(fields) + " fields; the input ends here");
         return false;
     }
-    NextByteAddress = static_cast<std::int32_t>(HexValue(std::string_view(DumpLine).substr(0, dumpFieldEnd_[0])));
+    NextByteAddress =
+        static_cast<std::int32_t>(HexValue(std::string_view(DumpLine).substr(0, dumpFieldEnd_[0])));
     return true;
 }
 
@@ -135,21 +137,23 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
         if (!ReadDumpDataLine()) return false;
     }
     const int field = DumpFieldIndex + 1;
-    const std::string_view text =
-        std::string_view(DumpLine).substr(dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
-    const bool allDigits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    });
+    const std::string_view text = std::string_view(DumpLine).substr(
+        dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
+    const bool allDigits =
+        !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
     if (!allDigits || HexValue(text) > 0xFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) + " \"" +
-                      std::string(text) + "\" is not a hexadecimal byte 00 to FF; the input ends here");
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " +
+                      std::to_string(field) + " \"" + std::string(text) +
+                      "\" is not a hexadecimal byte 00 to FF; the input ends here");
         return false;
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " + std::to_string(field) +
-                      " would lie above address FFFF; the input ends here");
+        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " +
+                      std::to_string(field) + " would lie above address FFFF; the input ends here");
         return false;
     }
     // Passed on as written, letter case included.

@@ -7,7 +7,8 @@ richtext::RtfStyle ViewStyle(ViewKind view) {
     richtext::RtfStyle style;
     style.fontName = "Courier New";
     style.halfPoints = 20;
-    if (view != ViewKind::Hex) style.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 42, 49, 56, 63, 70});
+    if (view != ViewKind::Hex)
+        style.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 42, 49, 56, 63, 70});
     style.withColors = view == ViewKind::Listing;
     return style;
 }

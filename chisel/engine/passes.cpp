@@ -19,7 +19,14 @@ constexpr richtext::Rgb kBlue{0, 0, 255};
 // The unprefixed Z80 instructions outside the 8080 set: exaf, djnz, the relative jumps and exx.
 bool IsZ80OnlyOpcode(std::uint32_t b1) {
     switch (b1) {
-        case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38: case 0xD9:
+        case 0x08:
+        case 0x10:
+        case 0x18:
+        case 0x20:
+        case 0x28:
+        case 0x30:
+        case 0x38:
+        case 0xD9:
             return true;
         default:
             return false;
@@ -33,7 +40,7 @@ struct Disassembler::Segment {
     std::string_view word;  // a literal word (of the page entries, which a run does not change)
     std::string value;      // the value text
     SymbolKind kind;
-    const char* suffix;     // "(ix)" or "(iy)" behind a displacement, else ""
+    const char* suffix;  // "(ix)" or "(iy)" behind a displacement, else ""
 };
 
 struct Disassembler::Instruction {
@@ -69,7 +76,8 @@ struct Disassembler::Instruction {
     }
 };
 
-Disassembler::Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex)
+Disassembler::Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source,
+                           richtext::View& hex)
     : LoadedImage(kImageSize, 0),
       files_(files),
       listing_(listing),
@@ -194,9 +202,9 @@ void Disassembler::DisassemblePass(int pass, const std::string& inputName, Input
 void Disassembler::ClassifyPages() {
     auto word = [](const std::string& text) {
         static const std::pair<const char*, Word> kWords[] = {
-            {"NULL", Word::Null}, {"YY", Word::YY},     {"AAAA", Word::AAAA}, {"DISP", Word::DISP}, {"IX", Word::IX},
-            {"IY", Word::IY},     {"m", Word::m},       {"PBCB", Word::PBCB}, {"PBDD", Word::PBDD}, {"PBED", Word::PBED},
-            {"PBFD", Word::PBFD}, {"lxi", Word::lxi}};
+            {"NULL", Word::Null}, {"YY", Word::YY},     {"AAAA", Word::AAAA}, {"DISP", Word::DISP},
+            {"IX", Word::IX},     {"IY", Word::IY},     {"m", Word::m},       {"PBCB", Word::PBCB},
+            {"PBDD", Word::PBDD}, {"PBED", Word::PBED}, {"PBFD", Word::PBFD}, {"lxi", Word::lxi}};
         for (const auto& [name, w] : kWords)
             if (text == name) return w;
         return Word::Other;
@@ -226,7 +234,8 @@ void Disassembler::Chars(Instruction& in, std::string_view byteText) {
 }
 
 void Disassembler::Chars(Instruction& in, const ByteText& byte) {
-    if (Opt.chkGenAscii && in.building) in.chars.push_back(byte.value < 32 ? '.' : static_cast<char>(byte.value));
+    if (Opt.chkGenAscii && in.building)
+        in.chars.push_back(byte.value < 32 ? '.' : static_cast<char>(byte.value));
 }
 
 // Reads a 16-bit operand, low byte first; the value text is high byte then low byte, and so is

@@ -21,21 +21,29 @@ namespace {
 
 const char* PrefixOf(SymbolKind kind) {
     switch (kind) {
-        case SymbolKind::Displacement: return "D_";
-        case SymbolKind::ByteData: return "B_";
-        case SymbolKind::WordData: return "W_";
-        case SymbolKind::Address: return "L_";
+        case SymbolKind::Displacement:
+            return "D_";
+        case SymbolKind::ByteData:
+            return "B_";
+        case SymbolKind::WordData:
+            return "W_";
+        case SymbolKind::Address:
+            return "L_";
     }
     return "";
 }
 
 constexpr std::size_t kSlotCount = 8192;  // a power of two, twice the table's size
 
-bool IsBelowZero(const std::string& valueText) { return !valueText.empty() && valueText[0] == 'M'; }
+bool IsBelowZero(const std::string& valueText) {
+    return !valueText.empty() && valueText[0] == 'M';
+}
 
 }  // namespace
 
-void Disassembler::FreeDeleter::operator()(void* p) const { std::free(p); }
+void Disassembler::FreeDeleter::operator()(void* p) const {
+    std::free(p);
+}
 
 void Disassembler::ClearSymbols() {
     OperandSymbols.clear();
@@ -108,8 +116,9 @@ std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kin
         return ConstantFor(valueText);
     }
     if (CurrentPass != kOutputPass) return ConstantFor(valueText);
-    const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData) ? Opt.chkPrintEQUs16
-                                                                                              : Opt.chkPrintEQUs8;
+    const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData)
+                                   ? Opt.chkPrintEQUs16
+                                   : Opt.chkPrintEQUs8;
     if (namedByOption) return PrefixOf(kind) + valueText;
     const int entry = FindSymbol(valueText, kind);
     if (entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + valueText;
@@ -123,7 +132,8 @@ std::string Disassembler::LabelFor(const std::string& addressText) {
         if (entry >= 0) OperandSymbols[entry].IsCodeLabel = true;
         return {};
     }
-    if (CurrentPass == kOutputPass && entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + addressText;
+    if (CurrentPass == kOutputPass && entry >= 0 && OperandSymbols[entry].IsCodeLabel)
+        return "L_" + addressText;
     return {};
 }
 
@@ -166,12 +176,14 @@ void Disassembler::WriteEquBlocks() {
                     if (isByte) {
                         chars.push_back(AsciiChar(v));
                     } else {
-                        chars.push_back(AsciiChar(v.size() > 2 ? std::string_view(v).substr(2, 2) : std::string_view()));
+                        chars.push_back(
+                            AsciiChar(v.size() > 2 ? std::string_view(v).substr(2, 2) : std::string_view()));
                         chars.push_back(AsciiChar(std::string_view(v).substr(0, 2)));
                     }
                 }
                 std::string equ = PrefixOf(s.Kind) + v + "\tequ\t";
-                equ += s.Kind == SymbolKind::Displacement ? std::to_string(SignedByteValue(v)) : EquValueFor(v);
+                equ +=
+                    s.Kind == SymbolKind::Displacement ? std::to_string(SignedByteValue(v)) : EquValueFor(v);
 
                 std::string line = "\t" + v + "\t";
                 if (Opt.chkGenAscii) line += chars + "\t";

@@ -17,7 +17,7 @@
 namespace chisel {
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // The whole content of a file, or nullopt with a reason in `error`.
     virtual std::optional<std::string> ReadAll(const std::string& path, std::string& error) = 0;
@@ -27,14 +27,14 @@ public:
 };
 
 class DiskFileSystem final : public FileSystem {
-public:
+  public:
     std::optional<std::string> ReadAll(const std::string& path, std::string& error) override;
     bool WriteAll(const std::string& path, std::string_view bytes, std::string& error) override;
     bool Exists(const std::string& path) override;
 };
 
 class MemoryFileSystem final : public FileSystem {
-public:
+  public:
     std::map<std::string, std::string> Files;
 
     std::optional<std::string> ReadAll(const std::string& path, std::string& error) override;

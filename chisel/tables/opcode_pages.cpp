@@ -37,8 +37,12 @@ struct Field {
     int Line = 0;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // Splits the text into fields: separated by commas and line ends, blanks around unquoted fields
 // dropped, quotes around a field removed.
@@ -103,7 +107,8 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
             return fileName + ": record " + std::to_string(r + 1) + " (line " + std::to_string(key.Line) +
                    "): key \"" + key.Text + "\" is not a byte value 00 to FF";
         }
-        page[HexValue(key.Text)] = PageEntry{fields[4 * r + 1].Text, fields[4 * r + 2].Text, fields[4 * r + 3].Text};
+        page[HexValue(key.Text)] =
+            PageEntry{fields[4 * r + 1].Text, fields[4 * r + 2].Text, fields[4 * r + 3].Text};
     }
     if (const std::size_t rest = fields.size() % 4; rest != 0) {
         const Field& first = fields[4 * records];

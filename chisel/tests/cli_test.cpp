@@ -6,16 +6,20 @@
 using namespace chisel::testing;
 
 namespace {
-std::string Cli() { return Quote(BinDir() + "/chisel-cli"); }
-std::string Golden(const std::string& name) { return ReadDiskFile(SourceDir() + "/chisel/tests/golden/" + name); }
+std::string Cli() {
+    return Quote(BinDir() + "/chisel-cli");
+}
+std::string Golden(const std::string& name) {
+    return ReadDiskFile(SourceDir() + "/chisel/tests/golden/" + name);
+}
 }  // namespace
 
 TEST(ChiselCli, WritesEveryFormAndPrintsTheSummary) {
     ScratchFolder dir;
     dir.Write("ex.bin", Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01}));
-    const auto r = RunCommand(dir, Cli() + " -l " + Quote(dir / "ex.dls") + " --source " + Quote(dir / "ex.ds") +
-                                       " -x " + Quote(dir / "ex.ddump") + " --bin=" + Quote(dir / "ex.dbin") + " " +
-                                       Quote(dir / "ex.bin"));
+    const auto r = RunCommand(dir, Cli() + " -l " + Quote(dir / "ex.dls") + " --source " +
+                                       Quote(dir / "ex.ds") + " -x " + Quote(dir / "ex.ddump") +
+                                       " --bin=" + Quote(dir / "ex.dbin") + " " + Quote(dir / "ex.bin"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "lowest 0100, highest 0104, size 0005\n");
     EXPECT_EQ(dir.Read("ex.dls"), Golden("example.dls"));
@@ -32,7 +36,8 @@ TEST(ChiselCli, OptionsReachTheEngine) {
     EXPECT_EQ(dir.Read("a.dls"), Golden("example_ascii.dls"));
     r = RunCommand(dir, Cli() + " --no-asm-compat -s " + Quote(dir / "n.ds") + " " + Quote(dir / "ex.bin"));
     EXPECT_EQ(dir.Read("n.ds"), Golden("example_noasm.ds"));
-    r = RunCommand(dir, Cli() + " --no-equ8 --no-equ16 --offset 2000 -s " + Quote(dir / "o.ds") + " " + Quote(dir / "ex.bin"));
+    r = RunCommand(dir, Cli() + " --no-equ8 --no-equ16 --offset 2000 -s " + Quote(dir / "o.ds") + " " +
+                            Quote(dir / "ex.bin"));
     EXPECT_EQ(r.err, "lowest 2000, highest 2004, size 0005\n");
     EXPECT_EQ(dir.Read("o.ds"), "\tmvi\ta,&H05\r\n\tjmp\t&H0100\r\n");
     r = RunCommand(dir, Cli() + " --rtf -l " + Quote(dir / "r.dls") + " " + Quote(dir / "ex.bin"));
@@ -41,7 +46,9 @@ TEST(ChiselCli, OptionsReachTheEngine) {
 
 TEST(ChiselCli, DumpInputAndEmptyInput) {
     ScratchFolder dir;
-    dir.Write("ex.ddump", Golden("example.dls").empty() ? "" : "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n");
+    dir.Write("ex.ddump", Golden("example.dls").empty()
+                              ? ""
+                              : "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n");
     auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "d.ds") + " " + Quote(dir / "ex.ddump"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "lowest 0100, highest 010F, size 0010\n");
@@ -65,16 +72,21 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
     } cases[] = {
         {"", "chisel-cli: no input file\nusage: chisel-cli"},
         {"--frobnicate " + Quote(dir / "ex.bin"), "chisel-cli: unknown option --frobnicate\n"},
-        {"--offset 12345 " + Quote(dir / "ex.bin"), "chisel-cli: the offset \"12345\" is not one to four hexadecimal digits\n"},
-        {"--offset xyz " + Quote(dir / "ex.bin"), "chisel-cli: the offset \"xyz\" is not one to four hexadecimal digits\n"},
+        {"--offset 12345 " + Quote(dir / "ex.bin"),
+         "chisel-cli: the offset \"12345\" is not one to four hexadecimal digits\n"},
+        {"--offset xyz " + Quote(dir / "ex.bin"),
+         "chisel-cli: the offset \"xyz\" is not one to four hexadecimal digits\n"},
         {"-l", "chisel-cli: option -l needs a value\n"},
         {Quote(dir / "a.bin") + " " + Quote(dir / "b.bin"), "chisel-cli: more than one input: "},
-        {Quote(dir / "missing.bin"), "chisel-cli: cannot read input " + (dir / "missing.bin") + ": No such file or directory\n"},
-        {Quote(dir.path.string()), "chisel-cli: cannot read input " + dir.path.string() + ": not a regular file\n"},
+        {Quote(dir / "missing.bin"),
+         "chisel-cli: cannot read input " + (dir / "missing.bin") + ": No such file or directory\n"},
+        {Quote(dir.path.string()),
+         "chisel-cli: cannot read input " + dir.path.string() + ": not a regular file\n"},
         {"--pages " + Quote(dir / "pages") + " " + Quote(dir / "ex.bin"),
          "chisel-cli: cannot read page file " + (dir / "pages/PageFD.ops") + ": No such file or directory\n"},
         {"-s " + Quote(dir / "no/such/folder/x.ds") + " " + Quote(dir / "ex.bin"),
-         "lowest 0100, highest 0100, size 0001\nchisel-cli: cannot write " + (dir / "no/such/folder/x.ds") + ": No such file or directory\n"},
+         "lowest 0100, highest 0100, size 0001\nchisel-cli: cannot write " + (dir / "no/such/folder/x.ds") +
+             ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const auto r = RunCommand(dir, Cli() + " " + c.args);
@@ -88,8 +100,9 @@ TEST(ChiselCli, InputFaultsStillWriteWhatWasDecodedButFail) {
     dir.Write("x.dump", "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 zz\r\n");
     const auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "x.ds") + " " + Quote(dir / "x.dump"));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "chisel-cli: " + (dir / "x.dump") +
-                         ", line 1: byte field 16 \"zz\" is not a hexadecimal byte 00 to FF; the input ends here\n"
-                         "lowest 0100, highest 010E, size 000F\n");
+    EXPECT_EQ(r.err,
+              "chisel-cli: " + (dir / "x.dump") +
+                  ", line 1: byte field 16 \"zz\" is not a hexadecimal byte 00 to FF; the input ends here\n"
+                  "lowest 0100, highest 010E, size 000F\n");
     EXPECT_NE(dir.Read("x.ds").find("\tjmp\tL_0100\r\n"), std::string::npos);
 }

@@ -60,10 +60,13 @@ TEST(ChiselDecode, FormsHexTextsAndColours) {
         {Bytes({0xFD, 0xCB, 0x05, 0x06}), "0100\tFDCB 0506\t\trlcr\tD_05(iy)", true},
         {Bytes({0xFD, 0xCB, 0x02, 0x7E}), "0100\tFDCB 027E\t\tbit\t7,D_02(iy)", true},
         // Cut short by the end of the input: the bytes that exist, as data, marked.
-        {Bytes({0xC3, 0x00}), "0100\tC3 00\t\tdb\t0C3H,000H\t; incomplete instruction: the input ends inside it", false},
+        {Bytes({0xC3, 0x00}),
+         "0100\tC3 00\t\tdb\t0C3H,000H\t; incomplete instruction: the input ends inside it", false},
         {Bytes({0xDD}), "0100\tDD\t\tdb\t0DDH\t; incomplete instruction: the input ends inside it", true},
-        {Bytes({0xED, 0x43, 0x34}), "0100\tED43 34\t\tdb\t0EDH,043H,034H\t; incomplete instruction: the input ends inside it", true},
-        {Bytes({0xFD, 0xCB, 0x05}), "0100\tFDCB 05\t\tdb\t0FDH,0CBH,005H\t; incomplete instruction: the input ends inside it", true},
+        {Bytes({0xED, 0x43, 0x34}),
+         "0100\tED43 34\t\tdb\t0EDH,043H,034H\t; incomplete instruction: the input ends inside it", true},
+        {Bytes({0xFD, 0xCB, 0x05}),
+         "0100\tFDCB 05\t\tdb\t0FDH,0CBH,005H\t; incomplete instruction: the input ends inside it", true},
     };
     for (const auto& c : cases) {
         Bench b;
@@ -80,7 +83,8 @@ TEST(ChiselDecode, IncompleteInstructionRecordsNoOperand) {
     Bench b;
     b.RunBinary(Bytes({0xDD, 0x36, 0x05}));
     EXPECT_EQ(b.Engine.UsedSymbols(), 0);
-    EXPECT_EQ(b.Source.text(), "\tdb\t0DDH,036H,005H\t; incomplete instruction: the input ends inside it\r\n");
+    EXPECT_EQ(b.Source.text(),
+              "\tdb\t0DDH,036H,005H\t; incomplete instruction: the input ends inside it\r\n");
 }
 
 // Relative targets outside 0000-FFFF are not reduced: one below zero gets a symbol and an EQU
@@ -131,12 +135,14 @@ TEST(ChiselDecode, ListAllPassesWritesEveryPassWithConstants) {
 // Pages written for the test: the markers mean something only where the decoder looks for them.
 TEST(ChiselDecode, MarkersOutsideTheirPlacesArePrintedLiterally) {
     Bench b(false);
-    b.Files.Files["pages/Page0.ops"] = "3E,mvi,a,YY\nCB,PBCB,NULL,NULL\nDD,PBDD,NULL,NULL\nED,PBED,NULL,NULL\n";
+    b.Files.Files["pages/Page0.ops"] =
+        "3E,mvi,a,YY\nCB,PBCB,NULL,NULL\nDD,PBDD,NULL,NULL\nED,PBED,NULL,NULL\n";
     b.Files.Files["pages/PageCB.ops"] = "06,rlc,m,NULL\n07,odd,YY,AAAA\n";
     b.Files.Files["pages/PageDD.ops"] = "CB,PBCB,PBCB,NULL\n7E,mov,a,IY\n";
     b.Files.Files["pages/PageED.ops"] = "";
     b.Files.Files["pages/PageFD.ops"] = "";
-    b.RunBinary(Bytes({0x08, 0xCB, 0x07, 0xCB, 0x06, 0xDD, 0xCB, 0x05, 0x06, 0xDD, 0x7E, 0xED, 0x00, 0xFD, 0x01}));
+    b.RunBinary(
+        Bytes({0x08, 0xCB, 0x07, 0xCB, 0x06, 0xDD, 0xCB, 0x05, 0x06, 0xDD, 0x7E, 0xED, 0x00, 0xFD, 0x01}));
     EXPECT_EQ(b.Source.text(),
               "D_05\tequ\t5\r\n"
               "\tUI08\r\n"
@@ -159,7 +165,8 @@ TEST(ChiselDecode, ViewsAreCurrentAtEveryYield) {
     b.RunBinary(Bytes({0x3E, 0x05, 0x00}));
     // Four block scans of the one entry, two instructions, and the attempt that meets the end.
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    const std::vector<std::string> expected = {"", "B_05\tequ\t005H\r\n", "B_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n",
+    const std::vector<std::string> expected = {"", "B_05\tequ\t005H\r\n",
+                                               "B_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n",
                                                "B_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n\tnop\r\n"};
     EXPECT_EQ(seen, expected);
 }

@@ -18,14 +18,16 @@ std::string DataLine(int address, int first) {
     return line;
 }
 
-std::string Nops(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
+std::string Nops(int n) {
+    return std::string(static_cast<std::size_t>(n), '\0');
+}
 }  // namespace
 
 TEST(ChiselInput, KindFollowsTheEndOfTheName) {
     const struct {
         const char* name;
         InputKind kind;
-    } cases[] = {{"PROG.COM", InputKind::Bin},   {"prog.bin", InputKind::Bin},  {"notes.txt", InputKind::Bin},
+    } cases[] = {{"PROG.COM", InputKind::Bin},   {"prog.bin", InputKind::Bin}, {"notes.txt", InputKind::Bin},
                  {"data.DUMP", InputKind::Dump}, {"x.ddump", InputKind::Dump}, {"dump", InputKind::Bin},
                  {"a.dump.bin", InputKind::Bin}};
     for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.name), c.kind) << c.name;
@@ -60,8 +62,8 @@ TEST(ChiselInput, EmptyBinaryReadsNothing) {
 TEST(ChiselInput, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
     Bench b;
     const std::string shortLine = DataLine(0x0300, 0).substr(0, 51);
-    b.Files.Files["x.dump"] = "Memory dump\r\n" + shortLine + "\r\n" + DataLine(0x0200, 0) + " ................\r\n\r\n" +
-                              DataLine(0x0100, 0x10) + "\r\n";
+    b.Files.Files["x.dump"] = "Memory dump\r\n" + shortLine + "\r\n" + DataLine(0x0200, 0) +
+                              " ................\r\n\r\n" + DataLine(0x0100, 0x10) + "\r\n";
     b.Engine.OffsetText = "4000";  // ignored by a dump
     EXPECT_EQ(b.Engine.Run("x.dump"), RunResult::Done);
     EXPECT_EQ(b.Errors, "");
@@ -120,18 +122,22 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
         int highAddress;
     } cases[] = {
         {"few fields", "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0000000000000",
-         "x.dump, line 2: a data line needs an address and sixteen byte fields, this one has 16 fields; the input ends here",
+         "x.dump, line 2: a data line needs an address and sixteen byte fields, this one has 16 fields; the "
+         "input ends here",
          0x010F},
         {"not hexadecimal", badField,
-         "x.dump, line 2: byte field 4 \"G1\" is not a hexadecimal byte 00 to FF; the input ends here", 0x0112},
+         "x.dump, line 2: byte field 4 \"G1\" is not a hexadecimal byte 00 to FF; the input ends here",
+         0x0112},
         {"above FF", wideField,
-         "x.dump, line 2: byte field 1 \"1FF\" is not a hexadecimal byte 00 to FF; the input ends here", 0x010F},
+         "x.dump, line 2: byte field 1 \"1FF\" is not a hexadecimal byte 00 to FF; the input ends here",
+         0x010F},
         {"passes FFFF", DataLine(0xFFF8, 0),
          "x.dump, line 2: byte field 9 would lie above address FFFF; the input ends here", 0xFFFF},
     };
     for (const auto& c : cases) {
         Bench b;
-        b.Files.Files["x.dump"] = DataLine(0x0100, 0) + "\r\n" + c.secondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
+        b.Files.Files["x.dump"] =
+            DataLine(0x0100, 0) + "\r\n" + c.secondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
         b.Engine.Run("x.dump");
         EXPECT_EQ(b.Errors, c.message + "\n") << c.name;
         EXPECT_EQ(b.Engine.HighAddress, c.highAddress) << c.name;
@@ -143,7 +149,9 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
 TEST(ChiselInput, BinaryBytesAboveFFFFAreNotRead) {
     Bench b;
     b.RunBinary(Bytes({0x00, 0x00, 0x3E, 0x05}), "FFFE");
-    EXPECT_EQ(b.Errors, "in.bin: byte 2 of the file would lie above address FFFF; the input ends before it (2 bytes not read)\n");
+    EXPECT_EQ(b.Errors,
+              "in.bin: byte 2 of the file would lie above address FFFF; the input ends before it (2 bytes "
+              "not read)\n");
     EXPECT_EQ(b.Engine.HighAddress, 0xFFFF);
     EXPECT_EQ(b.Engine.LoadedImage[0], 0);  // nothing wrapped round to 0000
     EXPECT_EQ(BinaryDump(b.Engine), Bytes({0, 0}));

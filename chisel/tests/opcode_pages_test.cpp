@@ -1,12 +1,13 @@
 // Page tables: defaults, the four-field record reader, the faults that stop a run, and the shipped
 // page files against the assembler's opcode table.
+#include "tables/opcode_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include "tables/opcode_pages.h"
 #include "test_support.h"
 
 using namespace chisel;
@@ -67,7 +68,8 @@ TEST(ChiselOpcodePages, FaultsNameTheFileAndTheRecord) {
         const char* message;
     } cases[] = {
         {"00,nop,NULL,NULL\n3E,mvi,a\n", "Page0.ops: record 2 (line 2) has 3 of its four fields"},
-        {"00,nop,NULL,NULL\n100,mvi,a,YY\n", "Page0.ops: record 2 (line 2): key \"100\" is not a byte value 00 to FF"},
+        {"00,nop,NULL,NULL\n100,mvi,a,YY\n",
+         "Page0.ops: record 2 (line 2): key \"100\" is not a byte value 00 to FF"},
         {"zz,nop,NULL,NULL\n", "Page0.ops: record 1 (line 1): key \"zz\" is not a byte value 00 to FF"},
         {",nop,NULL,NULL\n", "Page0.ops: record 1 (line 1): key \"\" is not a byte value 00 to FF"},
     };
@@ -98,7 +100,8 @@ TEST(ChiselOpcodePages, MalformedPageFileStopsTheRun) {
 // register words, and the markers where the decoder gives them meaning.
 TEST(ChiselShippedPages, CoverEveryByteWithTheAssemblersMnemonics) {
     std::set<std::string> mnemonics{"db"};
-    std::istringstream table(chisel::testing::ReadDiskFile(chisel::testing::SourceDir() + "/anvil/OpTable.def"));
+    std::istringstream table(
+        chisel::testing::ReadDiskFile(chisel::testing::SourceDir() + "/anvil/OpTable.def"));
     for (std::string line; std::getline(table, line);)
         if (!line.empty()) mnemonics.insert(line.substr(0, line.find(',')));
     ASSERT_GT(mnemonics.size(), 150u);
@@ -111,7 +114,8 @@ TEST(ChiselShippedPages, CoverEveryByteWithTheAssemblersMnemonics) {
         const OpcodePage& page = b.Engine.Pages.*(pf.Page);
         for (int k = 0; k < 256; ++k) {
             const PageEntry& e = page[k];
-            EXPECT_NE(e.Mnemonic, (defaults.*(pf.Page))[k].Mnemonic) << pf.FileName << " " << k << " undefined";
+            EXPECT_NE(e.Mnemonic, (defaults.*(pf.Page))[k].Mnemonic)
+                << pf.FileName << " " << k << " undefined";
             if (e.Mnemonic.rfind("PB", 0) == 0) continue;
             EXPECT_TRUE(mnemonics.count(e.Mnemonic)) << pf.FileName << " " << k << ": " << e.Mnemonic;
         }

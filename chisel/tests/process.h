@@ -46,6 +46,8 @@ inline ProcessResult RunCommand(const ScratchFolder& scratch, const std::string&
     return r;
 }
 
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+inline std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
 
 }  // namespace chisel::testing

@@ -15,7 +15,9 @@ using namespace chisel::testing;
 
 namespace {
 
-std::string Anvil() { return BinDir() + "/anvil-cli"; }
+std::string Anvil() {
+    return BinDir() + "/anvil-cli";
+}
 
 // Disassembles `bytes` at `offset` with the engine and the shipped pages, assembles the source
 // with anvil-cli and returns the assembled bytes (failing the test on any complaint of anvil-cli).
@@ -82,7 +84,8 @@ std::string EveryInstruction(const OpcodePages& pages, int& count) {
                     }
                     continue;
                 }
-                add(one + static_cast<char>(b), OperandBytes(f.Operand1, marker) + OperandBytes(f.Operand2, marker));
+                add(one + static_cast<char>(b),
+                    OperandBytes(f.Operand1, marker) + OperandBytes(f.Operand2, marker));
             }
         } else {
             add(one, OperandBytes(e.Operand1, "") + OperandBytes(e.Operand2, ""));
@@ -105,7 +108,7 @@ int InstructionLines(const std::string& listing) {
 }
 
 class ChiselRoundTrip : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!std::filesystem::exists(Anvil())) GTEST_SKIP() << "anvil-cli is not built: " << Anvil();
     }
@@ -176,7 +179,8 @@ TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
         const std::string path = std::filesystem::exists(input) ? input : fallback;
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << name;
         ScratchFolder dir;
-        auto r = RunCommand(dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));
+        auto r = RunCommand(
+            dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));
         ASSERT_EQ(r.status, 0) << r.err;
         dir.Write("p.s", " org 0100h\r\n" + dir.Read("p.ds"));
         r = RunCommand(dir, Quote(Anvil()) + " --z180 -b " + Quote(dir / "p.bin") + " " + Quote(dir / "p.s"));

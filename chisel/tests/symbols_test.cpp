@@ -25,8 +25,8 @@ TEST(ChiselSymbols, LabelsAndEquBlocks) {
         {"8-bit EQUs off", Bytes({0x3E, 0x3E}), false, true, "\tmvi\ta,&H3E\r\n"},
         {"one value as data and as displacement", Bytes({0x3E, 0x05, 0xDD, 0x7E, 0x05}), true, true,
          "D_05\tequ\t5\r\nB_05\tequ\t005H\r\n\tmvi\ta,B_05\r\n\tmov\ta,D_05(ix)\r\n"},
-        {"blocks in first-met order, not sorted", Bytes({0x3E, 0x09, 0x06, 0x03, 0x0E, 0x09, 0x11, 0x02, 0x00, 0x01, 0x01, 0x00}),
-         true, true,
+        {"blocks in first-met order, not sorted",
+         Bytes({0x3E, 0x09, 0x06, 0x03, 0x0E, 0x09, 0x11, 0x02, 0x00, 0x01, 0x01, 0x00}), true, true,
          "B_09\tequ\t009H\r\nB_03\tequ\t003H\r\nW_0002\tequ\t00002H\r\nW_0001\tequ\t00001H\r\n"
          "\tmvi\ta,B_09\r\n\tmvi\tb,B_03\r\n\tmvi\tc,B_09\r\n\tlxi\td,W_0002\r\n\tlxi\tb,W_0001\r\n"},
         {"empty input", "", true, true, ""},

@@ -18,8 +18,12 @@ inline std::string EnvOr(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-inline std::string SourceDir() { return EnvOr("KIT_SOURCE_DIR", "../.."); }
-inline std::string BinDir() { return EnvOr("KIT_BIN_DIR", "../../build/bin"); }
+inline std::string SourceDir() {
+    return EnvOr("KIT_SOURCE_DIR", "../..");
+}
+inline std::string BinDir() {
+    return EnvOr("KIT_BIN_DIR", "../../build/bin");
+}
 
 inline std::string ReadDiskFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +43,8 @@ struct Bench {
     explicit Bench(bool shippedPages = true) {
         if (shippedPages) {
             for (const char* name : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops", "PageFD.ops"})
-                Files.Files[std::string("pages/") + name] = ReadDiskFile(SourceDir() + "/chisel/tables/" + name);
+                Files.Files[std::string("pages/") + name] =
+                    ReadDiskFile(SourceDir() + "/chisel/tables/" + name);
         }
         Engine.PageFolder = "pages";
         Engine.Hooks.ShowError = [this](const std::string& m) { Errors += m + "\n"; };

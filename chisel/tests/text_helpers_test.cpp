@@ -1,7 +1,7 @@
 // The text helpers: hexadecimal reading and writing, signed bytes and the character column.
-#include <gtest/gtest.h>
-
 #include "tables/text_helpers.h"
+
+#include <gtest/gtest.h>
 
 using namespace chisel;
 
@@ -9,8 +9,8 @@ TEST(ChiselTextHelpers, HexValueIgnoresBlanksAndStopsAtTheFirstNonDigit) {
     const struct {
         const char* text;
         std::uint32_t value;
-    } cases[] = {{" 3e", 62}, {"0 1 0 0", 256}, {"G1", 0}, {"", 0}, {"3E", 62}, {"ff", 255},
-                 {"12x4", 0x12}, {"\t0100\t", 256}, {"FFFF", 0xFFFF}};
+    } cases[] = {{" 3e", 62}, {"0 1 0 0", 256}, {"G1", 0},         {"", 0},         {"3E", 62},
+                 {"ff", 255}, {"12x4", 0x12},   {"\t0100\t", 256}, {"FFFF", 0xFFFF}};
     for (const auto& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << '"' << c.text << '"';
 }
 
