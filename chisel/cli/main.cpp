@@ -164,20 +164,20 @@ int main(int argc, char** argv) {
         richtext::Document document;
         std::unique_ptr<chisel::cli::FileView> file;
         chisel::cli::CountingView nothing;
-        richtext::View& view() {
+
+        richtext::View& View() {
             if (path.empty()) return nothing;
-            if (a_rtf) return document;
-            return *file;
+            if (file) return *file;
+            return document;
         }
-        bool a_rtf = false;
     };
-    Output outputs[3] = {{a.listing, chisel::ViewKind::Listing, {}, nullptr, {}, a.rtf},
-                         {a.source, chisel::ViewKind::Source, {}, nullptr, {}, a.rtf},
-                         {a.dump, chisel::ViewKind::Hex, {}, nullptr, {}, a.rtf}};
+    Output outputs[3] = {{a.listing, chisel::ViewKind::Listing, {}, {}, {}},
+                         {a.source, chisel::ViewKind::Source, {}, {}, {}},
+                         {a.dump, chisel::ViewKind::Hex, {}, {}, {}}};
     for (Output& o : outputs)
         if (!o.path.empty() && !a.rtf) o.file = std::make_unique<chisel::cli::FileView>(o.path);
 
-    chisel::Disassembler engine(fs, outputs[0].view(), outputs[1].view(), outputs[2].view());
+    chisel::Disassembler engine(fs, outputs[0].View(), outputs[1].View(), outputs[2].View());
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
     engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
