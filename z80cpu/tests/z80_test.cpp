@@ -61,6 +61,8 @@ struct StepCase {
     std::vector<std::string> traps;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class WholeInstruction : public ::testing::TestWithParam<StepCase> {};
 
 // A prefixed instruction is one step: its T-states are the whole instruction's and PC lands after it.
