@@ -95,6 +95,17 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
     }
 }
 
+TEST(ChiselCli, RunThatCannotStartLeavesNoOutputFile) {
+    ScratchFolder dir;
+    dir.Write("ex.bin", Bytes({0x00}));
+    std::filesystem::create_directory(dir / "pages");
+    const auto r = RunCommand(dir, Cli() + " --pages " + Quote(dir / "pages") + " -s " + Quote(dir / "x.ds") +
+                                       " -l " + Quote(dir / "x.dls") + " " + Quote(dir / "ex.bin"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.ds"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.dls"));
+}
+
 TEST(ChiselCli, InputFaultsStillWriteWhatWasDecodedButFail) {
     ScratchFolder dir;
     dir.Write("x.dump", "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 zz\r\n");
