@@ -201,13 +201,27 @@ void Disassembler::DisassemblePass(int pass, const std::string& inputName, Input
 
 void Disassembler::ClassifyPages() {
     auto word = [](const std::string& text) {
-        static const std::pair<const char*, Word> kWords[] = {
-            {"NULL", Word::Null}, {"YY", Word::YY},     {"AAAA", Word::AAAA}, {"DISP", Word::DISP},
-            {"IX", Word::IX},     {"IY", Word::IY},     {"m", Word::m},       {"PBCB", Word::PBCB},
-            {"PBDD", Word::PBDD}, {"PBED", Word::PBED}, {"PBFD", Word::PBFD}, {"lxi", Word::lxi}};
-        for (const auto& [name, w] : kWords)
-            if (text == name) return w;
-        return Word::Other;
+        switch (text.size()) {  // by length first: almost every word is no marker at all
+            case 1:
+                return text == "m" ? Word::m : Word::Other;
+            case 2:
+                if (text == "YY") return Word::YY;
+                if (text == "IX") return Word::IX;
+                if (text == "IY") return Word::IY;
+                return Word::Other;
+            case 3:
+                return text == "lxi" ? Word::lxi : Word::Other;
+            case 4: {
+                static const std::pair<const char*, Word> kWords[] = {
+                    {"NULL", Word::Null}, {"AAAA", Word::AAAA}, {"DISP", Word::DISP}, {"PBCB", Word::PBCB},
+                    {"PBDD", Word::PBDD}, {"PBED", Word::PBED}, {"PBFD", Word::PBFD}};
+                for (const auto& [name, w] : kWords)
+                    if (text.compare(name) == 0) return w;
+                return Word::Other;
+            }
+            default:
+                return Word::Other;
+        }
     };
     auto classify = [&](const OpcodePage& page, PageWords& words) {
         for (std::size_t i = 0; i < 256; ++i)
