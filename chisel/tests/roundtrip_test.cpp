@@ -174,10 +174,9 @@ TEST_F(ChiselRoundTrip, RelativeJumpsBelowZeroAndCutShortEnd) {
 
 TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
     for (const char* name : {"prelim.com", "zexdoc.cim"}) {
-        const std::string input = SourceDir() + "/../shared/cpu-tests/" + name;
-        const std::string fallback = "/work/shared/cpu-tests/" + std::string(name);
-        const std::string path = std::filesystem::exists(input) ? input : fallback;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << name;
+        // The exercisers are test data kept beside the repository.
+        const std::string path = SourceDir() + "/../shared/cpu-tests/" + name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << "no " << path;
         ScratchFolder dir;
         auto r = RunCommand(
             dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));
