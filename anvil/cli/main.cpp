@@ -1,5 +1,6 @@
 // anvil-cli: the assembler without a window. Assembles one source file with the same engine as the
 // window and writes the views it asks for, each exactly as the window saves it.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,7 +116,19 @@ int main(int argc, char** argv) {
     }
     if (source.empty()) return fail(std::string("no source file\n") + kUsage);
 
+    // Freed memory stays with the process for reuse: every pass reads the source anew, and the
+    // views grow to a few times its size.
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
     richtext::Document listing, srec, hex, sdeView;
+    std::error_code sizeError;
+    if (const auto bytes = std::filesystem::file_size(source, sizeError); !sizeError && bytes < (64u << 20)) {
+        // The listing is about three times the source; the object texts follow the 64 KB image.
+        listing.reserve(bytes * 3 + 4096, bytes / 8 + 64);
+        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->reserve(6 * 65536, 65536);
+    }
     anvil::DiskFiles files;
     anvil::ModAnvil engine({listing, srec, hex, sdeView}, files);
     engine.OpTablePath = opTable.empty() ? (programDir() / "OpTable.def").string() : opTable;

@@ -4,6 +4,11 @@
 
 namespace richtext {
 
+namespace {
+// Run starts are kept in 32 bits; a view never holds 4 GB of text.
+std::uint32_t offset(std::size_t position) { return static_cast<std::uint32_t>(position); }
+}  // namespace
+
 void Document::clear() {
     text_.clear();
     runs_.clear();
@@ -26,7 +31,7 @@ void Document::append(Rgb color, std::string_view text, std::string_view more) {
         insertionPoint_ = text_.size();
         return;
     }
-    if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({text_.size(), color_});
+    if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(text_.size()), color_});
     text_.append(text);
     text_.append(more);
     insertionPoint_ = text_.size();
@@ -36,7 +41,7 @@ void Document::insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;
     if (at == text_.size()) {  // appending, by far the most common case
-        if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({at, color_});
+        if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(at), color_});
         text_.append(text);
         insertionPoint_ = text_.size();
         return;
@@ -52,15 +57,15 @@ void Document::insert(std::string_view text) {
     // Insertions happen at or near the end: find the run holding `at` from the back.
     std::size_t k = runs_.size() - 1;
     while (k > 0 && runs_[k].start > at) --k;
-    for (std::size_t i = k + 1; i < runs_.size(); ++i) runs_[i].start += n;
+    for (std::size_t i = k + 1; i < runs_.size(); ++i) runs_[i].start += offset(n);
 
     if (runs_[k].color == color_) return;  // the new text joins run k
     if (at == runs_[k].start) {
         if (k > 0 && runs_[k - 1].color == color_) {
-            runs_[k].start += n;  // joins the previous run
+            runs_[k].start += offset(n);  // joins the previous run
         } else {
-            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{at, color_});
-            runs_[k + 1].start = at + n;
+            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{offset(at), color_});
+            runs_[k + 1].start = offset(at + n);
         }
         return;
     }
@@ -70,12 +75,12 @@ void Document::insert(std::string_view text) {
     if (at + n == oldEnd) {
         // Appended at the end of run k: one new run, merged with the next if it has this colour.
         if (pos != runs_.end() && pos->color == color_) {
-            pos->start = at;
+            pos->start = offset(at);
         } else {
-            runs_.insert(pos, Run{at, color_});
+            runs_.insert(pos, Run{offset(at), color_});
         }
     } else {
-        runs_.insert(pos, {Run{at, color_}, Run{at + n, before}});
+        runs_.insert(pos, {Run{offset(at), color_}, Run{offset(at + n), before}});
     }
 }
 

@@ -53,8 +53,9 @@ public:
     }
 };
 
+// Eight bytes a run: a listing holds several runs a line, so their size is what a long listing weighs.
 struct Run {
-    std::size_t start = 0;  // first character of the run
+    std::uint32_t start = 0;  // first character of the run
     Rgb color;
 };
 
@@ -71,6 +72,12 @@ public:
     void insert(std::string_view text) override;
     void append(Rgb color, std::string_view text, std::string_view more = {}) override;
     using View::append;
+
+    // Room for this much text and this many runs, so that a long run of appends never copies.
+    void reserve(std::size_t characters, std::size_t runs) {
+        text_.reserve(characters);
+        runs_.reserve(runs);
+    }
 
     const std::string& text() const { return text_; }
     // Runs in text order; adjacent runs always differ in colour and no run is empty.
