@@ -1,6 +1,7 @@
 // Numbers and expressions: an operand is one term, or two terms joined by one operator chosen by a
 // fixed priority list; no parentheses, no precedence. Values are 32-bit signed or undefined.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -94,11 +95,15 @@ Value ModAnvil::EvalTerm(std::string_view s) {
 
 Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
     static constexpr std::string_view kOperators = "-+|@^*/%";
+    // Priority of each character as an operator (its place in kOperators), or 8 for the others.
+    static constexpr auto kPriority = [] {
+        std::array<std::uint8_t, 256> p{};
+        p.fill(8);
+        for (std::size_t k = 0; k < kOperators.size(); ++k) p[static_cast<unsigned char>(kOperators[k])] = std::uint8_t(k);
+        return p;
+    }();
     std::size_t best = kOperators.size();
-    for (char c : t) {
-        const std::size_t k = kOperators.find(c);
-        if (k < best) best = k;
-    }
+    for (char c : t) best = std::min<std::size_t>(best, kPriority[static_cast<unsigned char>(c)]);
     std::int64_t v = 0;
     literalTooBig_ = false;
     if (best < kOperators.size()) {
