@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text_buffer.h"
 #include "richtext/document.h"
 #include "tables/files.h"
 #include "tables/opcode_pages.h"
@@ -124,17 +125,21 @@ class Disassembler {
     richtext::View& Hex() { return hex_; }
 
   private:
+    struct SmallText;
     struct Segment;
     struct Instruction;
 
-    // The words of the page entries that the decoder gives a meaning, found once per pass so that
-    // decoding compares small numbers instead of texts.
+    // The words of the page entries that the decoder gives a meaning, found once per run so that
+    // decoding compares small numbers instead of texts; with them the texts of the three words,
+    // copied into one arena with room behind each so that they can be written in fixed-size steps.
     enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, m, PBCB, PBDD, PBED, PBFD, lxi };
     struct EntryWords {
         Word mnemonic = Word::Other, operand1 = Word::Other, operand2 = Word::Other;
+        std::string_view mnemonicText, operand1Text, operand2Text;
     };
     using PageWords = std::array<EntryWords, 256>;
     void ClassifyPages();
+    void RunPass(int pass, const std::string& inputName, InputKind kind);
 
     void ShowError(const std::string& message);
     void ShowErrorOnce(const std::string& message);
@@ -142,8 +147,8 @@ class Disassembler {
 
     void FlushHexView();
     // The text waiting for the listing (in `color`) and for the source; lines are appended to them.
-    std::string& ListingBuffer(richtext::Rgb color);
-    std::string& SourceBuffer();
+    TextBuffer& ListingBuffer(richtext::Rgb color);
+    TextBuffer& SourceBuffer();
     void FlushViews();
     bool NextByte(ByteText& byte);  // ReadNextByte without building a string
     bool ReadBinaryByte(ByteText& byte);
@@ -152,22 +157,21 @@ class Disassembler {
 
     void DecodeOne();
     bool Fetch(Instruction& in, ByteText& byte);
-    void Chars(Instruction& in, std::string_view byteText);
-    void Chars(Instruction& in, const ByteText& byte);
     void DecodeUnprefixed(Instruction& in, const ByteText& b1);
     void DecodeED(Instruction& in);
     void DecodeCB(Instruction& in);
-    void DecodeIndexed(Instruction& in, const char* letters, const OpcodePage& page, const PageWords& words,
-                       Word marker, const char* suffix);
-    bool FetchWord(Instruction& in, std::string& valueText);
+    void DecodeIndexed(Instruction& in, const char* letters, const PageWords& words, Word marker,
+                       const char* suffix);
+    bool FetchWord(Instruction& in, SmallText& value);
     SymbolKind DisplacementKind() const;
     SymbolKind SecondWordKind(Word mnemonic) const;
-    void WriteInstruction(const Instruction& in, const std::string& label);
+    void WriteInstruction(const Instruction& in, int labelEntry);
+    char* PutSymbol(char* p, const SmallText& value, SymbolKind kind) const;
 
-    int FindSymbol(const std::string& valueText, SymbolKind kind) const;
-    std::size_t SlotOf(const std::string& valueText, SymbolKind kind) const;
-    void RecordValue(const std::string& valueText, SymbolKind kind);
-    std::string LabelForAddress(std::int32_t address);
+    int FindSymbol(std::string_view valueText, SymbolKind kind) const;
+    std::size_t SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const;
+    void RecordValue(std::string_view valueText, SymbolKind kind);
+    int LabelEntryAt(std::int32_t address);  // the code label of an instruction start, or -1
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
@@ -184,23 +188,27 @@ class Disassembler {
     int dumpLineNumber_ = 0;
     std::size_t dumpFieldStart_[18] = {};  // offsets of the fields of DumpLine
     std::size_t dumpFieldEnd_[18] = {};
+    bool outputPass_ = false;  // IsOutputPass() of the running pass
 
-    // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot).
+    // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot). Each entry's
+    // kind and value text are also packed into one number (0 for a text too long to pack), so that
+    // a lookup compares numbers.
     std::vector<std::int32_t> symbolSlots_;
+    std::vector<std::uint64_t> symbolKeys_;
     // Address entries whose value text is Hex4 of an address, by address: entry + 1 (0 = none).
-    // LabelFor of an instruction start is then one array read.
+    // The label of an instruction start is then one array read.
     struct FreeDeleter {
         void operator()(void* p) const;
     };
     std::unique_ptr<std::uint16_t[], FreeDeleter> addressEntries_;  // zeroed on demand
     bool addressEntriesUsed_ = false;
     std::unique_ptr<Instruction> current_;  // reused for every instruction
-    std::string lineBuffer_, assemblyBuffer_;
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
+    std::string wordArena_;  // the texts of the page words, 16 bytes apart at least
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything
     // before each call; without one, text goes over in chunks of a few kilobytes.
-    std::string hexPending_;
-    std::string listingPending_, sourcePending_;
+    TextBuffer hexPending_;
+    TextBuffer listingPending_, sourcePending_;
     richtext::Rgb listingPendingColor_ = richtext::kBlack;
     std::set<std::string> shownThisRun_;
 };

@@ -32,6 +32,7 @@ void Disassembler::ClearImage() {
 }
 
 std::string Disassembler::ReadNextByte() {
+    outputPass_ = IsOutputPass();
     ByteText byte;
     if (!NextByte(byte)) return {};
     return std::string(byte.view());
@@ -48,7 +49,7 @@ bool Disassembler::NextByte(ByteText& byte) {
 
 void Disassembler::FlushHexView() {
     if (hexPending_.empty()) return;
-    hex_.append(hexPending_);
+    hex_.append(hexPending_.view());
     hexPending_.clear();
 }
 
@@ -71,14 +72,27 @@ bool Disassembler::ReadBinaryByte(ByteText& byte) {
     byte.size = 2;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
-    if (IsOutputPass()) {
+    if (outputPass_) {
+        // " XX" a byte, sixteen to a line that starts with CR LF and the address.
+        char* p = hexPending_.Reserve(9);
         if (HexViewCount % 16 == 0) {
-            if (hexPending_.size() >= 4096) FlushHexView();
-            hexPending_ += "\r\n";
-            hexPending_ += Hex4(ByteAddress);
+            if (hexPending_.size() >= 4096) {
+                FlushHexView();
+                p = hexPending_.Reserve(9);
+            }
+            const auto a = static_cast<std::uint32_t>(ByteAddress);
+            p[0] = '\r';
+            p[1] = '\n';
+            p[2] = kDigits[(a >> 12) & 15];
+            p[3] = kDigits[(a >> 8) & 15];
+            p[4] = kDigits[(a >> 4) & 15];
+            p[5] = kDigits[a & 15];
+            p += 6;
         }
-        hexPending_ += ' ';
-        hexPending_ += byte.view();
+        p[0] = ' ';
+        p[1] = byte.text[0];
+        p[2] = byte.text[1];
+        hexPending_.Commit(p + 3);
         ++HexViewCount;
     }
     return true;
@@ -103,10 +117,10 @@ bool Disassembler::ReadDumpDataLine() {
         DumpLine.assign(input_, start, end - start);
         break;
     }
-    if (IsOutputPass()) {
+    if (outputPass_) {
         if (hexPending_.size() >= 4096) FlushHexView();
-        hexPending_ += DumpLine;
-        hexPending_ += "\r\n";
+        hexPending_.Append(DumpLine);
+        hexPending_.Append("\r\n");
     }
     // Fields are separated by single blanks: two blanks in a row make an empty field.
     int fields = 0;

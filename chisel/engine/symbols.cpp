@@ -48,6 +48,8 @@ void Disassembler::FreeDeleter::operator()(void* p) const {
 void Disassembler::ClearSymbols() {
     OperandSymbols.clear();
     OperandSymbols.reserve(kOperandSymbolEntries);
+    symbolKeys_.clear();
+    symbolKeys_.reserve(kOperandSymbolEntries);
     symbolSlots_.assign(kSlotCount, 0);
     // Zero pages from calloc cost nothing until touched; a table that was used is cleared again.
     if (!addressEntries_) {
@@ -60,22 +62,44 @@ void Disassembler::ClearSymbols() {
     UnrecordedValues = 0;
 }
 
+namespace {
+// The kind and the text of a value packed into one number, or 0 for a text of more than six
+// characters (which only a caller of SymbolFor can make up); such entries compare their texts.
+std::uint64_t PackedKey(std::string_view valueText, SymbolKind kind) {
+    if (valueText.size() > 6) return 0;
+    std::uint64_t key =
+        (std::uint64_t{static_cast<std::uint8_t>(kind)} + 1) << 56 | std::uint64_t{valueText.size()} << 48;
+    for (std::size_t i = 0; i < valueText.size(); ++i)
+        key |= std::uint64_t{static_cast<unsigned char>(valueText[i])} << (8 * i);
+    return key;
+}
+}  // namespace
+
 // The slot that holds (valueText, kind), or the empty slot where it would go.
-std::size_t Disassembler::SlotOf(const std::string& valueText, SymbolKind kind) const {
-    std::uint64_t hash = 1469598103934665603ull ^ static_cast<std::uint64_t>(kind);
-    for (char c : valueText) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & (kSlotCount - 1);
+std::size_t Disassembler::SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const {
+    std::uint64_t hash;
+    if (key != 0) {
+        hash = key * 0x9E3779B97F4A7C15ull;
+    } else {
+        hash = 1469598103934665603ull ^ static_cast<std::uint64_t>(kind);
+        for (char c : valueText) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    std::size_t slot = static_cast<std::size_t>(hash >> 40) & (kSlotCount - 1);
     for (;;) {
         const std::int32_t entry = symbolSlots_[slot];
         if (entry == 0) return slot;
-        const OperandSymbol& s = OperandSymbols[static_cast<std::size_t>(entry - 1)];
-        if (s.Kind == kind && s.ValueText == valueText) return slot;
+        const auto index = static_cast<std::size_t>(entry - 1);
+        if (symbolKeys_[index] == key) {
+            if (key != 0) return slot;
+            const OperandSymbol& s = OperandSymbols[index];
+            if (s.Kind == kind && s.ValueText == valueText) return slot;
+        }
         slot = (slot + 1) & (kSlotCount - 1);
     }
 }
 
-int Disassembler::FindSymbol(const std::string& valueText, SymbolKind kind) const {
-    return symbolSlots_[SlotOf(valueText, kind)] - 1;
+int Disassembler::FindSymbol(std::string_view valueText, SymbolKind kind) const {
+    return symbolSlots_[SlotOf(valueText, kind, PackedKey(valueText, kind))] - 1;
 }
 
 std::string Disassembler::ConstantFor(const std::string& valueText) const {
@@ -91,14 +115,16 @@ std::string Disassembler::EquValueFor(const std::string& valueText) const {
 }
 
 // Pass 2's part of SymbolFor: the value gets the first free entry unless it is there already.
-void Disassembler::RecordValue(const std::string& valueText, SymbolKind kind) {
-    const std::size_t slot = SlotOf(valueText, kind);
+void Disassembler::RecordValue(std::string_view valueText, SymbolKind kind) {
+    const std::uint64_t key = PackedKey(valueText, kind);
+    const std::size_t slot = SlotOf(valueText, kind, key);
     if (symbolSlots_[slot] != 0) return;
     if (UsedSymbols() >= kOperandSymbolEntries) {
         ++UnrecordedValues;
         return;
     }
-    OperandSymbols.push_back(OperandSymbol{valueText, kind, false});
+    OperandSymbols.push_back(OperandSymbol{std::string(valueText), kind, false});
+    symbolKeys_.push_back(key);
     const int used = UsedSymbols();
     symbolSlots_[slot] = used;
     if (kind == SymbolKind::Address && valueText.size() == 4) {
@@ -137,18 +163,19 @@ std::string Disassembler::LabelFor(const std::string& addressText) {
     return {};
 }
 
-// LabelFor(Hex4(address)), answered from the address array.
-std::string Disassembler::LabelForAddress(std::int32_t address) {
-    if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return {};
+// LabelFor(Hex4(address)) as an entry, answered from the address array: pass 1 marks the entry as
+// a code label, pass 0 gets it back when it is one.
+int Disassembler::LabelEntryAt(std::int32_t address) {
+    if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return -1;
     const int entry = addressEntries_[static_cast<std::size_t>(address)] - 1;
-    if (entry < 0) return {};
+    if (entry < 0) return -1;
+    OperandSymbol& symbol = OperandSymbols[static_cast<std::size_t>(entry)];
     if (CurrentPass == kMarkPass) {
-        OperandSymbols[static_cast<std::size_t>(entry)].IsCodeLabel = true;
-        return {};
+        symbol.IsCodeLabel = true;
+        return -1;
     }
-    if (CurrentPass == kOutputPass && OperandSymbols[static_cast<std::size_t>(entry)].IsCodeLabel)
-        return "L_" + OperandSymbols[static_cast<std::size_t>(entry)].ValueText;
-    return {};
+    if (CurrentPass == kOutputPass && symbol.IsCodeLabel) return entry;
+    return -1;
 }
 
 void Disassembler::WriteEquBlocks() {
@@ -189,9 +216,9 @@ void Disassembler::WriteEquBlocks() {
                 if (Opt.chkGenAscii) line += chars + "\t";
                 line += equ;
                 line += "\r\n";
-                ListingBuffer(richtext::kBlack) += line;
+                ListingBuffer(richtext::kBlack).Append(line);
                 equ += "\r\n";
-                SourceBuffer() += equ;
+                SourceBuffer().Append(equ);
             }
             YieldToWindow();
             if (StopRequested) return;
