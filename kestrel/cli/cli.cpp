@@ -160,17 +160,20 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
             if (hi < 0 || lo < 0) fail("bad hex digits");
             bytes.push_back(uint8_t(hi * 16 + lo));
         }
-        if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5) fail("wrong record length");
+        // The board's recorder ends a block with a type-01 record that holds the last data bytes and,
+        // behind them, the stream's own checksum byte: a saved recording can be keyed in again.
+        const uint8_t type = bytes.size() > 3 ? bytes[3] : 0xFF;
+        const size_t streamChecksum = type == 0x01 && bytes.size() == size_t(bytes[0]) + 6 ? 1 : 0;
+        if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5 + streamChecksum) fail("wrong record length");
         uint8_t sum = 0;
         for (uint8_t b : bytes) sum = uint8_t(sum + b);
         if (sum != 0) fail("checksum error");
-        uint8_t type = bytes[3];
-        if (type == 0x01) break;
-        if (type != 0x00) fail("unsupported record type " + std::to_string(type));
+        if (type != 0x00 && type != 0x01) fail("unsupported record type " + std::to_string(type));
         HexRecord record;
         record.Address = uint16_t(bytes[1] << 8 | bytes[2]);
-        record.Data.assign(bytes.begin() + 4, bytes.end() - 1);
+        record.Data.assign(bytes.begin() + 4, bytes.begin() + 4 + bytes[0]);
         if (!record.Data.empty()) records.push_back(std::move(record));
+        if (type == 0x01) break;
     }
     return records;
 }

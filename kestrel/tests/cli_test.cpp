@@ -80,6 +80,18 @@ TEST(TypeHex, RecordsBecomeAddressAndWriteKeys) {
     EXPECT_EQ(KeysForRecords(records), "8000@21WFFW0FW8010@C9W00W");
 }
 
+TEST(TypeHex, ARecordingOfTheBoardKeysInAgain) {
+    // The recorder's last line: type 01, the last data bytes, the stream checksum, the line checksum.
+    std::istringstream in(
+        ":1080000021F883060436002305C2058011000021F3\n"
+        ":10801000FC837ACD1C007BCD1C001301401FCD22B8\n"
+        ":0480200100C30F8066A3\n");
+    auto records = ParseIntelHex(in);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].Address, 0x8020);
+    EXPECT_EQ(records[2].Data, (std::vector<uint8_t>{0x00, 0xC3, 0x0F, 0x80}));
+}
+
 TEST(TypeHex, MalformedRecordsNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {":0380000021FF0F4F\n", "line 1: checksum error"},
