@@ -138,6 +138,19 @@ class Disassembler {
         std::string_view mnemonicText, operand1Text, operand2Text;
     };
     using PageWords = std::array<EntryWords, 256>;
+    // An instruction of page 0 without a prefix, made ready for the common case: its length, where
+    // its values lie and what they are, and its text around them.
+    enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
+    struct PlainForm {
+        bool usable = false;  // false for the prefixes
+        bool blue = false;
+        bool lxi = false;
+        std::uint8_t length = 1;
+        std::uint8_t valueCount = 0;
+        ValueForm forms[2] = {};
+        std::uint8_t offsets[2] = {};  // of the values' first bytes
+        std::string_view pieces[3];    // the text before, between and behind the values
+    };
     void ClassifyPages();
     void RunPass(int pass, const std::string& inputName, InputKind kind);
 
@@ -150,19 +163,21 @@ class Disassembler {
     TextBuffer& ListingBuffer(richtext::Rgb color);
     TextBuffer& SourceBuffer();
     void FlushViews();
-    bool NextByte(ByteText& byte);  // ReadNextByte without building a string
+    bool NextByte(ByteText& byte);  // ReadNextByte without building a string (byte_input.h)
+    void AddHexViewByte(const ByteText& byte);
+    void AddHexViewBytes(const std::uint8_t* bytes, std::int32_t count, std::int32_t start);
     bool ReadBinaryByte(ByteText& byte);
     bool ReadDumpByte(ByteText& byte);
     bool ReadDumpDataLine();
 
     void DecodeOne();
-    bool Fetch(Instruction& in, ByteText& byte);
-    void DecodeUnprefixed(Instruction& in, const ByteText& b1);
-    void DecodeED(Instruction& in);
-    void DecodeCB(Instruction& in);
-    void DecodeIndexed(Instruction& in, const char* letters, const PageWords& words, Word marker,
-                       const char* suffix);
-    bool FetchWord(Instruction& in, SmallText& value);
+    struct DirectBytes;
+    struct ReaderBytes;
+    template <bool kText, class Bytes>
+    struct Decoder;
+    template <bool kText, class Bytes>
+    void DecodeFrom(Bytes& src);
+    void DecodePlain(const PlainForm& form, const std::uint8_t* bytes);
     SymbolKind DisplacementKind() const;
     SymbolKind SecondWordKind(Word mnemonic) const;
     void WriteInstruction(const Instruction& in, int labelEntry);
@@ -171,7 +186,19 @@ class Disassembler {
     int FindSymbol(std::string_view valueText, SymbolKind kind) const;
     std::size_t SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const;
     void RecordValue(std::string_view valueText, SymbolKind kind);
-    int LabelEntryAt(std::int32_t address);  // the code label of an instruction start, or -1
+    // LabelFor(Hex4(address)) as an entry, answered from the address array: pass 1 marks the entry
+    // as a code label, pass 0 gets it back when it is one; otherwise -1.
+    int LabelEntryAt(std::int32_t address) {
+        if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return -1;
+        const int entry = addressEntries_[static_cast<std::size_t>(address)] - 1;
+        if (entry < 0) return -1;
+        OperandSymbol& symbol = OperandSymbols[static_cast<std::size_t>(entry)];
+        if (CurrentPass == kMarkPass) {
+            symbol.IsCodeLabel = true;
+            return -1;
+        }
+        return CurrentPass == kOutputPass && symbol.IsCodeLabel ? entry : -1;
+    }
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
@@ -204,7 +231,8 @@ class Disassembler {
     bool addressEntriesUsed_ = false;
     std::unique_ptr<Instruction> current_;  // reused for every instruction
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
-    std::string wordArena_;  // the texts of the page words, 16 bytes apart at least
+    std::array<PlainForm, 256> plainForms_;
+    std::string wordArena_;  // the texts of the page words and plain forms, 16 bytes apart at least
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything
     // before each call; without one, text goes over in chunks of a few kilobytes.
     TextBuffer hexPending_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "byte_input.h"
 #include "disassembler.h"
 #include "tables/text_helpers.h"
 
@@ -38,15 +39,6 @@ std::string Disassembler::ReadNextByte() {
     return std::string(byte.view());
 }
 
-bool Disassembler::NextByte(ByteText& byte) {
-    const bool read = inputKind_ == InputKind::Bin ? ReadBinaryByte(byte) : ReadDumpByte(byte);
-    if (!read) return false;
-    LoadedImage[static_cast<std::size_t>(ByteAddress)] = byte.value;
-    LowAddress = std::min(LowAddress, ByteAddress);
-    HighAddress = std::max(HighAddress, ByteAddress);
-    return true;
-}
-
 void Disassembler::FlushHexView() {
     if (hexPending_.empty()) return;
     hex_.append(hexPending_.view());
@@ -65,36 +57,12 @@ bool Disassembler::ReadBinaryByte(ByteText& byte) {
                       std::to_string(input_.size() - inputPos_) + " bytes not read)");
         return false;
     }
-    static const char kDigits[] = "0123456789ABCDEF";
     byte.value = static_cast<std::uint8_t>(input_[inputPos_++]);
-    byte.text[0] = kDigits[byte.value >> 4];
-    byte.text[1] = kDigits[byte.value & 15];
+    std::memcpy(byte.text, &kHexPairs[2 * byte.value], 2);
     byte.size = 2;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
-    if (outputPass_) {
-        // " XX" a byte, sixteen to a line that starts with CR LF and the address.
-        char* p = hexPending_.Reserve(9);
-        if (HexViewCount % 16 == 0) {
-            if (hexPending_.size() >= 4096) {
-                FlushHexView();
-                p = hexPending_.Reserve(9);
-            }
-            const auto a = static_cast<std::uint32_t>(ByteAddress);
-            p[0] = '\r';
-            p[1] = '\n';
-            p[2] = kDigits[(a >> 12) & 15];
-            p[3] = kDigits[(a >> 8) & 15];
-            p[4] = kDigits[(a >> 4) & 15];
-            p[5] = kDigits[a & 15];
-            p += 6;
-        }
-        p[0] = ' ';
-        p[1] = byte.text[0];
-        p[2] = byte.text[1];
-        hexPending_.Commit(p + 3);
-        ++HexViewCount;
-    }
+    if (outputPass_) AddHexViewByte(byte);
     return true;
 }
 

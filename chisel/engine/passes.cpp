@@ -6,9 +6,15 @@
 // or values with their kind) and named through SymbolFor only once the instruction is complete, so
 // an instruction cut short by the end of the input records nothing and is written as a "db" of the
 // bytes that exist, marked with a comment.
+//
+// Most instructions take a shorter way with the same result: while the longest instruction still
+// fits in what is left of a binary input and of the image, the bytes are read straight from the
+// input, and an unprefixed instruction is decoded by its plain form, made once per run from its
+// page entry (length, values and the text around them).
 #include <algorithm>
 #include <cstring>
 
+#include "byte_input.h"
 #include "disassembler.h"
 #include "tables/text_helpers.h"
 
@@ -19,18 +25,29 @@ constexpr richtext::Rgb kBlue{0, 0, 255};
 
 // The unprefixed Z80 instructions outside the 8080 set: exaf, djnz, the relative jumps and exx.
 bool IsZ80OnlyOpcode(std::uint32_t b1) {
-    switch (b1) {
-        case 0x08:
-        case 0x10:
-        case 0x18:
-        case 0x20:
-        case 0x28:
-        case 0x30:
-        case 0x38:
-        case 0xD9:
-            return true;
+    return b1 == 0xD9 || (b1 < 0x40 && (b1 & 7) == 0 && b1 != 0);
+}
+
+// Copies the one to six bytes of an instruction (a library call would cost more than the copy).
+void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::int32_t count) {
+    switch (count) {
+        case 6:
+            dst[5] = src[5];
+            [[fallthrough]];
+        case 5:
+            dst[4] = src[4];
+            [[fallthrough]];
+        case 4:
+            dst[3] = src[3];
+            [[fallthrough]];
+        case 3:
+            dst[2] = src[2];
+            [[fallthrough]];
+        case 2:
+            dst[1] = src[1];
+            [[fallthrough]];
         default:
-            return false;
+            dst[0] = src[0];
     }
 }
 }  // namespace
@@ -81,7 +98,8 @@ struct Disassembler::Segment {
 
 // Everything about one instruction as it is read. An instruction has at most five operand and
 // mnemonic segments and six bytes (DD CB d op with a 16-bit second operand, in a page file
-// that says so), so all of it lives in fixed arrays.
+// that says so), so all of it lives in fixed arrays. The texts are built only when kText is
+// true (in an output pass); the values are kept in every pass.
 struct Disassembler::Instruction {
     char hex[40];  // bytes as the listing shows them
     std::uint8_t hexSize = 0;
@@ -93,41 +111,48 @@ struct Disassembler::Instruction {
     std::uint8_t byteCount = 0;
     bool truncated = false;
     bool blue = false;
-    bool building = true;  // texts are built only in an output pass; values are kept in every pass
-    bool ascii = false;    // the character text is built
+    bool ascii = false;  // the character text is built
 
-    void AddHex(const char* text, std::size_t size) {
-        if (!building) return;
-        std::memcpy(hex + hexSize, text, size);
-        hexSize = static_cast<std::uint8_t>(hexSize + size);
+    template <bool kText>
+    void AddHex(const char* text) {  // two letters
+        if constexpr (kText) {
+            std::memcpy(hex + hexSize, text, 2);
+            hexSize = static_cast<std::uint8_t>(hexSize + 2);
+        }
     }
-    void AddHex(char c) {
-        if (building) hex[hexSize++] = c;
-    }
+    template <bool kText>
     void AddHex(const ByteText& byte) {
-        if (!building) return;
-        std::memcpy(hex + hexSize, byte.text, 2);
-        hexSize = static_cast<std::uint8_t>(hexSize + byte.size);
+        if constexpr (kText) {
+            std::memcpy(hex + hexSize, byte.text, 2);
+            hexSize = static_cast<std::uint8_t>(hexSize + byte.size);
+        }
     }
+    // The first byte behind the opcode: its text and a blank.
+    template <bool kText>
+    void AddOpcodeHex(const ByteText& byte) {
+        if constexpr (kText) {
+            std::memcpy(hex + hexSize, byte.text, 2);
+            hex[hexSize + byte.size] = ' ';
+            hexSize = static_cast<std::uint8_t>(hexSize + byte.size + 1);
+        }
+    }
+    template <bool kText>
     void Chars(char c) {
-        if (ascii) chars[charCount++] = c;
+        if constexpr (kText)
+            if (ascii) chars[charCount++] = c;
     }
-    void Chars(const ByteText& byte) { Chars(byte.value < 32 ? '.' : static_cast<char>(byte.value)); }
-    void Clear() {
-        hexSize = 0;
-        charCount = 0;
-        segmentCount = 0;
-        byteCount = 0;
-        truncated = false;
-        blue = false;
+    template <bool kText>
+    void Chars(const ByteText& byte) {
+        Chars<kText>(byte.value < 32 ? '.' : static_cast<char>(byte.value));
     }
-
+    template <bool kText>
     void Literal(char separator, std::string_view word) {
-        if (!building) return;
-        Segment& s = segments[segmentCount++];
-        s.separator = separator;
-        s.isValue = false;
-        s.word = word;
+        if constexpr (kText) {
+            Segment& s = segments[segmentCount++];
+            s.separator = separator;
+            s.isValue = false;
+            s.word = word;
+        }
     }
     Segment& Value(char separator, SymbolKind kind, const char* suffix = "") {
         Segment& s = segments[segmentCount++];
@@ -299,12 +324,80 @@ void Disassembler::ClassifyPages() {
                                                               {&Pages.PageDD, &wordsDD_},
                                                               {&Pages.PageED, &wordsED_},
                                                               {&Pages.PageFD, &wordsFD_}};
+    for (const auto& [page, words] : pages) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const PageEntry& e = (*page)[i];
+            EntryWords& w = (*words)[i];
+            w.mnemonic = word(e.Mnemonic);
+            w.operand1 = word(e.Operand1);
+            w.operand2 = word(e.Operand2);
+        }
+    }
+
+    // The plain forms of page 0: the decoder's segments for the unprefixed instructions, with the
+    // literal words and separators between two values joined into one piece.
+    std::string pieceTexts[256][3];
+    for (std::size_t i = 0; i < 256; ++i) {
+        const PageEntry& e = Pages.Page0[i];
+        const EntryWords& w = words0_[i];
+        PlainForm& f = plainForms_[i];
+        f = PlainForm{};
+        if (w.mnemonic == Word::PBED || w.mnemonic == Word::PBCB || w.mnemonic == Word::PBDD ||
+            w.mnemonic == Word::PBFD)
+            continue;
+        f.usable = true;
+        f.blue = IsZ80OnlyOpcode(static_cast<std::uint32_t>(i));
+        f.lxi = w.mnemonic == Word::lxi;
+        std::string piece = "\t" + e.Mnemonic;
+        auto value = [&](char separator, ValueForm form, std::uint8_t size) {
+            piece += separator;
+            pieceTexts[i][f.valueCount] = std::move(piece);
+            piece.clear();
+            f.forms[f.valueCount] = form;
+            f.offsets[f.valueCount] = f.length;
+            ++f.valueCount;
+            f.length = static_cast<std::uint8_t>(f.length + size);
+        };
+        switch (w.operand1) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                value('\t', ValueForm::Byte, 1);
+                break;
+            case Word::AAAA:
+                value('\t', ValueForm::Address, 2);
+                break;
+            case Word::DISP:
+                value('\t', ValueForm::Target, 1);
+                break;
+            default:
+                piece += '\t';
+                piece += e.Operand1;
+        }
+        switch (w.operand2) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                value(',', ValueForm::Byte, 1);
+                break;
+            case Word::AAAA:
+                value(',', ValueForm::SecondWord, 2);
+                break;
+            default:
+                piece += ',';
+                piece += e.Operand2;
+        }
+        pieceTexts[i][f.valueCount] = std::move(piece);
+    }
+
     // Every text goes into the arena with 16 zero bytes behind it, so PutShort may read past it.
     constexpr std::size_t kPad = 16;
     std::size_t total = 0;
     for (const auto& [page, words] : pages)
         for (const PageEntry& e : *page)
             total += e.Mnemonic.size() + e.Operand1.size() + e.Operand2.size() + 3 * kPad;
+    for (const auto& texts : pieceTexts)
+        for (const std::string& t : texts) total += t.size() + kPad;
     wordArena_.assign(total, '\0');
     std::size_t at = 0;
     auto place = [&](const std::string& text) {
@@ -317,40 +410,13 @@ void Disassembler::ClassifyPages() {
         for (std::size_t i = 0; i < 256; ++i) {
             const PageEntry& e = (*page)[i];
             EntryWords& w = (*words)[i];
-            w.mnemonic = word(e.Mnemonic);
-            w.operand1 = word(e.Operand1);
-            w.operand2 = word(e.Operand2);
             w.mnemonicText = place(e.Mnemonic);
             w.operand1Text = place(e.Operand1);
             w.operand2Text = place(e.Operand2);
         }
     }
-}
-
-bool Disassembler::Fetch(Instruction& in, ByteText& byte) {
-    if (!NextByte(byte)) {
-        in.truncated = true;
-        return false;
-    }
-    if (in.building) in.bytes[in.byteCount++] = byte;  // kept for the "db" of an instruction cut short
-    return true;
-}
-
-// Reads a 16-bit operand, low byte first; the value text is high byte then low byte, and so is
-// the hex text. With only the low byte present the hex text shows that byte.
-bool Disassembler::FetchWord(Instruction& in, SmallText& value) {
-    ByteText lo, hi;
-    if (!Fetch(in, lo)) return false;
-    if (!Fetch(in, hi)) {
-        in.AddHex(lo);
-        return false;
-    }
-    in.AddHex(hi);
-    in.AddHex(lo);
-    in.Chars(lo);
-    in.Chars(hi);
-    value.Assign(hi, lo);
-    return true;
+    for (std::size_t i = 0; i < 256; ++i)
+        for (int k = 0; k < 3; ++k) plainForms_[i].pieces[k] = place(pieceTexts[i][k]);
 }
 
 SymbolKind Disassembler::DisplacementKind() const {
@@ -362,200 +428,310 @@ SymbolKind Disassembler::SecondWordKind(Word mnemonic) const {
     return mnemonic == Word::lxi && !Opt.chkAll16Add ? SymbolKind::WordData : SymbolKind::Address;
 }
 
+// The bytes of an instruction taken straight from a binary input. Used only while the longest
+// instruction still fits in what is left of the input and of the image, so no byte needs a check;
+// Finish then does for all of them at once what the byte reader does for each.
+struct Disassembler::DirectBytes {
+    Disassembler& d;
+    const std::uint8_t* bytes;
+    std::int32_t start;  // address of the first byte
+    std::int32_t count = 0;
+
+    bool Next(ByteText& b) {
+        const std::uint8_t v = bytes[count++];
+        b.value = v;
+        std::memcpy(b.text, &kHexPairs[2 * v], 2);
+        b.size = 2;
+        return true;
+    }
+    std::int32_t Address() const { return start + count - 1; }  // ByteAddress of the byte read last
+    void Finish() {
+        CopyShort(&d.LoadedImage[static_cast<std::size_t>(start)], bytes, count);
+        d.inputPos_ += static_cast<std::size_t>(count);
+        d.NextByteAddress = start + count;
+        d.ByteAddress = start + count - 1;
+        if (start < d.LowAddress) d.LowAddress = start;
+        if (d.ByteAddress > d.HighAddress) d.HighAddress = d.ByteAddress;
+        if (d.outputPass_) d.AddHexViewBytes(bytes, count, start);
+    }
+};
+
+// The bytes of an instruction one at a time from the byte reader: dumps, and the last bytes of a
+// binary input or of the image, where the reader's checks and messages count.
+struct Disassembler::ReaderBytes {
+    Disassembler& d;
+
+    bool Next(ByteText& b) { return d.NextByte(b); }
+    std::int32_t Address() const { return d.ByteAddress; }
+    void Finish() {}
+};
+
+// The decoder of one instruction over a byte source, once with the texts of an output pass (kText)
+// and once with the values alone.
+template <bool kText, class Bytes>
+struct Disassembler::Decoder {
+    Disassembler& d;
+    Instruction& in;
+    Bytes& src;
+
+    bool Fetch(ByteText& byte) {
+        if (!src.Next(byte)) {
+            in.truncated = true;
+            return false;
+        }
+        if constexpr (kText) in.bytes[in.byteCount++] = byte;  // for the "db" of an instruction cut short
+        return true;
+    }
+
+    // A byte operand: its hex and character texts and its value.
+    bool FetchByte(char separator, SymbolKind kind, const char* suffix = "") {
+        ByteText b;
+        if (!Fetch(b)) return false;
+        in.AddHex<kText>(b);
+        in.Chars<kText>(b);
+        in.Value(separator, b, kind, suffix);
+        return true;
+    }
+
+    // A 16-bit operand, low byte first; the value text is high byte then low byte, and so is the
+    // hex text. With only the low byte present the hex text shows that byte.
+    bool FetchWord(char separator, SymbolKind kind) {
+        ByteText lo, hi;
+        if (!Fetch(lo)) return false;
+        if (!Fetch(hi)) {
+            in.AddHex<kText>(lo);
+            return false;
+        }
+        in.AddHex<kText>(hi);
+        in.AddHex<kText>(lo);
+        in.Chars<kText>(lo);
+        in.Chars<kText>(hi);
+        in.Value(separator, kind).value.Assign(hi, lo);
+        return true;
+    }
+
+    void Decode(const ByteText& b1) {
+        const std::uint32_t opcode = b1.value;
+        const Word form = d.words0_[opcode].mnemonic;
+        if (form == Word::PBED) {
+            in.blue = true;
+            ED();
+        } else if (form == Word::PBCB) {
+            in.blue = true;
+            CB();
+        } else if (form == Word::PBDD) {
+            in.blue = true;
+            Indexed("DD", d.wordsDD_, Word::IX, "(ix)");
+        } else if (form == Word::PBFD) {
+            in.blue = true;
+            Indexed("FD", d.wordsFD_, Word::IY, "(iy)");
+        } else {
+            in.blue = IsZ80OnlyOpcode(opcode);
+            Unprefixed(b1);
+        }
+    }
+
+    void Unprefixed(const ByteText& b1) {
+        const EntryWords& w = d.words0_[b1.value];
+        in.AddOpcodeHex<kText>(b1);
+        in.Chars<kText>(b1);
+        in.Literal<kText>('\t', w.mnemonicText);
+
+        switch (w.operand1) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                if (!FetchByte('\t', SymbolKind::ByteData)) return;
+                break;
+            case Word::AAAA:
+                if (!FetchWord('\t', SymbolKind::Address)) return;
+                break;
+            case Word::DISP: {
+                ByteText b;
+                if (!Fetch(b)) return;
+                in.AddHex<kText>(b);
+                in.Chars<kText>(b);
+                // The displacement's own address: the target counts from the byte behind it.
+                const std::int64_t target =
+                    std::int64_t{b.value >= 128 ? b.value - 256 : b.value} + src.Address() + 1;
+                in.Value('\t', SymbolKind::Address).value.AssignTarget(target);
+                break;
+            }
+            default:
+                in.Literal<kText>('\t', w.operand1Text);
+        }
+
+        switch (w.operand2) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                FetchByte(',', SymbolKind::ByteData);
+                break;
+            case Word::AAAA:
+                FetchWord(',', d.SecondWordKind(w.mnemonic));
+                break;
+            default:
+                in.Literal<kText>(',', w.operand2Text);
+        }
+    }
+
+    void ED() {
+        ByteText b2;
+        in.AddHex<kText>("ED");
+        in.Chars<kText>('\xED');  // AsciiChar("ED")
+        if (!Fetch(b2)) return;
+        in.AddOpcodeHex<kText>(b2);
+        in.Chars<kText>(b2);
+        const EntryWords& w = d.wordsED_[b2.value];
+        in.Literal<kText>('\t', w.mnemonicText);
+
+        switch (w.operand1) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                if (!FetchByte('\t', SymbolKind::ByteData)) return;
+                break;
+            case Word::AAAA:
+                if (!FetchWord('\t', SymbolKind::Address)) return;
+                break;
+            default:
+                in.Literal<kText>('\t', w.operand1Text);
+        }
+
+        switch (w.operand2) {
+            case Word::Null:
+                break;
+            case Word::YY:
+                FetchByte(',', SymbolKind::ByteData);
+                break;
+            default:
+                in.Literal<kText>(',', w.operand2Text);
+        }
+    }
+
+    void CB() {
+        ByteText b2;
+        in.AddHex<kText>("CB");
+        in.Chars<kText>('\xCB');  // AsciiChar("CB")
+        if (!Fetch(b2)) return;
+        in.AddOpcodeHex<kText>(b2);
+        in.Chars<kText>(b2);
+        const EntryWords& w = d.wordsCB_[b2.value];
+        in.Literal<kText>('\t', w.mnemonicText);
+        if (w.operand1 != Word::Null) in.Literal<kText>('\t', w.operand1Text);
+        if (w.operand2 != Word::Null) in.Literal<kText>(',', w.operand2Text);
+    }
+
+    void Indexed(const char* letters, const PageWords& words, Word marker, const char* suffix) {
+        ByteText b2;
+        in.AddHex<kText>(letters);
+        if constexpr (kText) in.Chars<kText>(AsciiChar(letters));
+        if (!Fetch(b2)) return;
+        in.AddOpcodeHex<kText>(b2);
+        in.Chars<kText>(b2);
+        const EntryWords& w = words[b2.value];
+        if (w.mnemonic != Word::PBCB) in.Literal<kText>('\t', w.mnemonicText);
+
+        if (w.operand1 == Word::Null) {
+        } else if (w.operand1 == marker) {
+            if (!FetchByte('\t', d.DisplacementKind(), suffix)) return;
+        } else if (w.operand1 == Word::AAAA) {
+            if (!FetchWord('\t', SymbolKind::Address)) return;
+        } else if (w.operand1 == Word::PBCB) {
+            // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
+            // stands for the indexed memory operand.
+            ByteText disp, op;
+            if (!Fetch(disp)) return;
+            in.AddHex<kText>(disp);
+            in.Chars<kText>(disp);
+            if (!Fetch(op)) return;
+            in.AddHex<kText>(op);
+            in.Chars<kText>(op);
+            const EntryWords& gw = d.wordsCB_[op.value];
+            in.Literal<kText>('\t', gw.mnemonicText);
+            if (gw.operand1 == Word::Null) {
+            } else if (gw.operand1 == Word::m) {
+                in.Value('\t', disp, d.DisplacementKind(), suffix);
+            } else {
+                in.Literal<kText>('\t', gw.operand1Text);
+            }
+            if (gw.operand2 == Word::Null) {
+            } else if (gw.operand2 == Word::m) {
+                in.Value(',', disp, d.DisplacementKind(), suffix);
+            } else {
+                in.Literal<kText>(',', gw.operand2Text);
+            }
+        } else {
+            in.Literal<kText>('\t', w.operand1Text);
+        }
+
+        if (w.operand2 == Word::Null || w.operand2 == Word::PBCB) {
+        } else if (w.operand2 == marker) {
+            FetchByte(',', d.DisplacementKind(), suffix);
+        } else if (w.operand2 == Word::YY) {
+            FetchByte(',', SymbolKind::ByteData);
+        } else if (w.operand2 == Word::AAAA) {
+            FetchWord(',', d.SecondWordKind(w.mnemonic));
+        } else {
+            in.Literal<kText>(',', w.operand2Text);
+        }
+    }
+};
+
 void Disassembler::DecodeOne() {
     outputPass_ = IsOutputPass();
+    // The longest instruction: a prefix, its opcode, two operand bytes and a 16-bit operand.
+    constexpr std::int32_t kLongest = 6;
+    if (inputKind_ == InputKind::Bin && input_.size() - inputPos_ >= kLongest &&
+        NextByteAddress <= kImageSize - kLongest) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(input_.data()) + inputPos_;
+        if (const PlainForm& form = plainForms_[bytes[0]]; form.usable) {
+            DecodePlain(form, bytes);
+            return;
+        }
+        DirectBytes src{*this, bytes, NextByteAddress};
+        if (outputPass_)
+            DecodeFrom<true>(src);
+        else
+            DecodeFrom<false>(src);
+    } else {
+        ReaderBytes src{*this};
+        if (outputPass_)
+            DecodeFrom<true>(src);
+        else
+            DecodeFrom<false>(src);
+    }
+}
+
+template <bool kText, class Bytes>
+void Disassembler::DecodeFrom(Bytes& src) {
     ByteText b1;
-    if (!NextByte(b1)) return;
+    if (!src.Next(b1)) return;
     Instruction& in = *current_;
-    in.Clear();
-    in.building = outputPass_;
-    in.ascii = outputPass_ && Opt.chkGenAscii;
-    // Pass 2 needs no label; pass 1 marks one; pass 0 writes it.
-    const int labelEntry = LabelEntryAt(ByteAddress);
-    if (in.building) {
+    in.segmentCount = 0;
+    in.truncated = false;
+    const std::int32_t start = src.Address();
+    if constexpr (kText) {
+        in.charCount = 0;
+        in.byteCount = 0;
+        in.ascii = Opt.chkGenAscii;
         in.bytes[in.byteCount++] = b1;
-        static const char kDigits[] = "0123456789ABCDEF";
-        const auto a = static_cast<std::uint32_t>(ByteAddress);  // 0000 to FFFF: a byte was read there
-        in.hex[0] = kDigits[(a >> 12) & 15];
-        in.hex[1] = kDigits[(a >> 8) & 15];
-        in.hex[2] = kDigits[(a >> 4) & 15];
-        in.hex[3] = kDigits[a & 15];
+        const auto a = static_cast<std::uint32_t>(start);  // 0000 to FFFF: a byte was read there
+        std::memcpy(in.hex, &kHexPairs[2 * (a >> 8)], 2);
+        std::memcpy(in.hex + 2, &kHexPairs[2 * (a & 0xFF)], 2);
         in.hex[4] = '\t';
         in.hexSize = 5;
     }
-
-    const std::uint32_t opcode = b1.value;
-    const Word form = words0_[opcode].mnemonic;
-    if (form == Word::PBED) {
-        in.blue = true;
-        DecodeED(in);
-    } else if (form == Word::PBCB) {
-        in.blue = true;
-        DecodeCB(in);
-    } else if (form == Word::PBDD) {
-        in.blue = true;
-        DecodeIndexed(in, "DD", wordsDD_, Word::IX, "(ix)");
-    } else if (form == Word::PBFD) {
-        in.blue = true;
-        DecodeIndexed(in, "FD", wordsFD_, Word::IY, "(iy)");
-    } else {
-        in.blue = IsZ80OnlyOpcode(opcode);
-        DecodeUnprefixed(in, b1);
-    }
-    WriteInstruction(in, labelEntry);
-}
-
-void Disassembler::DecodeUnprefixed(Instruction& in, const ByteText& b1) {
-    const EntryWords& w = words0_[b1.value];
-    in.AddHex(b1);
-    in.AddHex(' ');
-    in.Chars(b1);
-    in.Literal('\t', w.mnemonicText);
-
-    ByteText b;
-    if (w.operand1 == Word::Null) {
-    } else if (w.operand1 == Word::YY) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value('\t', b, SymbolKind::ByteData);
-    } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, in.Value('\t', SymbolKind::Address).value)) return;
-    } else if (w.operand1 == Word::DISP) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        // ByteAddress is the displacement's own address: the target counts from the byte behind it.
-        const std::int64_t target = std::int64_t{b.value >= 128 ? b.value - 256 : b.value} + ByteAddress + 1;
-        in.Value('\t', SymbolKind::Address).value.AssignTarget(target);
-    } else {
-        in.Literal('\t', w.operand1Text);
-    }
-
-    if (w.operand2 == Word::Null) {
-    } else if (w.operand2 == Word::YY) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value(',', b, SymbolKind::ByteData);
-    } else if (w.operand2 == Word::AAAA) {
-        if (!FetchWord(in, in.Value(',', SecondWordKind(w.mnemonic)).value)) return;
-    } else {
-        in.Literal(',', w.operand2Text);
-    }
-}
-
-void Disassembler::DecodeED(Instruction& in) {
-    ByteText b2, b;
-    in.AddHex("ED", 2);
-    if (in.ascii) in.Chars(AsciiChar("ED"));
-    if (!Fetch(in, b2)) return;
-    in.AddHex(b2);
-    in.AddHex(' ');
-    in.Chars(b2);
-    const EntryWords& w = wordsED_[b2.value];
-    in.Literal('\t', w.mnemonicText);
-
-    if (w.operand1 == Word::Null) {
-    } else if (w.operand1 == Word::YY) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value('\t', b, SymbolKind::ByteData);
-    } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, in.Value('\t', SymbolKind::Address).value)) return;
-    } else {
-        in.Literal('\t', w.operand1Text);
-    }
-
-    if (w.operand2 == Word::Null) {
-    } else if (w.operand2 == Word::YY) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value(',', b, SymbolKind::ByteData);
-    } else {
-        in.Literal(',', w.operand2Text);
-    }
-}
-
-void Disassembler::DecodeCB(Instruction& in) {
-    ByteText b2;
-    in.AddHex("CB", 2);
-    if (in.ascii) in.Chars(AsciiChar("CB"));
-    if (!Fetch(in, b2)) return;
-    in.AddHex(b2);
-    in.AddHex(' ');
-    in.Chars(b2);
-    const EntryWords& w = wordsCB_[b2.value];
-    in.Literal('\t', w.mnemonicText);
-    if (w.operand1 != Word::Null) in.Literal('\t', w.operand1Text);
-    if (w.operand2 != Word::Null) in.Literal(',', w.operand2Text);
-}
-
-void Disassembler::DecodeIndexed(Instruction& in, const char* letters, const PageWords& words, Word marker,
-                                 const char* suffix) {
-    ByteText b2, b;
-    in.AddHex(letters, 2);
-    if (in.ascii) in.Chars(AsciiChar(letters));
-    if (!Fetch(in, b2)) return;
-    in.AddHex(b2);
-    in.AddHex(' ');
-    in.Chars(b2);
-    const EntryWords& w = words[b2.value];
-    if (w.mnemonic != Word::PBCB) in.Literal('\t', w.mnemonicText);
-
-    if (w.operand1 == Word::Null) {
-    } else if (w.operand1 == marker) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value('\t', b, DisplacementKind(), suffix);
-    } else if (w.operand1 == Word::AAAA) {
-        if (!FetchWord(in, in.Value('\t', SymbolKind::Address).value)) return;
-    } else if (w.operand1 == Word::PBCB) {
-        // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
-        // stands for the indexed memory operand.
-        ByteText d, op;
-        if (!Fetch(in, d)) return;
-        in.AddHex(d);
-        in.Chars(d);
-        if (!Fetch(in, op)) return;
-        in.AddHex(op);
-        in.Chars(op);
-        const EntryWords& gw = wordsCB_[op.value];
-        in.Literal('\t', gw.mnemonicText);
-        if (gw.operand1 == Word::Null) {
-        } else if (gw.operand1 == Word::m) {
-            in.Value('\t', d, DisplacementKind(), suffix);
-        } else {
-            in.Literal('\t', gw.operand1Text);
-        }
-        if (gw.operand2 == Word::Null) {
-        } else if (gw.operand2 == Word::m) {
-            in.Value(',', d, DisplacementKind(), suffix);
-        } else {
-            in.Literal(',', gw.operand2Text);
-        }
-    } else {
-        in.Literal('\t', w.operand1Text);
-    }
-
-    if (w.operand2 == Word::Null || w.operand2 == Word::PBCB) {
-    } else if (w.operand2 == marker) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value(',', b, DisplacementKind(), suffix);
-    } else if (w.operand2 == Word::YY) {
-        if (!Fetch(in, b)) return;
-        in.AddHex(b);
-        in.Chars(b);
-        in.Value(',', b, SymbolKind::ByteData);
-    } else if (w.operand2 == Word::AAAA) {
-        if (!FetchWord(in, in.Value(',', SecondWordKind(w.mnemonic)).value)) return;
-    } else {
-        in.Literal(',', w.operand2Text);
+    Decoder<kText, Bytes>{*this, in, src}.Decode(b1);
+    src.Finish();
+    // Pass 2 needs no label; pass 1 marks one; pass 0 writes it.
+    const int labelEntry = CurrentPass == kCollectPass ? -1 : LabelEntryAt(start);
+    if constexpr (kText) {
+        WriteInstruction(in, labelEntry);
+    } else if (CurrentPass == kCollectPass && !in.truncated) {
+        // Pass 2 records the values; pass 1 needs nothing more of the instruction.
+        for (std::size_t i = 0; i < in.segmentCount; ++i)
+            RecordValue(in.segments[i].value.view(), in.segments[i].kind);
     }
 }
 
@@ -599,11 +775,10 @@ char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) 
 }
 
 void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
-    // Pass 2 records the values, in every form (SymbolFor does this for a line that is written).
+    // Pass 2 records the values also when it writes (SymbolFor does this for a line that is written).
     if (CurrentPass == kCollectPass && !in.truncated)
         for (std::size_t i = 0; i < in.segmentCount; ++i)
             if (in.segments[i].isValue) RecordValue(in.segments[i].value.view(), in.segments[i].kind);
-    if (!outputPass_) return;  // pass 1 needs nothing more of the instruction
 
     TextBuffer& listing = ListingBuffer(in.blue ? kBlue : richtext::kBlack);
     std::string_view label;
@@ -674,7 +849,106 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
     }
     p = PutTwo(p, '\r', '\n');
     listing.Commit(p);
-    SourceBuffer().Append(std::string_view(assembly, static_cast<std::size_t>(p - assembly)));
+    // The source line is the assembly part again, copied in 16-byte steps: the listing buffer has
+    // room to spare behind the line.
+    TextBuffer& source = SourceBuffer();
+    const auto size = static_cast<std::size_t>(p - assembly);
+    char* q = source.Reserve(size + 16);
+    for (std::size_t i = 0; i < size; i += 16) std::memcpy(q + i, assembly + i, 16);
+    source.Commit(q + size);
+}
+
+// An unprefixed instruction read straight from a binary input by its plain form: the same values,
+// label and line as the decoder and WriteInstruction give it, without taking it apart again.
+void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes) {
+    const std::int32_t start = NextByteAddress;
+    SmallText values[2];
+    SymbolKind kinds[2];
+    for (std::size_t i = 0; i < form.valueCount; ++i) {
+        const std::uint8_t* v = bytes + form.offsets[i];
+        SmallText& t = values[i];
+        switch (form.forms[i]) {
+            case ValueForm::Byte:
+                std::memcpy(t.text, &kHexPairs[2 * v[0]], 2);
+                t.size = 2;
+                kinds[i] = SymbolKind::ByteData;
+                break;
+            case ValueForm::Address:
+            case ValueForm::SecondWord:
+                std::memcpy(t.text, &kHexPairs[2 * v[1]], 2);
+                std::memcpy(t.text + 2, &kHexPairs[2 * v[0]], 2);
+                t.size = 4;
+                kinds[i] = form.forms[i] == ValueForm::Address || !form.lxi || Opt.chkAll16Add
+                               ? SymbolKind::Address
+                               : SymbolKind::WordData;
+                break;
+            case ValueForm::Target:
+                t.AssignTarget(std::int64_t{v[0] >= 128 ? v[0] - 256 : v[0]} + start + form.offsets[i] + 1);
+                kinds[i] = SymbolKind::Address;
+                break;
+        }
+    }
+    DirectBytes{*this, bytes, start, form.length}.Finish();
+    if (CurrentPass == kCollectPass)
+        for (std::size_t i = 0; i < form.valueCount; ++i) RecordValue(values[i].view(), kinds[i]);
+    const int labelEntry = CurrentPass == kCollectPass ? -1 : LabelEntryAt(start);
+    if (!outputPass_) return;
+
+    TextBuffer& listing = ListingBuffer(form.blue ? kBlue : richtext::kBlack);
+    std::string_view label;
+    if (labelEntry >= 0) label = OperandSymbols[static_cast<std::size_t>(labelEntry)].ValueText;
+    std::size_t room = 160 + label.size();
+    for (const std::string_view& piece : form.pieces) room += piece.size();
+    char* p = listing.Reserve(room);
+    // The hex text: address, opcode and a blank, then the operand bytes, a 16-bit one high byte first.
+    const auto a = static_cast<std::uint32_t>(start);
+    std::memcpy(p, &kHexPairs[2 * (a >> 8)], 2);
+    std::memcpy(p + 2, &kHexPairs[2 * (a & 0xFF)], 2);
+    p[4] = '\t';
+    std::memcpy(p + 5, &kHexPairs[2 * bytes[0]], 2);
+    p[7] = ' ';
+    p += 8;
+    for (std::size_t i = 0; i < form.valueCount; ++i) {
+        const std::uint8_t* v = bytes + form.offsets[i];
+        if (form.forms[i] == ValueForm::Address || form.forms[i] == ValueForm::SecondWord) {
+            std::memcpy(p, &kHexPairs[2 * v[1]], 2);
+            p += 2;
+        }
+        std::memcpy(p, &kHexPairs[2 * v[0]], 2);
+        p += 2;
+    }
+    *p++ = '\t';
+    if (Opt.chkGenAscii) {
+        for (std::size_t i = 0; i < form.length; ++i)
+            *p++ = bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
+        *p++ = '\t';
+    }
+    char* const assembly = p;
+    if (!label.empty()) {
+        p = PutTwo(p, 'L', '_');
+        std::memcpy(p, label.data(), label.size());
+        p += label.size();
+    }
+    auto piece = [&p](std::string_view text) {
+        if (text.size() <= 16) {
+            p = PutShort(p, text.data(), text.size());
+        } else {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        }
+    };
+    piece(form.pieces[0]);
+    for (std::size_t i = 0; i < form.valueCount; ++i) {
+        p = PutSymbol(p, values[i], kinds[i]);
+        piece(form.pieces[i + 1]);
+    }
+    p = PutTwo(p, '\r', '\n');
+    listing.Commit(p);
+    TextBuffer& source = SourceBuffer();
+    const auto size = static_cast<std::size_t>(p - assembly);
+    char* q = source.Reserve(size + 16);
+    for (std::size_t i = 0; i < size; i += 16) std::memcpy(q + i, assembly + i, 16);
+    source.Commit(q + size);
 }
 
 }  // namespace chisel

@@ -163,21 +163,6 @@ std::string Disassembler::LabelFor(const std::string& addressText) {
     return {};
 }
 
-// LabelFor(Hex4(address)) as an entry, answered from the address array: pass 1 marks the entry as
-// a code label, pass 0 gets it back when it is one.
-int Disassembler::LabelEntryAt(std::int32_t address) {
-    if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return -1;
-    const int entry = addressEntries_[static_cast<std::size_t>(address)] - 1;
-    if (entry < 0) return -1;
-    OperandSymbol& symbol = OperandSymbols[static_cast<std::size_t>(entry)];
-    if (CurrentPass == kMarkPass) {
-        symbol.IsCodeLabel = true;
-        return -1;
-    }
-    if (CurrentPass == kOutputPass && symbol.IsCodeLabel) return entry;
-    return -1;
-}
-
 void Disassembler::WriteEquBlocks() {
     if (CurrentPass != kOutputPass) return;
     struct Block {

@@ -38,7 +38,9 @@ class TextBuffer {
     }
 
   private:
-    void Grow(std::size_t n) { store_.resize(std::max(store_.size() * 2, used_ + n + kSlack + 4096)); }
+    [[gnu::noinline]] void Grow(std::size_t n) {
+        store_.resize(std::max(store_.size() * 2, used_ + n + kSlack + 4096));
+    }
 
     std::string store_;  // its size is the capacity; the text is the first used_ characters
     std::size_t used_ = 0;
