@@ -45,25 +45,31 @@ inline void Disassembler::AddHexViewByte(const ByteText& byte) {
     ++HexViewCount;
 }
 
-// AddHexViewByte for the bytes of one instruction (six at most) read straight from a binary input.
+// AddHexViewByte for bytes read straight from a binary input, at consecutive addresses.
 inline void Disassembler::AddHexViewBytes(const std::uint8_t* bytes, std::int32_t count, std::int32_t start) {
-    if (hexPending_.size() >= 4096) FlushHexView();
-    char* p = hexPending_.Reserve(static_cast<std::size_t>(count) * 3 + 6);
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (HexViewCount % 16 == 0) {
-            const auto a = static_cast<std::uint32_t>(start + i);
-            p[0] = '\r';
-            p[1] = '\n';
-            std::memcpy(p + 2, &kHexPairs[2 * (a >> 8)], 2);
-            std::memcpy(p + 4, &kHexPairs[2 * (a & 0xFF)], 2);
-            p += 6;
+    constexpr std::int32_t kStep = 1024;  // bytes written between two looks at the pending size
+    for (std::int32_t done = 0; done < count; done += kStep) {
+        if (hexPending_.size() >= 4096) FlushHexView();
+        const std::int32_t n = std::min(kStep, count - done);
+        // Three characters a byte, and six more where a line starts.
+        char* p =
+            hexPending_.Reserve(static_cast<std::size_t>(n) * 3 + static_cast<std::size_t>(n / 16 + 1) * 6);
+        for (std::int32_t i = done; i < done + n; ++i) {
+            if (HexViewCount % 16 == 0) {
+                const auto a = static_cast<std::uint32_t>(start + i);
+                p[0] = '\r';
+                p[1] = '\n';
+                std::memcpy(p + 2, &kHexPairs[2 * (a >> 8)], 2);
+                std::memcpy(p + 4, &kHexPairs[2 * (a & 0xFF)], 2);
+                p += 6;
+            }
+            p[0] = ' ';
+            std::memcpy(p + 1, &kHexPairs[2 * bytes[i]], 2);
+            p += 3;
+            ++HexViewCount;
         }
-        p[0] = ' ';
-        std::memcpy(p + 1, &kHexPairs[2 * bytes[i]], 2);
-        p += 3;
-        ++HexViewCount;
+        hexPending_.Commit(p);
     }
-    hexPending_.Commit(p);
 }
 
 inline bool Disassembler::NextByte(ByteText& byte) {

@@ -160,8 +160,18 @@ class Disassembler {
 
     void FlushHexView();
     // The text waiting for the listing (in `color`) and for the source; lines are appended to them.
-    TextBuffer& ListingBuffer(richtext::Rgb color);
-    TextBuffer& SourceBuffer();
+    // A buffer goes over to its view when it holds kChunkBytes, and the listing's when the colour
+    // changes.
+    static constexpr std::size_t kChunkBytes = 16384;
+    TextBuffer& ListingBuffer(richtext::Rgb color) {
+        if (color == listingPendingColor_ && listingPending_.size() < kChunkBytes) return listingPending_;
+        return FlushListingBuffer(color);
+    }
+    TextBuffer& SourceBuffer() {
+        return sourcePending_.size() < kChunkBytes ? sourcePending_ : FlushSourceBuffer();
+    }
+    TextBuffer& FlushListingBuffer(richtext::Rgb color);
+    TextBuffer& FlushSourceBuffer();
     void FlushViews();
     bool NextByte(ByteText& byte);  // ReadNextByte without building a string (byte_input.h)
     void AddHexViewByte(const ByteText& byte);
@@ -177,7 +187,8 @@ class Disassembler {
     struct Decoder;
     template <bool kText, class Bytes>
     void DecodeFrom(Bytes& src);
-    void DecodePlain(const PlainForm& form, const std::uint8_t* bytes);
+    bool DecodeStretch();
+    void DecodePlain(const PlainForm& form, const std::uint8_t* bytes, std::int32_t start);
     SymbolKind DisplacementKind() const;
     SymbolKind SecondWordKind(Word mnemonic) const;
     void WriteInstruction(const Instruction& in, int labelEntry);

@@ -197,24 +197,16 @@ void Disassembler::YieldToWindow() {
     Hooks.ProcessEvents();
 }
 
-namespace {
-constexpr std::size_t kChunkBytes = 16384;
-}
-
-TextBuffer& Disassembler::ListingBuffer(richtext::Rgb color) {
-    if (!(color == listingPendingColor_) || listingPending_.size() >= kChunkBytes) {
-        if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
-        listingPending_.clear();
-        listingPendingColor_ = color;
-    }
+TextBuffer& Disassembler::FlushListingBuffer(richtext::Rgb color) {
+    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
+    listingPending_.clear();
+    listingPendingColor_ = color;
     return listingPending_;
 }
 
-TextBuffer& Disassembler::SourceBuffer() {
-    if (sourcePending_.size() >= kChunkBytes) {
-        source_.append(sourcePending_.view());
-        sourcePending_.clear();
-    }
+TextBuffer& Disassembler::FlushSourceBuffer() {
+    source_.append(sourcePending_.view());
+    sourcePending_.clear();
     return sourcePending_;
 }
 
@@ -287,6 +279,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
     listing_.setColor(richtext::kBlack);
     WriteEquBlocks();
     while (!EndOfInput && !StopRequested) {
+        if (DecodeStretch()) continue;  // one or more instructions, each followed by the yield
         DecodeOne();
         YieldToWindow();
     }
@@ -685,10 +678,6 @@ void Disassembler::DecodeOne() {
     if (inputKind_ == InputKind::Bin && input_.size() - inputPos_ >= kLongest &&
         NextByteAddress <= kImageSize - kLongest) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(input_.data()) + inputPos_;
-        if (const PlainForm& form = plainForms_[bytes[0]]; form.usable) {
-            DecodePlain(form, bytes);
-            return;
-        }
         DirectBytes src{*this, bytes, NextByteAddress};
         if (outputPass_)
             DecodeFrom<true>(src);
@@ -858,10 +847,57 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
     source.Commit(q + size);
 }
 
-// An unprefixed instruction read straight from a binary input by its plain form: the same values,
-// label and line as the decoder and WriteInstruction give it, without taking it apart again.
-void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes) {
-    const std::int32_t start = NextByteAddress;
+// Decodes the unprefixed instructions read straight from a binary input one after the other, by
+// their plain forms, for as long as they come and the longest instruction still fits. The byte
+// reader's state (position, addresses, image, bounds and hex view) is brought up to date for all
+// of them at once: at the end, and before every call of the window's hook. False when the next
+// instruction needs the full decoder.
+bool Disassembler::DecodeStretch() {
+    constexpr std::size_t kLongest = 6;
+    if (inputKind_ != InputKind::Bin) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input_.data());
+    const std::size_t size = input_.size();
+    std::size_t pos = inputPos_;
+    std::int32_t address = NextByteAddress;
+    bool decoded = false;
+    outputPass_ = IsOutputPass();
+    auto bringUpToDate = [&] {
+        const auto count = static_cast<std::int32_t>(pos - inputPos_);
+        if (count == 0) return;
+        const std::int32_t first = NextByteAddress;
+        std::memcpy(&LoadedImage[static_cast<std::size_t>(first)], data + inputPos_,
+                    static_cast<std::size_t>(count));
+        if (outputPass_) AddHexViewBytes(data + inputPos_, count, first);
+        inputPos_ = pos;
+        NextByteAddress = address;
+        ByteAddress = address - 1;
+        LowAddress = std::min(LowAddress, first);
+        HighAddress = std::max(HighAddress, ByteAddress);
+    };
+    while (size - pos >= kLongest && address <= kImageSize - static_cast<std::int32_t>(kLongest)) {
+        const PlainForm& form = plainForms_[data[pos]];
+        if (!form.usable) break;
+        if (outputPass_ || (CurrentPass == kCollectPass && form.valueCount != 0))
+            DecodePlain(form, data + pos, address);
+        else
+            LabelEntryAt(address);  // all that pass 1 does; nothing in pass 2 without values
+        pos += form.length;
+        address += form.length;
+        decoded = true;
+        if (Hooks.ProcessEvents) {
+            bringUpToDate();
+            YieldToWindow();
+            outputPass_ = IsOutputPass();
+        }
+        if (StopRequested) break;
+    }
+    bringUpToDate();
+    return decoded;
+}
+
+// An unprefixed instruction by its plain form: the same values, label and line as the decoder and
+// WriteInstruction give it, without taking it apart again.
+void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes, std::int32_t start) {
     SmallText values[2];
     SymbolKind kinds[2];
     for (std::size_t i = 0; i < form.valueCount; ++i) {
@@ -888,7 +924,6 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes)
                 break;
         }
     }
-    DirectBytes{*this, bytes, start, form.length}.Finish();
     if (CurrentPass == kCollectPass)
         for (std::size_t i = 0; i < form.valueCount; ++i) RecordValue(values[i].view(), kinds[i]);
     const int labelEntry = CurrentPass == kCollectPass ? -1 : LabelEntryAt(start);
