@@ -209,6 +209,6 @@ int main(int argc, char** argv) {
             written = false;
         }
     }
-    written &= Save(fs, a.bin, chisel::BinaryDump(engine));
+    if (!a.bin.empty()) written &= Save(fs, a.bin, chisel::BinaryDump(engine));
     return written && engine.ProblemCount == 0 ? 0 : 2;
 }
