@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "richtext/document.h"
@@ -74,10 +75,15 @@ class FileView final : public CountingView {
             error_ = std::strerror(errno);
             return;
         }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        // Pieces are gathered in large blocks: a coloured listing hands over thousands of runs.
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+        std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes);
     }
 
+    static constexpr std::size_t kBufferBytes = 1 << 16;
+
     std::string path_;
+    std::unique_ptr<char[]> buffer_;  // the file's buffer: it outlives the file
     std::FILE* file_ = nullptr;
     std::string error_;
 };
