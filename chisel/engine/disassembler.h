@@ -130,12 +130,10 @@ class Disassembler {
     struct Instruction;
 
     // The words of the page entries that the decoder gives a meaning, found once per run so that
-    // decoding compares small numbers instead of texts; with them the texts of the three words,
-    // copied into one arena with room behind each so that they can be written in fixed-size steps.
+    // decoding compares small numbers instead of texts.
     enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, m, PBCB, PBDD, PBED, PBFD, lxi };
     struct EntryWords {
         Word mnemonic = Word::Other, operand1 = Word::Other, operand2 = Word::Other;
-        std::string_view mnemonicText, operand1Text, operand2Text;
     };
     using PageWords = std::array<EntryWords, 256>;
     // An instruction of page 0 without a prefix, made ready for the common case: its length, where
@@ -197,19 +195,16 @@ class Disassembler {
     int FindSymbol(std::string_view valueText, SymbolKind kind) const;
     std::size_t SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const;
     void RecordValue(std::string_view valueText, SymbolKind kind);
-    // LabelFor(Hex4(address)) as an entry, answered from the address array: pass 1 marks the entry
-    // as a code label, pass 0 gets it back when it is one; otherwise -1.
+    // LabelFor(Hex4(address)) as an entry: pass 1 marks the entry as a code label, pass 0 gets it
+    // back when it is one; otherwise -1. Most instruction starts are no operand value, which one
+    // bit of addressValues_ tells.
     int LabelEntryAt(std::int32_t address) {
         if (CurrentPass == kCollectPass || address < 0 || address >= kImageSize) return -1;
-        const int entry = addressEntries_[static_cast<std::size_t>(address)] - 1;
-        if (entry < 0) return -1;
-        OperandSymbol& symbol = OperandSymbols[static_cast<std::size_t>(entry)];
-        if (CurrentPass == kMarkPass) {
-            symbol.IsCodeLabel = true;
-            return -1;
-        }
-        return CurrentPass == kOutputPass && symbol.IsCodeLabel ? entry : -1;
+        const auto a = static_cast<std::uint32_t>(address);
+        if (((addressValues_[a >> 6] >> (a & 63)) & 1) == 0) return -1;
+        return MarkedLabelEntry(a);
     }
+    int MarkedLabelEntry(std::uint32_t address);
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
@@ -231,19 +226,14 @@ class Disassembler {
     // Open-addressing index over OperandSymbols: slot -> entry + 1 (0 = empty slot). Each entry's
     // kind and value text are also packed into one number (0 for a text too long to pack), so that
     // a lookup compares numbers.
-    std::vector<std::int32_t> symbolSlots_;
+    std::vector<std::uint16_t> symbolSlots_;
     std::vector<std::uint64_t> symbolKeys_;
-    // Address entries whose value text is Hex4 of an address, by address: entry + 1 (0 = none).
-    // The label of an instruction start is then one array read.
-    struct FreeDeleter {
-        void operator()(void* p) const;
-    };
-    std::unique_ptr<std::uint16_t[], FreeDeleter> addressEntries_;  // zeroed on demand
-    bool addressEntriesUsed_ = false;
+    // One bit an address: set when an Address entry's value text is Hex4 of that address.
+    std::array<std::uint64_t, kImageSize / 64> addressValues_{};
     std::unique_ptr<Instruction> current_;  // reused for every instruction
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
     std::array<PlainForm, 256> plainForms_;
-    std::string wordArena_;  // the texts of the page words and plain forms, 16 bytes apart at least
+    std::string wordArena_;  // the pieces of the plain forms
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything
     // before each call; without one, text goes over in chunks of a few kilobytes.
     TextBuffer hexPending_;

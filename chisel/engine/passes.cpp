@@ -90,7 +90,7 @@ struct Disassembler::SmallText {
 struct Disassembler::Segment {
     char separator;  // '\t' before the mnemonic and first operand, ',' before the second
     bool isValue;
-    std::string_view word;  // a literal word (in the word arena)
+    std::string_view word;  // a literal word (of the page entries, which a run does not change)
     SmallText value;
     SymbolKind kind;
     const char* suffix;  // "(ix)" or "(iy)" behind a displacement, else ""
@@ -327,9 +327,22 @@ void Disassembler::ClassifyPages() {
         }
     }
 
+    // The pieces of the plain forms go into one arena, one behind the other, with 16 zero bytes at
+    // its end: PutShort copies 16 bytes of a piece, and what lies behind the piece is never kept.
+    // An entry's pieces hold at most its three words and three separators.
+    constexpr std::size_t kPad = 16;
+    std::size_t total = kPad;
+    for (const PageEntry& e : Pages.Page0)
+        total += e.Mnemonic.size() + e.Operand1.size() + e.Operand2.size() + 3;
+    wordArena_.assign(total, '\0');
+    std::size_t at = 0;
+    auto put = [&](std::string_view text) {
+        std::memcpy(wordArena_.data() + at, text.data(), text.size());
+        at += text.size();
+    };
+
     // The plain forms of page 0: the decoder's segments for the unprefixed instructions, with the
     // literal words and separators between two values joined into one piece.
-    std::string pieceTexts[256][3];
     for (std::size_t i = 0; i < 256; ++i) {
         const PageEntry& e = Pages.Page0[i];
         const EntryWords& w = words0_[i];
@@ -341,75 +354,52 @@ void Disassembler::ClassifyPages() {
         f.usable = true;
         f.blue = IsZ80OnlyOpcode(static_cast<std::uint32_t>(i));
         f.lxi = w.mnemonic == Word::lxi;
-        std::string piece = "\t" + e.Mnemonic;
-        auto value = [&](char separator, ValueForm form, std::uint8_t size) {
-            piece += separator;
-            pieceTexts[i][f.valueCount] = std::move(piece);
-            piece.clear();
+        std::size_t pieceStart = at;
+        auto closePiece = [&] {
+            f.pieces[f.valueCount] = std::string_view(wordArena_.data() + pieceStart, at - pieceStart);
+            pieceStart = at;
+        };
+        auto value = [&](std::string_view separator, ValueForm form, std::uint8_t size) {
+            put(separator);
+            closePiece();
             f.forms[f.valueCount] = form;
             f.offsets[f.valueCount] = f.length;
             ++f.valueCount;
             f.length = static_cast<std::uint8_t>(f.length + size);
         };
+        put("\t");
+        put(e.Mnemonic);
         switch (w.operand1) {
             case Word::Null:
                 break;
             case Word::YY:
-                value('\t', ValueForm::Byte, 1);
+                value("\t", ValueForm::Byte, 1);
                 break;
             case Word::AAAA:
-                value('\t', ValueForm::Address, 2);
+                value("\t", ValueForm::Address, 2);
                 break;
             case Word::DISP:
-                value('\t', ValueForm::Target, 1);
+                value("\t", ValueForm::Target, 1);
                 break;
             default:
-                piece += '\t';
-                piece += e.Operand1;
+                put("\t");
+                put(e.Operand1);
         }
         switch (w.operand2) {
             case Word::Null:
                 break;
             case Word::YY:
-                value(',', ValueForm::Byte, 1);
+                value(",", ValueForm::Byte, 1);
                 break;
             case Word::AAAA:
-                value(',', ValueForm::SecondWord, 2);
+                value(",", ValueForm::SecondWord, 2);
                 break;
             default:
-                piece += ',';
-                piece += e.Operand2;
+                put(",");
+                put(e.Operand2);
         }
-        pieceTexts[i][f.valueCount] = std::move(piece);
+        closePiece();
     }
-
-    // Every text goes into the arena with 16 zero bytes behind it, so PutShort may read past it.
-    constexpr std::size_t kPad = 16;
-    std::size_t total = 0;
-    for (const auto& [page, words] : pages)
-        for (const PageEntry& e : *page)
-            total += e.Mnemonic.size() + e.Operand1.size() + e.Operand2.size() + 3 * kPad;
-    for (const auto& texts : pieceTexts)
-        for (const std::string& t : texts) total += t.size() + kPad;
-    wordArena_.assign(total, '\0');
-    std::size_t at = 0;
-    auto place = [&](const std::string& text) {
-        std::memcpy(wordArena_.data() + at, text.data(), text.size());
-        const std::string_view placed(wordArena_.data() + at, text.size());
-        at += text.size() + kPad;
-        return placed;
-    };
-    for (const auto& [page, words] : pages) {
-        for (std::size_t i = 0; i < 256; ++i) {
-            const PageEntry& e = (*page)[i];
-            EntryWords& w = (*words)[i];
-            w.mnemonicText = place(e.Mnemonic);
-            w.operand1Text = place(e.Operand1);
-            w.operand2Text = place(e.Operand2);
-        }
-    }
-    for (std::size_t i = 0; i < 256; ++i)
-        for (int k = 0; k < 3; ++k) plainForms_[i].pieces[k] = place(pieceTexts[i][k]);
 }
 
 SymbolKind Disassembler::DisplacementKind() const {
@@ -514,10 +504,10 @@ struct Disassembler::Decoder {
             CB();
         } else if (form == Word::PBDD) {
             in.blue = true;
-            Indexed("DD", d.wordsDD_, Word::IX, "(ix)");
+            Indexed("DD", d.wordsDD_, d.Pages.PageDD, Word::IX, "(ix)");
         } else if (form == Word::PBFD) {
             in.blue = true;
-            Indexed("FD", d.wordsFD_, Word::IY, "(iy)");
+            Indexed("FD", d.wordsFD_, d.Pages.PageFD, Word::IY, "(iy)");
         } else {
             in.blue = IsZ80OnlyOpcode(opcode);
             Unprefixed(b1);
@@ -526,9 +516,10 @@ struct Disassembler::Decoder {
 
     void Unprefixed(const ByteText& b1) {
         const EntryWords& w = d.words0_[b1.value];
+        const PageEntry& e = d.Pages.Page0[b1.value];
         in.AddOpcodeHex<kText>(b1);
         in.Chars<kText>(b1);
-        in.Literal<kText>('\t', w.mnemonicText);
+        in.Literal<kText>('\t', e.Mnemonic);
 
         switch (w.operand1) {
             case Word::Null:
@@ -551,7 +542,7 @@ struct Disassembler::Decoder {
                 break;
             }
             default:
-                in.Literal<kText>('\t', w.operand1Text);
+                in.Literal<kText>('\t', e.Operand1);
         }
 
         switch (w.operand2) {
@@ -564,7 +555,7 @@ struct Disassembler::Decoder {
                 FetchWord(',', d.SecondWordKind(w.mnemonic));
                 break;
             default:
-                in.Literal<kText>(',', w.operand2Text);
+                in.Literal<kText>(',', e.Operand2);
         }
     }
 
@@ -576,7 +567,8 @@ struct Disassembler::Decoder {
         in.AddOpcodeHex<kText>(b2);
         in.Chars<kText>(b2);
         const EntryWords& w = d.wordsED_[b2.value];
-        in.Literal<kText>('\t', w.mnemonicText);
+        const PageEntry& e = d.Pages.PageED[b2.value];
+        in.Literal<kText>('\t', e.Mnemonic);
 
         switch (w.operand1) {
             case Word::Null:
@@ -588,7 +580,7 @@ struct Disassembler::Decoder {
                 if (!FetchWord('\t', SymbolKind::Address)) return;
                 break;
             default:
-                in.Literal<kText>('\t', w.operand1Text);
+                in.Literal<kText>('\t', e.Operand1);
         }
 
         switch (w.operand2) {
@@ -598,7 +590,7 @@ struct Disassembler::Decoder {
                 FetchByte(',', SymbolKind::ByteData);
                 break;
             default:
-                in.Literal<kText>(',', w.operand2Text);
+                in.Literal<kText>(',', e.Operand2);
         }
     }
 
@@ -610,12 +602,14 @@ struct Disassembler::Decoder {
         in.AddOpcodeHex<kText>(b2);
         in.Chars<kText>(b2);
         const EntryWords& w = d.wordsCB_[b2.value];
-        in.Literal<kText>('\t', w.mnemonicText);
-        if (w.operand1 != Word::Null) in.Literal<kText>('\t', w.operand1Text);
-        if (w.operand2 != Word::Null) in.Literal<kText>(',', w.operand2Text);
+        const PageEntry& e = d.Pages.PageCB[b2.value];
+        in.Literal<kText>('\t', e.Mnemonic);
+        if (w.operand1 != Word::Null) in.Literal<kText>('\t', e.Operand1);
+        if (w.operand2 != Word::Null) in.Literal<kText>(',', e.Operand2);
     }
 
-    void Indexed(const char* letters, const PageWords& words, Word marker, const char* suffix) {
+    void Indexed(const char* letters, const PageWords& words, const OpcodePage& page, Word marker,
+                 const char* suffix) {
         ByteText b2;
         in.AddHex<kText>(letters);
         if constexpr (kText) in.Chars<kText>(AsciiChar(letters));
@@ -623,7 +617,8 @@ struct Disassembler::Decoder {
         in.AddOpcodeHex<kText>(b2);
         in.Chars<kText>(b2);
         const EntryWords& w = words[b2.value];
-        if (w.mnemonic != Word::PBCB) in.Literal<kText>('\t', w.mnemonicText);
+        const PageEntry& e = page[b2.value];
+        if (w.mnemonic != Word::PBCB) in.Literal<kText>('\t', e.Mnemonic);
 
         if (w.operand1 == Word::Null) {
         } else if (w.operand1 == marker) {
@@ -641,21 +636,22 @@ struct Disassembler::Decoder {
             in.AddHex<kText>(op);
             in.Chars<kText>(op);
             const EntryWords& gw = d.wordsCB_[op.value];
-            in.Literal<kText>('\t', gw.mnemonicText);
+            const PageEntry& g = d.Pages.PageCB[op.value];
+            in.Literal<kText>('\t', g.Mnemonic);
             if (gw.operand1 == Word::Null) {
             } else if (gw.operand1 == Word::m) {
                 in.Value('\t', disp, d.DisplacementKind(), suffix);
             } else {
-                in.Literal<kText>('\t', gw.operand1Text);
+                in.Literal<kText>('\t', g.Operand1);
             }
             if (gw.operand2 == Word::Null) {
             } else if (gw.operand2 == Word::m) {
                 in.Value(',', disp, d.DisplacementKind(), suffix);
             } else {
-                in.Literal<kText>(',', gw.operand2Text);
+                in.Literal<kText>(',', g.Operand2);
             }
         } else {
-            in.Literal<kText>('\t', w.operand1Text);
+            in.Literal<kText>('\t', e.Operand1);
         }
 
         if (w.operand2 == Word::Null || w.operand2 == Word::PBCB) {
@@ -666,7 +662,7 @@ struct Disassembler::Decoder {
         } else if (w.operand2 == Word::AAAA) {
             FetchWord(',', d.SecondWordKind(w.mnemonic));
         } else {
-            in.Literal<kText>(',', w.operand2Text);
+            in.Literal<kText>(',', e.Operand2);
         }
     }
 };
@@ -822,12 +818,8 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
         const Segment& s = in.segments[i];
         *p++ = s.separator;
         if (!s.isValue) {
-            if (s.word.size() <= 16) {
-                p = PutShort(p, s.word.data(), s.word.size());
-            } else {
-                std::memcpy(p, s.word.data(), s.word.size());
-                p += s.word.size();
-            }
+            std::memcpy(p, s.word.data(), s.word.size());
+            p += s.word.size();
             continue;
         }
         p = PutSymbol(p, s.value, s.kind);

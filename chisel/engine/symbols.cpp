@@ -8,9 +8,7 @@
 // A relative jump target below 0000 has the value text "M" and four digits of its distance below
 // zero (M006E for -110): its symbol L_M006E and its EQU value -0006EH (or -&H006E) assemble again
 // to the same displacement, where a 32-bit hexadecimal text would not.
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "disassembler.h"
 #include "tables/text_helpers.h"
@@ -41,27 +39,6 @@ bool IsBelowZero(const std::string& valueText) {
 
 }  // namespace
 
-void Disassembler::FreeDeleter::operator()(void* p) const {
-    std::free(p);
-}
-
-void Disassembler::ClearSymbols() {
-    OperandSymbols.clear();
-    OperandSymbols.reserve(kOperandSymbolEntries);
-    symbolKeys_.clear();
-    symbolKeys_.reserve(kOperandSymbolEntries);
-    symbolSlots_.assign(kSlotCount, 0);
-    // Zero pages from calloc cost nothing until touched; a table that was used is cleared again.
-    if (!addressEntries_) {
-        addressEntries_.reset(static_cast<std::uint16_t*>(std::calloc(kImageSize, sizeof(std::uint16_t))));
-        if (!addressEntries_) throw std::bad_alloc();
-    } else if (addressEntriesUsed_) {
-        std::memset(addressEntries_.get(), 0, kImageSize * sizeof(std::uint16_t));
-    }
-    addressEntriesUsed_ = false;
-    UnrecordedValues = 0;
-}
-
 namespace {
 // The kind and the text of a value packed into one number, or 0 for a text of more than six
 // characters (which only a caller of SymbolFor can make up); such entries compare their texts.
@@ -75,6 +52,16 @@ std::uint64_t PackedKey(std::string_view valueText, SymbolKind kind) {
 }
 }  // namespace
 
+void Disassembler::ClearSymbols() {
+    OperandSymbols.clear();
+    OperandSymbols.reserve(kOperandSymbolEntries);
+    symbolKeys_.clear();
+    symbolKeys_.reserve(kOperandSymbolEntries);
+    symbolSlots_.assign(kSlotCount, 0);
+    addressValues_.fill(0);
+    UnrecordedValues = 0;
+}
+
 // The slot that holds (valueText, kind), or the empty slot where it would go.
 std::size_t Disassembler::SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const {
     std::uint64_t hash;
@@ -86,7 +73,7 @@ std::size_t Disassembler::SlotOf(std::string_view valueText, SymbolKind kind, st
     }
     std::size_t slot = static_cast<std::size_t>(hash >> 40) & (kSlotCount - 1);
     for (;;) {
-        const std::int32_t entry = symbolSlots_[slot];
+        const std::uint32_t entry = symbolSlots_[slot];
         if (entry == 0) return slot;
         const auto index = static_cast<std::size_t>(entry - 1);
         if (symbolKeys_[index] == key) {
@@ -126,13 +113,10 @@ void Disassembler::RecordValue(std::string_view valueText, SymbolKind kind) {
     OperandSymbols.push_back(OperandSymbol{std::string(valueText), kind, false});
     symbolKeys_.push_back(key);
     const int used = UsedSymbols();
-    symbolSlots_[slot] = used;
+    symbolSlots_[slot] = static_cast<std::uint16_t>(used);
     if (kind == SymbolKind::Address && valueText.size() == 4) {
         const std::uint32_t address = HexValue(valueText);
-        if (Hex4(address) == valueText) {
-            addressEntries_[address] = static_cast<std::uint16_t>(used);
-            addressEntriesUsed_ = true;
-        }
+        if (Hex4(address) == valueText) addressValues_[address >> 6] |= std::uint64_t{1} << (address & 63);
     }
 }
 
@@ -161,6 +145,19 @@ std::string Disassembler::LabelFor(const std::string& addressText) {
     if (CurrentPass == kOutputPass && entry >= 0 && OperandSymbols[entry].IsCodeLabel)
         return "L_" + addressText;
     return {};
+}
+
+// LabelEntryAt for an address whose bit is set: its Address entry, marked in pass 1.
+int Disassembler::MarkedLabelEntry(std::uint32_t address) {
+    const std::string text = Hex4(address);
+    const int entry = FindSymbol(text, SymbolKind::Address);
+    if (entry < 0) return -1;
+    OperandSymbol& symbol = OperandSymbols[static_cast<std::size_t>(entry)];
+    if (CurrentPass == kMarkPass) {
+        symbol.IsCodeLabel = true;
+        return -1;
+    }
+    return CurrentPass == kOutputPass && symbol.IsCodeLabel ? entry : -1;
 }
 
 void Disassembler::WriteEquBlocks() {

@@ -27,12 +27,18 @@ std::optional<std::string> DiskFileSystem::ReadAll(const std::string& path, std:
         error = std::strerror(errno);
         return std::nullopt;
     }
+    // Read straight into the text, one byte more than the file's size so that the first read
+    // already meets the end; a file that grows meanwhile is read on to its end.
     std::string content;
-    char buffer[65536];
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::size_t want = !ec && size < (std::uintmax_t{1} << 30) ? static_cast<std::size_t>(size) + 1 : 65536;
     for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        content.append(buffer, n);
-        if (n < sizeof buffer) break;
+        const std::size_t had = content.size();
+        content.resize(had + want);
+        const std::size_t n = std::fread(content.data() + had, 1, want, f.get());
+        content.resize(had + n);
+        if (n < want) break;
+        want = 65536;
     }
     if (std::ferror(f.get())) {
         error = std::strerror(errno);

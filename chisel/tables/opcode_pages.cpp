@@ -5,8 +5,6 @@
 // no field, so a file may group its records with empty lines without shifting them.
 #include "opcode_pages.h"
 
-#include <vector>
-
 #include "text_helpers.h"
 
 namespace chisel {
@@ -20,8 +18,15 @@ const std::array<PageFile, 5> kPageFiles = {{
 }};
 
 void OpcodePages::SetDefaults() {
-    auto fill = [](OpcodePage& page, const std::string& letters) {
-        for (int i = 0; i < 256; ++i) page[i] = PageEntry{letters + Hex2(i), "NULL", "NULL"};
+    static const char kDigits[] = "0123456789ABCDEF";
+    auto fill = [](OpcodePage& page, const char* letters) {
+        for (int i = 0; i < 256; ++i) {
+            PageEntry& e = page[static_cast<std::size_t>(i)];
+            const char name[4] = {letters[0], letters[1], kDigits[i >> 4], kDigits[i & 15]};
+            e.Mnemonic.assign(name, 4);
+            e.Operand1.assign("NULL");
+            e.Operand2.assign("NULL");
+        }
     };
     fill(Page0, "UI");
     fill(PageCB, "CB");
@@ -33,7 +38,7 @@ void OpcodePages::SetDefaults() {
 namespace {
 
 struct Field {
-    std::string Text;
+    std::string_view Text;
     int Line = 0;
 };
 
@@ -45,9 +50,10 @@ bool IsLineEnd(char c) {
 }
 
 // Splits the text into fields: separated by commas and line ends, blanks around unquoted fields
-// dropped, quotes around a field removed.
-std::vector<Field> SplitFields(std::string_view text) {
-    std::vector<Field> fields;
+// dropped, quotes around a field removed. Hands each field to `take` as it is found, until `take`
+// returns false.
+template <class Take>
+void ForEachField(std::string_view text, Take&& take) {
     std::size_t p = 0;
     int line = 1;
     bool afterComma = false;  // a comma promised another field on this line
@@ -59,19 +65,20 @@ std::vector<Field> SplitFields(std::string_view text) {
     for (;;) {
         while (p < text.size() && IsBlank(text[p])) ++p;
         if (p >= text.size()) {
-            if (afterComma) fields.push_back({"", line});
+            if (afterComma) take(Field{{}, line});
             break;
         }
         if (IsLineEnd(text[p])) {
-            if (afterComma) fields.push_back({"", line});
+            if (afterComma && !take(Field{{}, line})) return;
             afterComma = false;
             skipLineEnd();
             continue;
         }
-        Field f{"", line};
+        Field f{{}, line};
         if (text[p] == '"') {
-            ++p;
-            while (p < text.size() && text[p] != '"' && !IsLineEnd(text[p])) f.Text.push_back(text[p++]);
+            const std::size_t start = ++p;
+            while (p < text.size() && text[p] != '"' && !IsLineEnd(text[p])) ++p;
+            f.Text = text.substr(start, p - start);
             if (p < text.size() && text[p] == '"') ++p;
             while (p < text.size() && text[p] != ',' && !IsLineEnd(text[p])) ++p;  // junk behind the quote
         } else {
@@ -79,9 +86,9 @@ std::vector<Field> SplitFields(std::string_view text) {
             while (p < text.size() && text[p] != ',' && !IsLineEnd(text[p])) ++p;
             std::size_t end = p;
             while (end > start && IsBlank(text[end - 1])) --end;
-            f.Text.assign(text.substr(start, end - start));
+            f.Text = text.substr(start, end - start);
         }
-        fields.push_back(std::move(f));
+        if (!take(f)) return;
         afterComma = false;
         if (p < text.size()) {
             if (text[p] == ',') {
@@ -92,28 +99,38 @@ std::vector<Field> SplitFields(std::string_view text) {
             }
         }
     }
-    return fields;
 }
 
 }  // namespace
 
 std::optional<std::string> ReadPageRecords(std::string_view text, const std::string& fileName,
                                            OpcodePage& page) {
-    const std::vector<Field> fields = SplitFields(text);
-    const std::size_t records = fields.size() / 4;
-    for (std::size_t r = 0; r < records; ++r) {
-        const Field& key = fields[4 * r];
+    Field record[4];
+    std::size_t count = 0;    // fields of the record being read
+    std::size_t records = 0;  // records complete
+    std::optional<std::string> problem;
+    ForEachField(text, [&](const Field& field) {
+        record[count++] = field;
+        if (count < 4) return true;
+        count = 0;
+        ++records;
+        const Field& key = record[0];
         if (!IsHexText(key.Text) || HexValue(key.Text) > 0xFF) {
-            return fileName + ": record " + std::to_string(r + 1) + " (line " + std::to_string(key.Line) +
-                   "): key \"" + key.Text + "\" is not a byte value 00 to FF";
+            problem = fileName + ": record " + std::to_string(records) + " (line " +
+                      std::to_string(key.Line) + "): key \"" + std::string(key.Text) +
+                      "\" is not a byte value 00 to FF";
+            return false;
         }
-        page[HexValue(key.Text)] =
-            PageEntry{fields[4 * r + 1].Text, fields[4 * r + 2].Text, fields[4 * r + 3].Text};
-    }
-    if (const std::size_t rest = fields.size() % 4; rest != 0) {
-        const Field& first = fields[4 * records];
-        return fileName + ": record " + std::to_string(records + 1) + " (line " + std::to_string(first.Line) +
-               ") has " + std::to_string(rest) + " of its four fields";
+        PageEntry& e = page[HexValue(key.Text)];
+        e.Mnemonic.assign(record[1].Text);
+        e.Operand1.assign(record[2].Text);
+        e.Operand2.assign(record[3].Text);
+        return true;
+    });
+    if (problem) return problem;
+    if (count != 0) {
+        return fileName + ": record " + std::to_string(records + 1) + " (line " +
+               std::to_string(record[0].Line) + ") has " + std::to_string(count) + " of its four fields";
     }
     return std::nullopt;
 }
