@@ -75,12 +75,13 @@ class FileView final : public CountingView {
             error_ = std::strerror(errno);
             return;
         }
-        // Pieces are gathered in large blocks: a coloured listing hands over thousands of runs.
-        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+        // Pieces are gathered in blocks as large as the engine's: a coloured listing hands over
+        // thousands of short runs. A larger buffer costs more in pages touched than it saves in writes.
+        if (!buffer_) buffer_.reset(new char[kBufferBytes]);
         std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes);
     }
 
-    static constexpr std::size_t kBufferBytes = 1 << 16;
+    static constexpr std::size_t kBufferBytes = 1 << 14;
 
     std::string path_;
     std::unique_ptr<char[]> buffer_;  // the file's buffer: it outlives the file
