@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace chisel {
@@ -22,15 +22,15 @@ class TextBuffer {
 
     std::size_t size() const { return used_; }
     bool empty() const { return used_ == 0; }
-    std::string_view view() const { return {store_.data(), used_}; }
+    std::string_view view() const { return {store_.get(), used_}; }
     void clear() { used_ = 0; }
 
     // Room for `n` characters at the end; Commit(end) keeps the text written up to `end`.
     char* Reserve(std::size_t n) {
-        if (store_.size() - used_ < n + kSlack) Grow(n);
-        return store_.data() + used_;
+        if (capacity_ - used_ < n + kSlack) Grow(n);
+        return store_.get() + used_;
     }
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - store_.data()); }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - store_.get()); }
     void Append(std::string_view text) {
         char* p = Reserve(text.size());
         std::memcpy(p, text.data(), text.size());
@@ -38,11 +38,17 @@ class TextBuffer {
     }
 
   private:
+    // The new room is not cleared: a page of it is touched only when text is written there.
     [[gnu::noinline]] void Grow(std::size_t n) {
-        store_.resize(std::max(store_.size() * 2, used_ + n + kSlack + 4096));
+        const std::size_t capacity = std::max(capacity_ * 2, used_ + n + kSlack + 4096);
+        std::unique_ptr<char[]> store(new char[capacity]);
+        if (used_ > 0) std::memcpy(store.get(), store_.get(), used_);
+        store_ = std::move(store);
+        capacity_ = capacity;
     }
 
-    std::string store_;  // its size is the capacity; the text is the first used_ characters
+    std::unique_ptr<char[]> store_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 
