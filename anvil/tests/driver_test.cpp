@@ -133,3 +133,25 @@ TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
 }
 
 }  // namespace anvil::test
+
+namespace anvil::test {
+
+TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
+    MemoryFiles files;
+    files.files["OpTable.def"] = KitOpTable();
+    files.files["src.asm"] = " jmp nowhere\n ldir\n";
+    richtext::Document listing, srec, hex, sde;
+    std::vector<std::string> errors, warnings;
+    auto name = [](richtext::Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
+    Hooks hooks;
+    hooks.errorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };
+    hooks.warningsLabel = [&](const std::string& t, richtext::Rgb c) { warnings.push_back(t + "@" + name(c)); };
+    ModAnvil e({listing, srec, hex, sde}, files, hooks);
+    e.OpTablePath = "OpTable.def";
+    e.Assemble("src.asm");
+    // Two passes (nothing is entered); each starts at "0" in black; the final pass counts and shows.
+    EXPECT_EQ(errors, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@160,0,0", "1@160,0,0"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@80,80,0", "1@80,80,0"}));
+}
+
+}  // namespace anvil::test
