@@ -8,7 +8,6 @@
 // be written.
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +38,14 @@ struct Arguments {
     chisel::Options options;
 };
 
+// A message on standard error, written in one piece. (The program uses no iostreams: setting
+// them up costs a short run more than its messages are worth.)
+void Say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 int UsageError(const std::string& message) {
-    std::cerr << "chisel-cli: " << message << '\n' << kUsage;
+    Say("chisel-cli: " + message + '\n' + kUsage);
     return 2;
 }
 
@@ -86,7 +91,7 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
         };
         bool ok = true;
         if (arg == "-h" || arg == "--help") {
-            std::cout << kUsage;
+            std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "-l" || arg == "--listing") {
             ok = value(a.listing);
@@ -135,7 +140,7 @@ bool Save(chisel::FileSystem& fs, const std::string& path, std::string_view byte
     if (path.empty()) return true;
     std::string error;
     if (fs.WriteAll(path, bytes, error)) return true;
-    std::cerr << "chisel-cli: cannot write " << path << ": " << error << '\n';
+    Say("chisel-cli: cannot write " + path + ": " + error + '\n');
     return false;
 }
 
@@ -149,10 +154,9 @@ int main(int argc, char** argv) {
     std::string error;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(a.input, ec)) {
-        std::cerr << "chisel-cli: cannot read input " << a.input << ": "
-                  << (std::filesystem::exists(a.input, ec) ? "not a regular file"
-                                                           : "No such file or directory")
-                  << '\n';
+        Say("chisel-cli: cannot read input " + a.input + ": " +
+            (std::filesystem::exists(a.input, ec) ? "not a regular file" : "No such file or directory") +
+            '\n');
         return 2;
     }
 
@@ -181,9 +185,7 @@ int main(int argc, char** argv) {
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
     engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
-    engine.Hooks.ShowError = [](const std::string& message) {
-        std::cerr << "chisel-cli: " << message << '\n';
-    };
+    engine.Hooks.ShowError = [](const std::string& message) { Say("chisel-cli: " + message + '\n'); };
 
     const chisel::RunResult result = engine.Run(a.input);
     if (result == chisel::RunResult::PagesFailed || result == chisel::RunResult::NoInput) return 2;
@@ -191,12 +193,12 @@ int main(int argc, char** argv) {
     // The window's address summary. Nothing read leaves the bounds crossed (FFFF, 0000): size 0.
     const std::int32_t size =
         engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
-    std::cerr << "lowest " << chisel::Hex4(engine.LowAddress) << ", highest "
-              << chisel::Hex4(engine.HighAddress) << ", size " << chisel::Hex4(size) << '\n';
+    Say("lowest " + chisel::Hex4(engine.LowAddress) + ", highest " + chisel::Hex4(engine.HighAddress) +
+        ", size " + chisel::Hex4(size) + '\n');
     if (engine.UnrecordedValues > 0) {
-        std::cerr << "chisel-cli: warning: the table of " << chisel::kOperandSymbolEntries
-                  << " operand values is full; " << engine.UnrecordedValues
-                  << " later values got no entry, so their symbols have no EQU line and no label\n";
+        Say("chisel-cli: warning: the table of " + std::to_string(chisel::kOperandSymbolEntries) +
+            " operand values is full; " + std::to_string(engine.UnrecordedValues) +
+            " later values got no entry, so their symbols have no EQU line and no label\n");
     }
 
     bool written = true;
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
         if (a.rtf) {
             written &= Save(fs, o.path, chisel::ViewFile(o.document, o.kind, chisel::TextFormat::Rtf));
         } else if (!o.file->Finish(error)) {
-            std::cerr << "chisel-cli: cannot write " << o.path << ": " << error << '\n';
+            Say("chisel-cli: cannot write " + o.path + ": " + error + '\n');
             written = false;
         }
     }

@@ -23,9 +23,10 @@ void OpcodePages::SetDefaults() {
         for (int i = 0; i < 256; ++i) {
             PageEntry& e = page[static_cast<std::size_t>(i)];
             const char name[4] = {letters[0], letters[1], kDigits[i >> 4], kDigits[i & 15]};
-            e.Mnemonic.assign(name, 4);
-            e.Operand1.assign("NULL");
-            e.Operand2.assign("NULL");
+            // Short texts are built in place and moved in: cheaper than assigning into a text.
+            e.Mnemonic = std::string(name, 4);
+            e.Operand1 = std::string("NULL", 4);
+            e.Operand2 = std::string("NULL", 4);
         }
     };
     fill(Page0, "UI");
@@ -122,9 +123,9 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
             return false;
         }
         PageEntry& e = page[HexValue(key.Text)];
-        e.Mnemonic.assign(record[1].Text);
-        e.Operand1.assign(record[2].Text);
-        e.Operand2.assign(record[3].Text);
+        e.Mnemonic = std::string(record[1].Text);
+        e.Operand1 = std::string(record[2].Text);
+        e.Operand2 = std::string(record[3].Text);
         return true;
     });
     if (problem) return problem;
