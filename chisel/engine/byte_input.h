@@ -45,30 +45,37 @@ inline void Disassembler::AddHexViewByte(const ByteText& byte) {
     ++HexViewCount;
 }
 
-// AddHexViewByte for bytes read straight from a binary input, at consecutive addresses.
+// " XX" of every byte value, and a fourth character that the next text overwrites: one
+// four-byte copy a byte.
+inline constexpr std::array<std::array<char, 4>, 256> kBlankHexPairs = [] {
+    std::array<std::array<char, 4>, 256> texts{};
+    for (std::size_t i = 0; i < 256; ++i) texts[i] = {' ', kHexPairs[2 * i], kHexPairs[2 * i + 1], ' '};
+    return texts;
+}();
+
+// AddHexViewByte for bytes read straight from a binary input, at consecutive addresses: a line
+// at a time.
 inline void Disassembler::AddHexViewBytes(const std::uint8_t* bytes, std::int32_t count, std::int32_t start) {
-    constexpr std::int32_t kStep = 1024;  // bytes written between two looks at the pending size
-    for (std::int32_t done = 0; done < count; done += kStep) {
+    std::int32_t i = 0;
+    while (i < count) {
         if (hexPending_.size() >= 4096) FlushHexView();
-        const std::int32_t n = std::min(kStep, count - done);
-        // Three characters a byte, and six more where a line starts.
-        char* p =
-            hexPending_.Reserve(static_cast<std::size_t>(n) * 3 + static_cast<std::size_t>(n / 16 + 1) * 6);
-        for (std::int32_t i = done; i < done + n; ++i) {
-            if (HexViewCount % 16 == 0) {
-                const auto a = static_cast<std::uint32_t>(start + i);
-                p[0] = '\r';
-                p[1] = '\n';
-                std::memcpy(p + 2, &kHexPairs[2 * (a >> 8)], 2);
-                std::memcpy(p + 4, &kHexPairs[2 * (a & 0xFF)], 2);
-                p += 6;
-            }
-            p[0] = ' ';
-            std::memcpy(p + 1, &kHexPairs[2 * bytes[i]], 2);
-            p += 3;
-            ++HexViewCount;
+        char* p = hexPending_.Reserve(6 + 16 * 3);
+        if (HexViewCount % 16 == 0) {
+            const auto a = static_cast<std::uint32_t>(start + i);
+            p[0] = '\r';
+            p[1] = '\n';
+            std::memcpy(p + 2, &kHexPairs[2 * (a >> 8)], 2);
+            std::memcpy(p + 4, &kHexPairs[2 * (a & 0xFF)], 2);
+            p += 6;
+        }
+        const std::int32_t n = std::min(count - i, 16 - HexViewCount % 16);
+        for (std::int32_t k = 0; k < n; ++k, p += 3) {
+            // The buffer keeps room to spare behind the reservation for the fourth character.
+            std::memcpy(p, kBlankHexPairs[bytes[i + k]].data(), 4);
         }
         hexPending_.Commit(p);
+        HexViewCount += n;
+        i += n;
     }
 }
 

@@ -148,6 +148,7 @@ class Disassembler {
         ValueForm forms[2] = {};
         std::uint8_t offsets[2] = {};  // of the values' first bytes
         std::string_view pieces[3];    // the text before, between and behind the values
+        std::size_t textSize = 0;      // of the three pieces together
     };
     void ClassifyPages();
     void RunPass(int pass, const std::string& inputName, InputKind kind);

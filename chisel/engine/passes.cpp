@@ -357,6 +357,7 @@ void Disassembler::ClassifyPages() {
         std::size_t pieceStart = at;
         auto closePiece = [&] {
             f.pieces[f.valueCount] = std::string_view(wordArena_.data() + pieceStart, at - pieceStart);
+            f.textSize += at - pieceStart;
             pieceStart = at;
         };
         auto value = [&](std::string_view separator, ValueForm form, std::uint8_t size) {
@@ -729,7 +730,7 @@ char* PutTwo(char* p, char a, char b) {
 }  // namespace
 
 // The text SymbolFor gives a value, written at `p`; the value's eight bytes are copied at once.
-char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) const {
+inline char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) const {
     if (CurrentPass == kOutputPass) {
         const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData)
                                        ? Opt.chkPrintEQUs16
@@ -924,9 +925,7 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
     TextBuffer& listing = ListingBuffer(form.blue ? kBlue : richtext::kBlack);
     std::string_view label;
     if (labelEntry >= 0) label = OperandSymbols[static_cast<std::size_t>(labelEntry)].ValueText;
-    std::size_t room = 160 + label.size();
-    for (const std::string_view& piece : form.pieces) room += piece.size();
-    char* p = listing.Reserve(room);
+    char* p = listing.Reserve(160 + label.size() + form.textSize);
     // The hex text: address, opcode and a blank, then the operand bytes, a 16-bit one high byte first.
     const auto a = static_cast<std::uint32_t>(start);
     std::memcpy(p, &kHexPairs[2 * (a >> 8)], 2);
