@@ -188,3 +188,61 @@ TEST(ChiselInput, PassThatCannotOpenTheInputIsEmptyAndTheNextTriesAgain) {
     // Pass 2 recorded nothing, so the jump target is neither a label nor an EQU.
     EXPECT_EQ(source.text(), "\tjmp\tL_0100\r\n");
 }
+
+namespace {
+// Unprefixed instructions of one, two and three bytes, a prefixed one, then nops: long enough
+// for the readers' fast way through a binary input and its end.
+const std::string kMixedProgram =
+    Bytes({0x3E, 0x05, 0x00, 0xC3, 0x00, 0x01, 0x21, 0x34, 0x12, 0x18, 0xFE, 0xED, 0xB0}) +
+    std::string(20, '\0');
+const std::vector<int> kMixedEnds = {2,  3,  6,  9,  11, 13, 14, 15, 16, 17, 18, 19, 20,
+                                     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+
+// The hex view of the first `count` bytes of a binary input at 0100.
+std::string HexViewOf(const std::string& bytes, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i % 16 == 0) text += "\r\n" + Hex4(0x0100 + i);
+        text += " " + Hex2(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
+    }
+    return text;
+}
+}  // namespace
+
+// A window looks at the engine at every yield: by then the position, the bounds, the image and the
+// hex view take in every byte of the instructions decoded so far, and no byte behind them.
+TEST(ChiselInput, ReaderStateIsCurrentAtEveryYield) {
+    Bench b;
+    std::vector<int> ends[3];
+    b.Engine.Hooks.ProcessEvents = [&] {
+        Disassembler& e = b.Engine;
+        const int end = e.NextByteAddress - 0x0100;
+        if (end == 0 || (!ends[e.CurrentPass].empty() && ends[e.CurrentPass].back() == end)) return;
+        ends[e.CurrentPass].push_back(end);
+        EXPECT_EQ(e.ByteAddress, e.NextByteAddress - 1);
+        EXPECT_EQ(e.LoadedImage[static_cast<std::size_t>(e.ByteAddress)],
+                  static_cast<unsigned char>(kMixedProgram[static_cast<std::size_t>(end - 1)]));
+        if (e.CurrentPass == kCollectPass) {
+            EXPECT_EQ(e.HighAddress, e.ByteAddress);
+            EXPECT_EQ(e.LoadedImage[static_cast<std::size_t>(e.NextByteAddress)], 0) << "read too early";
+        }
+        if (e.CurrentPass == kOutputPass) {
+            EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, end)) << end;
+        }
+    };
+    b.RunBinary(kMixedProgram);
+    for (int pass : {kCollectPass, kMarkPass, kOutputPass}) EXPECT_EQ(ends[pass], kMixedEnds) << pass;
+    EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, 33));
+}
+
+TEST(ChiselInput, StopBetweenInstructionsLeavesTheBytesBehindUnread) {
+    Bench b;
+    int yields = 0;
+    b.Engine.Hooks.ProcessEvents = [&] {
+        if (++yields == 4) b.Engine.StopRequested = true;
+    };
+    EXPECT_EQ(b.RunBinary(kMixedProgram), RunResult::Stopped);
+    EXPECT_EQ(b.Engine.HighAddress, 0x0108);  // the end of the fourth instruction
+    EXPECT_EQ(BinaryDump(b.Engine), kMixedProgram.substr(0, 9));
+    EXPECT_EQ(b.Engine.UsedSymbols(), 3);  // B_05, L_0100 and W_1234
+}
