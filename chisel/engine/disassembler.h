@@ -234,7 +234,7 @@ class Disassembler {
     std::unique_ptr<Instruction> current_;  // reused for every instruction
     PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
     std::array<PlainForm, 256> plainForms_;
-    std::string wordArena_;  // the pieces of the plain forms
+    std::string pieceArena_;  // the pieces of the plain forms
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything
     // before each call; without one, text goes over in chunks of a few kilobytes.
     TextBuffer hexPending_;

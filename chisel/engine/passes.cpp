@@ -334,10 +334,10 @@ void Disassembler::ClassifyPages() {
     std::size_t total = kPad;
     for (const PageEntry& e : Pages.Page0)
         total += e.Mnemonic.size() + e.Operand1.size() + e.Operand2.size() + 3;
-    wordArena_.assign(total, '\0');
+    pieceArena_.assign(total, '\0');
     std::size_t at = 0;
     auto put = [&](std::string_view text) {
-        std::memcpy(wordArena_.data() + at, text.data(), text.size());
+        std::memcpy(pieceArena_.data() + at, text.data(), text.size());
         at += text.size();
     };
 
@@ -356,7 +356,7 @@ void Disassembler::ClassifyPages() {
         f.lxi = w.mnemonic == Word::lxi;
         std::size_t pieceStart = at;
         auto closePiece = [&] {
-            f.pieces[f.valueCount] = std::string_view(wordArena_.data() + pieceStart, at - pieceStart);
+            f.pieces[f.valueCount] = std::string_view(pieceArena_.data() + pieceStart, at - pieceStart);
             f.textSize += at - pieceStart;
             pieceStart = at;
         };
