@@ -121,11 +121,17 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
     const int field = DumpFieldIndex + 1;
     const std::string_view text = std::string_view(DumpLine).substr(
         dumpFieldStart_[field], dumpFieldEnd_[field] - dumpFieldStart_[field]);
-    const bool allDigits =
-        !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        });
-    if (!allDigits || HexValue(text) > 0xFF) {
+    // One or two hexadecimal digits, read as they are checked.
+    int value = text.empty() || text.size() > 2 ? -1 : 0;
+    for (std::size_t k = 0; k < text.size() && value >= 0; ++k) {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        value = digit < 0 ? -1 : value * 16 + digit;
+    }
+    if (value < 0) {
         EndOfInput = true;
         ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " +
                       std::to_string(field) + " \"" + std::string(text) +
@@ -141,7 +147,7 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
     // Passed on as written, letter case included.
     byte.size = static_cast<std::uint8_t>(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) byte.text[k] = text[k];
-    byte.value = static_cast<std::uint8_t>(HexValue(text));
+    byte.value = static_cast<std::uint8_t>(value);
     ++DumpFieldIndex;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
