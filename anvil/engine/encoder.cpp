@@ -215,27 +215,20 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(t);
             break;
         }
-        case kRegOrMemData:
-        case kRegPort: {
-            const Value v = EvalExpr(second, 8);
-            const Register r = ParseRegister(first, Need::Bits8);
-            if (r.prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
-            indexPrefix(r);
-            prefix();
-            Emit(hex, op | bits345(r));
-            displacement(r);
-            Emit(hex, v);
-            break;
-        }
         case kNumber: {
             const Value b = EvalExpr(field, 3);
             prefix();
             Emit(hex, op | ((b.value_or(0) * 8) & 0x38));
             break;
         }
+        case kRegOrMemData:
+        case kRegPort:
         case kPortReg: {
-            const Value v = EvalExpr(first, 8);
-            const Register r = ParseRegister(second, Need::Bits8);
+            // Register and value (regormemdata, regport) or port and register (portreg); the value is
+            // evaluated first either way, and goes last.
+            const bool portFirst = rec.Kind == kPortReg;
+            const Value v = EvalExpr(portFirst ? first : second, 8);
+            const Register r = ParseRegister(portFirst ? second : first, Need::Bits8);
             if (r.prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
             indexPrefix(r);
             prefix();
