@@ -5,13 +5,7 @@
 
 namespace anvil::test {
 
-namespace {
-struct Case {
-    const char* source;
-    const char* bytes;
-    const char* diagnostics;
-};
-}  // namespace
+using Case = SourceCase;
 
 TEST(Directives, DataLocationAndText) {
     const Case cases[] = {
@@ -37,12 +31,7 @@ TEST(Directives, DataLocationAndText) {
         {" org 100h\nhere org 200h\n dw here", "00 02", ""},
         {" ORG 100h\n Db 1", "01", ""},
     };
-    for (const Case& c : cases) {
-        Assembly a;
-        a.run(std::string(c.source) + "\n");
-        EXPECT_EQ(a.bytes(), c.bytes) << c.source;
-        EXPECT_EQ(a.diagnostics(), c.diagnostics) << c.source;
-    }
+    for (const Case& c : cases) ExpectAssembles(c);
 }
 
 TEST(Directives, ListingColumnsOfDirectives) {
@@ -86,12 +75,7 @@ TEST(Directives, ConditionalsDoNotNestAndElseToggles) {
         {" ifz 1\n ifz 0\n db 1\n endif\n db 2", "02", ""},
         {" ifz 1\nlab db 1\n endif\n dw lab", "00 00", "-Undefined Symbol - lab"},  // skipped: no label
     };
-    for (const Case& c : cases) {
-        Assembly a;
-        a.run(std::string(c.source) + "\n");
-        EXPECT_EQ(a.bytes(), c.bytes) << c.source;
-        EXPECT_EQ(a.diagnostics(), c.diagnostics) << c.source;
-    }
+    for (const Case& c : cases) ExpectAssembles(c);
 }
 
 TEST(Directives, SkippedStatementsAreListedInOrangeWithoutAddress) {

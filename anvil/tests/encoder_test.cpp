@@ -6,18 +6,8 @@
 namespace anvil::test {
 
 namespace {
-struct Case {
-    const char* source;
-    const char* bytes;
-    const char* diagnostics;
-};
-
-void check(const std::string& table, const Case& c, bool z80 = true) {
-    Assembly a(table);
-    a.run(std::string(" org 100h\n") + c.source + "\n", z80, z80);
-    EXPECT_EQ(a.bytes(), c.bytes) << c.source;
-    EXPECT_EQ(a.diagnostics(), c.diagnostics) << c.source;
-}
+using Case = SourceCase;
+void check(const std::string& table, const Case& c, bool z80 = true) { ExpectAssembles(c, " org 100h\n", table, z80); }
 }  // namespace
 
 TEST(Encoder, ExampleTableShapes) {

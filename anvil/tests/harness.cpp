@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +36,13 @@ std::string Assembly::diagnostics() const {
         out += line;
     }
     return out;
+}
+
+void ExpectAssembles(const SourceCase& c, const std::string& prefix, const std::string& opTable, bool z80) {
+    Assembly a(opTable);
+    a.run(prefix + c.source + "\n", z80, z80);
+    EXPECT_EQ(a.bytes(), c.bytes) << c.source;
+    EXPECT_EQ(a.diagnostics(), c.diagnostics) << c.source;
 }
 
 }  // namespace anvil::test

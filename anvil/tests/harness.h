@@ -58,4 +58,15 @@ struct Assembly {
     std::string diagnostics() const;
 };
 
+// One source with the bytes it must give (as Assembly::bytes writes them) and its diagnostics.
+struct SourceCase {
+    const char* source;
+    const char* bytes;
+    const char* diagnostics;
+};
+
+// Assembles prefix + the case's source with the given table and boxes and checks both.
+void ExpectAssembles(const SourceCase& c, const std::string& prefix = "", const std::string& opTable = KitOpTable(),
+                     bool z80 = true);
+
 }  // namespace anvil::test
