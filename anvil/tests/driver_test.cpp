@@ -44,23 +44,18 @@ TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
 }
 
 TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
-    Assembly a;
-    a.run(" org 100h\n nop\n");  // warm up: the engine is reused below
-    Hooks hooks;
-    MemoryFiles& files = a.files;
-    richtext::Document listing, srec, hex, sde;
     ModAnvil* engine = nullptr;
-    hooks.yield = [&] { engine->AbortRequested = true; };
-    ModAnvil e({listing, srec, hex, sde}, files, hooks);
-    engine = &e;
-    e.OpTablePath = "OpTable.def";
-    const RunResult r = e.Assemble("src.asm");
-    EXPECT_EQ(r.status, RunStatus::Stopped);
-    EXPECT_EQ(r.passes, 1);
-    EXPECT_EQ(listing.text(), "");
-    EXPECT_EQ(srec.text(), "");
-    EXPECT_EQ(hex.text(), "");
-    EXPECT_EQ(sde.text(), "");
+    Hooks hooks;
+    hooks.yield = [&] { engine->AbortRequested = true; };  // Stop pressed during the first statement
+    Assembly a(KitOpTable(), hooks);
+    engine = &a.engine;
+    a.run(" org 100h\n nop\n");
+    EXPECT_EQ(a.result.status, RunStatus::Stopped);
+    EXPECT_EQ(a.result.passes, 1);
+    EXPECT_EQ(a.listing.text(), "");
+    EXPECT_EQ(a.srec.text(), "");
+    EXPECT_EQ(a.hex.text(), "");
+    EXPECT_EQ(a.sde.text(), "");
 }
 
 TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
@@ -137,18 +132,13 @@ TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
 namespace anvil::test {
 
 TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
-    MemoryFiles files;
-    files.files["OpTable.def"] = KitOpTable();
-    files.files["src.asm"] = " jmp nowhere\n ldir\n";
-    richtext::Document listing, srec, hex, sde;
     std::vector<std::string> errors, warnings;
     auto name = [](richtext::Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
     Hooks hooks;
     hooks.errorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };
     hooks.warningsLabel = [&](const std::string& t, richtext::Rgb c) { warnings.push_back(t + "@" + name(c)); };
-    ModAnvil e({listing, srec, hex, sde}, files, hooks);
-    e.OpTablePath = "OpTable.def";
-    e.Assemble("src.asm");
+    Assembly a(KitOpTable(), hooks);
+    a.run(" jmp nowhere\n ldir\n", false, false);
     // Two passes (nothing is entered); each starts at "0" in black; the final pass counts and shows.
     EXPECT_EQ(errors, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@160,0,0", "1@160,0,0"}));
     EXPECT_EQ(warnings, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@80,80,0", "1@80,80,0"}));

@@ -37,10 +37,12 @@ inline const char* const kExampleOpTable =
 struct Assembly {
     MemoryFiles files;
     richtext::Document listing, srec, hex, sde;
-    ModAnvil engine{{listing, srec, hex, sde}, files};
+    ModAnvil engine;
     RunResult result;
 
-    explicit Assembly(const std::string& opTable = KitOpTable()) {
+    // hooks stand for the window (a yield callback may set engine.AbortRequested, as Stop does).
+    explicit Assembly(const std::string& opTable = KitOpTable(), Hooks hooks = {})
+        : engine({listing, srec, hex, sde}, files, std::move(hooks)) {
         files.files["OpTable.def"] = opTable;
         engine.OpTablePath = "OpTable.def";
     }

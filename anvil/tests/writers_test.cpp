@@ -78,23 +78,18 @@ TEST(Writers, BinaryImageFillsGapsWithZeros) {
 }
 
 TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
-    MemoryFiles files;
-    files.files["OpTable.def"] = KitOpTable();
-    files.files["src.asm"] = " org 100h\n db 1,2\n db 3\n db 4\n";
-    richtext::Document listing, srec, hex, sde;
     int statements = 0;
     ModAnvil* engine = nullptr;
     Hooks hooks;
     hooks.yield = [&] {  // Stop pressed while the second statement of the final pass is listed
         if (engine->PassNumber == 0 && ++statements == 2) engine->AbortRequested = true;
     };
-    ModAnvil e({listing, srec, hex, sde}, files, hooks);
-    engine = &e;
-    e.OpTablePath = "OpTable.def";
-    const RunResult r = e.Assemble("src.asm");
-    EXPECT_EQ(r.status, RunStatus::Stopped);
-    EXPECT_EQ(hex.text(), ":020100000102FA\r\n:0000000000");
-    EXPECT_EQ(listing.text().find("Statistics"), std::string::npos);
+    Assembly a(KitOpTable(), hooks);
+    engine = &a.engine;
+    a.run(" org 100h\n db 1,2\n db 3\n db 4\n");
+    EXPECT_EQ(a.result.status, RunStatus::Stopped);
+    EXPECT_EQ(a.hex.text(), ":020100000102FA\r\n:0000000000");
+    EXPECT_EQ(a.listing.text().find("Statistics"), std::string::npos);
 }
 
 }  // namespace anvil::test
