@@ -1,0 +1,67 @@
+// Intel HEX records read for keying in, and the monitor's key strokes that store them.
+#include "intelhex.h"
+
+#include <cstdio>
+#include <istream>
+#include <stdexcept>
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<HexRecord> ParseIntelHex(std::istream& in) {
+    std::vector<HexRecord> records;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        auto fail = [&](const std::string& why) {
+            throw std::runtime_error("line " + std::to_string(number) + ": " + why);
+        };
+        if (line[first] != ':') fail("not an Intel HEX record");
+        std::vector<uint8_t> bytes;
+        for (size_t i = first + 1; i < line.size(); i += 2) {
+            int hi = HexDigit(line[i]), lo = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
+            if (hi < 0 || lo < 0) fail("bad hex digits");
+            bytes.push_back(uint8_t(hi * 16 + lo));
+        }
+        // The board's recorder ends a block with a type-01 record that holds the last data bytes and,
+        // behind them, the stream's own checksum byte: a saved recording can be keyed in again.
+        const uint8_t type = bytes.size() > 3 ? bytes[3] : 0xFF;
+        const size_t streamChecksum = type == 0x01 && bytes.size() == size_t(bytes[0]) + 6 ? 1 : 0;
+        if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5 + streamChecksum) fail("wrong record length");
+        uint8_t sum = 0;
+        for (uint8_t b : bytes) sum = uint8_t(sum + b);
+        if (sum != 0) fail("checksum error");
+        if (type != 0x00 && type != 0x01) fail("unsupported record type " + std::to_string(type));
+        HexRecord record;
+        record.Address = uint16_t(bytes[1] << 8 | bytes[2]);
+        record.Data.assign(bytes.begin() + 4, bytes.begin() + 4 + bytes[0]);
+        if (!record.Data.empty()) records.push_back(std::move(record));
+        if (type == 0x01) break;
+    }
+    return records;
+}
+
+std::string KeysForRecords(const std::vector<HexRecord>& records) {
+    std::string keys;
+    char text[8];
+    for (const HexRecord& r : records) {
+        std::snprintf(text, sizeof text, "%04X@", unsigned(r.Address));
+        keys += text;
+        for (uint8_t b : r.Data) {
+            std::snprintf(text, sizeof text, "%02XW", unsigned(b));
+            keys += text;
+        }
+    }
+    return keys;
+}
+
