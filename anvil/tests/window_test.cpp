@@ -60,13 +60,14 @@ const QString kGolden = QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golde
 
 class Window : public ::testing::Test {
   protected:
-    Window() {
+    explicit Window(std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16)) {
         ensureApp();
         dialogs.unexpected = [](const QString& what) {
             ADD_FAILURE() << "unexpected " << what.toStdString();
         };
         FrmAssembler::Options o;
         o.useSettings = false;
+        o.pumpInterval = pumpInterval;
         o.opTablePath = binDir() + QStringLiteral("/OpTable.def");
         w = std::make_unique<FrmAssembler>(dialogs, o);
         w->show();
@@ -107,6 +108,12 @@ class Window : public ::testing::Test {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     std::unique_ptr<FrmAssembler> w;
+};
+
+// Events processed after every statement, so that a test acts at a statement of its choice.
+class WindowRun : public Window {
+  protected:
+    WindowRun() : Window(std::chrono::nanoseconds(0)) {}
 };
 
 }  // namespace
@@ -389,8 +396,8 @@ TEST_F(Window, FailedSavesAndDialogsShowTheErrorBoxAndWriteNothing) {
     EXPECT_TRUE(w->cmdSave->isEnabled());
 }
 
-TEST_F(Window, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
-    w->txtInFile->setText(bigSource(100000));
+TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
+    w->txtInFile->setText(bigSource(3000));
     std::int32_t counterAtStop = -1;
     bool disabledDuringRun = false, busyPointer = false;
     during(
@@ -427,8 +434,8 @@ TEST_F(Window, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
-TEST_F(Window, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
-    w->txtInFile->setText(bigSource(100000));
+TEST_F(WindowRun, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
+    w->txtInFile->setText(bigSource(3000));
     during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x400; },
            [&] { w->stop(); });
     w->cmdAssemble->click();
@@ -438,12 +445,12 @@ TEST_F(Window, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
     ASSERT_FALSE(srec.empty());
     EXPECT_EQ(srec.substr(srec.rfind('\n', srec.size() - 3) + 1, 2), "S9")
         << "the end record closes the text";
-    EXPECT_LT(w->listing().lineCount(), 100000u);
-    EXPECT_NE(w->listing().text().find("statement 1000"), std::string::npos);
+    EXPECT_LT(w->listing().lineCount(), 3000u);
+    EXPECT_NE(w->listing().text().find("statement 700"), std::string::npos);
 }
 
-TEST_F(Window, ClosingDuringARunStopsItAndClosesAfterwards) {
-    w->txtInFile->setText(bigSource(100000));
+TEST_F(WindowRun, ClosingDuringARunStopsItAndClosesAfterwards) {
+    w->txtInFile->setText(bigSource(3000));
     during([&] { return w->engine().LocationCounter > 0x200; }, [&] { w->close(); });
     w->cmdAssemble->click();
     EXPECT_TRUE(w->engine().AbortRequested);

@@ -32,7 +32,6 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kViewsTopTwips = 1920;
 constexpr int kPathTopTwips = 1560;
 constexpr int kPathHeightTwips = 375;
-constexpr auto kPumpInterval = std::chrono::milliseconds(16);
 
 const char* const kProject = "prjAnvil";
 const char* const kInputFilter =
@@ -368,7 +367,7 @@ void FrmAssembler::refreshViews() {
 
 void FrmAssembler::pumpEvents(bool force) {
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastPump_ < kPumpInterval) return;
+    if (!force && now - lastPump_ < options_.pumpInterval) return;
     applyCounterLabels();
     refreshViews();
     const auto start = std::chrono::steady_clock::now();

@@ -45,6 +45,9 @@ class FrmAssembler : public QMainWindow {
     struct Options {
         bool useSettings = true;  // keep the path and the choices in QSettings
         QString opTablePath;      // empty: OpTable.def found beside the program
+        // Events are processed when this much time has passed since the last time (tests that
+        // act at a given statement use 0).
+        std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16);
     };
     explicit FrmAssembler(richtext_qt::Dialogs& dialogs, Options options);
     explicit FrmAssembler(richtext_qt::Dialogs& dialogs) : FrmAssembler(dialogs, Options{}) {}
