@@ -19,6 +19,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/hex_text.h"
 #include "output/object_writers.h"
 #include "richtext/writers.h"
@@ -452,6 +456,11 @@ void FrmAssembler::assemble() {
                                          QString::fromStdString(HexDigits(size, 4)));
         showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
     }
+    // The room reserved for the run is given back: the views keep only what they hold.
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->shrinkToFit();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     applyCounterLabels();
     refreshViews();
     unsetCursor();
