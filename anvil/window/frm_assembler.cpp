@@ -391,6 +391,8 @@ void FrmAssembler::assemble() {
     lblMAX->clear();
     lblSizeBytes->clear();
     setCursor(Qt::WaitCursor);
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+        v->viewport()->setCursor(Qt::WaitCursor);
     for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->clear();
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
@@ -464,6 +466,8 @@ void FrmAssembler::assemble() {
     applyCounterLabels();
     refreshViews();
     unsetCursor();
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+        v->viewport()->setCursor(Qt::IBeamCursor);
     SetControlsEnabled(true);
     running_ = false;
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
