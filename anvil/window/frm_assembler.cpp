@@ -218,6 +218,7 @@ void FrmAssembler::buildControls() {
     txtInFile->setToolTip(QStringLiteral("Double click to Open File"));
     txtInFile->installEventFilter(this);
     txtInFile->setCursor(Qt::IBeamCursor);
+    txtInFile->setAcceptDrops(false);  // a file dropped on it goes to the window, which takes its path
 
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
