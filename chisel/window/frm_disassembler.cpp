@@ -46,10 +46,6 @@ constexpr int kClientWidthTwips = 11595;
 constexpr int kClientHeightTwips = 4605;
 constexpr int kViewsTopTwips = 1560;
 
-// Events go through about sixty times a second during a run: often enough that Stop and the
-// repaints feel immediate, seldom enough that a run costs little more than without a window.
-constexpr qint64 kEventIntervalNs = 16'000'000;
-
 const QString kComponent = QStringLiteral("prjChisel");
 
 const QString kOpenFilter = QStringLiteral(
@@ -91,7 +87,7 @@ FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
     engine_.PageFolder = LocalName(pageFolder);
     engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
     engine_.Hooks.ProcessEvents = [this] {
-        if (runClock_.nsecsElapsed() - lastEventsNs_ >= kEventIntervalNs) ProcessEventsDuringRun();
+        if (runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs) ProcessEventsDuringRun();
     };
 
     CreateControls();
@@ -112,8 +108,8 @@ void FrmDisAssembler::CreateControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     client_->installEventFilter(this);  // the resize rule
-    // The design's small dialog font; the views have their own.
-    QFont small = font();
+    // The design's small dialog font (8 points, Arial's widths); the views have their own.
+    QFont small(QStringLiteral("Liberation Sans"));
     small.setPixelSize(11);
     client_->setFont(small);
 
@@ -227,6 +223,14 @@ void FrmDisAssembler::CreateControls() {
     lblSize = label("lblSize", QString());
     Place(lblSize, 5640, 2280, 975, 375);
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
+
+    // The design's widths were measured for another font: a caption that does not fit keeps its
+    // place and grows to the right, as far as it needs.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{optList, optSource, optHex, optBin, optText, optRTF, optBinary,
+                                         chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
+                                         chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
 
     auto view = [this](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);

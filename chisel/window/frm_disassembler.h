@@ -82,6 +82,10 @@ class FrmDisAssembler final : public QMainWindow {
     const richtext::Document& ListingDocument() const { return listing_; }
     const richtext::Document& SourceDocument() const { return source_; }
     const richtext::Document& HexDocument() const { return hex_; }
+    // Events go through about sixty times a second during a run: often enough that Stop and the
+    // repaints feel immediate, seldom enough that a run costs little more than without a window.
+    // (A test sets 0 to reach the window after every instruction.)
+    qint64 EventIntervalNs = 16'000'000;
     // Called at every event-processing point of a run, after the events went through (tests).
     std::function<void()> AfterEvents;
 
