@@ -201,6 +201,54 @@ TEST_F(ViewTest, PcKeyboardHoldsTheKeypadKeyWhileDown) {
     EXPECT_EQ(Rows(Doc), kReleased);
 }
 
+TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
+    Doc.WriteMemory(0x83F8, 0x7F);
+    Doc.OnCpuStartStop();
+    View.show();
+    QTest::mouseClick(&View, Qt::LeftButton, {}, artwork::kSwitch2.center());
+    QTest::mouseMove(&View, CKestrelView::CellOfKey('C').center());
+    QImage page(artwork::kBoardWidth, artwork::kBoardHeight, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    View.Draw(painter);
+    painter.end();
+    int other = 0;
+    const QRect key = CKestrelView::CellOfKey('C');
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QPoint at(x, y);
+            if (artwork::kSwitch2.contains(at) || QRect(444, 30, 30, 47).contains(at)) continue;
+            if (page.pixelColor(at) != Qt::white &&
+                !(key.contains(at) && !key.adjusted(1, 1, -1, -1).contains(at)))
+                ++other;
+        }
+    EXPECT_EQ(other, 0);  // no board picture
+    EXPECT_GT(LedPixels(page, QRect(444, 30, 30, 47)), 50);
+    EXPECT_EQ(page.copy(artwork::kSwitch2), artwork::SwitchImage());
+    EXPECT_EQ(page.pixelColor(key.topLeft()), QColor(255, 85, 85));
+}
+
+TEST_F(ViewTest, KeyboardKeyLetGoWhenTheFocusLeaves) {
+    View.show();
+    View.setFocus();
+    QTest::keyPress(&View, Qt::Key_7, Qt::NoModifier);
+    EXPECT_EQ(Rows(Doc), (KeyRows{0x7F, 0xFF, 0xFF}));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&View, &out);
+    EXPECT_EQ(Rows(Doc), kReleased);
+    EXPECT_TRUE(View.Highlight().isEmpty());
+}
+
+TEST(Sounds, WithoutADeviceEverythingStaysSilentAndReturns) {
+    QtSoundDevice sound;  // the test host may or may not have an audio output; neither may block
+    sound.PlayWave(StartupWave());
+    sound.PlayWave(ClickWave());
+    sound.PlayWave(QByteArray("not a wave"));
+    sound.Tone(1200, 20);
+    sound.Tone(1500, 20);
+    SUCCEED();
+}
+
 TEST(Sounds, WaveFilesOfTheClickAndTheStartUp) {
     const WaveData click = ReadWave(ClickWave());
     EXPECT_EQ(click.SampleRate, 22050);

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -301,6 +302,19 @@ TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
     Frame = MakeFrame();
     EXPECT_EQ(Frame->RecentFiles().size(), 4);
     EXPECT_FALSE(Frame->Action(ID_FILE_MRU_FILE1)->isVisible());
+}
+
+TEST_F(FrameTest, DroppedFileOpensAsTheDocument) {
+    Write(Temp("dropped.kst"), "");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Temp("dropped.kst"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame.get(), &drop);
+    EXPECT_EQ(Frame->windowTitle(), "dropped.kst - Kestrel");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("dropped.kst")}));
 }
 
 TEST_F(FrameTest, ClockChoiceIsKeptInTheSettings) {

@@ -194,6 +194,18 @@ void CKestrelView::keyReleaseEvent(QKeyEvent* event) {
     Doc.SetKey(0);
 }
 
+// A key held from the PC keyboard is let go when the keyboard goes to another window, which would
+// otherwise keep its release.
+void CKestrelView::focusOutEvent(QFocusEvent* event) {
+    if (KeyboardKey != 0) {
+        KeyboardKey = 0;
+        Pressed = false;
+        SetHighlight({});
+        Doc.SetKey(0);
+    }
+    QWidget::focusOutEvent(event);
+}
+
 bool CKestrelView::UpdateCounters() {
     const auto now = std::chrono::steady_clock::now();
     const uint64_t instructions = Doc.instructions(), tstates = Doc.tstates();
