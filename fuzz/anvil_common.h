@@ -12,7 +12,7 @@
 namespace fuzz {
 
 class MemoryFiles final : public anvil::FileReader {
-public:
+  public:
     std::map<std::string, std::string> files;
     std::optional<std::string> read(const std::string& path) const override {
         const auto it = files.find(path);
@@ -42,7 +42,8 @@ struct Assembly {
 // gaps that ds leaves, which the binary image writes as zeros).
 inline void CheckObjectTexts(const Assembly& a) {
     const anvil::ModAnvil& e = a.engine;
-    FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF, Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
+    FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
+               Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
     if (a.result.status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
     const Bytes ihex = ReadIntelHexText(a.hex.text());
     FUZZ_CHECK(ihex.ok, ihex.why);
@@ -53,12 +54,14 @@ inline void CheckObjectTexts(const Assembly& a) {
         FUZZ_CHECK(address <= 0xFFFF && std::int32_t(address) >= e.LowestAddress &&
                        std::int32_t(address) <= e.HighestAddress,
                    "record byte at " + Hex(address) + " outside the image bounds");
-        FUZZ_CHECK(e.MemoryImage[address] == value, "image byte at " + Hex(address) + " differs from the Intel HEX text");
+        FUZZ_CHECK(e.MemoryImage[address] == value,
+                   "image byte at " + Hex(address) + " differs from the Intel HEX text");
     }
     for (std::int32_t address = e.LowestAddress; address <= e.HighestAddress; ++address) {
         if (ihex.at.count(std::uint32_t(address)) == 0)
-            FUZZ_CHECK(e.MemoryImage[std::size_t(address)] == 0,
-                       "the binary image holds a byte at " + Hex(std::uint32_t(address)) + " that no record gives");
+            FUZZ_CHECK(
+                e.MemoryImage[std::size_t(address)] == 0,
+                "the binary image holds a byte at " + Hex(std::uint32_t(address)) + " that no record gives");
     }
 }
 

@@ -10,7 +10,8 @@
 
 namespace fuzz {
 
-inline const char* const kPageNames[5] = {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops", "PageFD.ops"};
+inline const char* const kPageNames[5] = {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops",
+                                          "PageFD.ops"};
 
 inline const std::string& ShippedPage(int index) {
     static const std::string pages[5] = {
@@ -31,7 +32,8 @@ struct Chisel {
         engine.PageFolder = "pages";
         engine.Hooks.ShowError = [this](const std::string& m) { errors += m + "\n"; };
     }
-    chisel::RunResult Run(const std::string& name, const std::string& bytes, const std::string& offset = "0100") {
+    chisel::RunResult Run(const std::string& name, const std::string& bytes,
+                          const std::string& offset = "0100") {
         files.Files[name] = bytes;
         engine.OffsetText = offset;
         return engine.Run(name);

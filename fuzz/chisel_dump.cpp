@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Chisel again;
     const std::string saved = chisel::ViewFile(c.hex, chisel::ViewKind::Hex, chisel::TextFormat::Plain);
     FUZZ_CHECK(again.Run("again.ddump", saved) == chisel::RunResult::Done, again.errors);
-    FUZZ_CHECK(chisel::BinaryDump(again.engine) == image, "the saved dump reads back as other bytes:\n" + saved);
+    FUZZ_CHECK(chisel::BinaryDump(again.engine) == image,
+               "the saved dump reads back as other bytes:\n" + saved);
     FUZZ_CHECK(again.listing.text() == c.listing.text(), "the saved dump disassembles otherwise:\n" + saved);
     return 0;
 }

@@ -15,13 +15,13 @@
 namespace fuzz {
 
 // A property that must hold for every input: a broken one is reported like a crash.
-#define FUZZ_CHECK(cond, what)                                                                   \
-    do {                                                                                         \
-        if (!(cond)) {                                                                           \
+#define FUZZ_CHECK(cond, what)                                                                      \
+    do {                                                                                            \
+        if (!(cond)) {                                                                              \
             std::fprintf(stderr, "property broken at %s:%d: %s\n  %s\n", __FILE__, __LINE__, #cond, \
-                         std::string(what).c_str());                                            \
-            std::abort();                                                                        \
-        }                                                                                        \
+                         std::string(what).c_str());                                                \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (0)
 
 inline std::string ReadFile(const std::string& path) {
@@ -36,7 +36,9 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // The source tree, for the opcode table and the page files (fixed at configure time).
-inline std::string SourcePath(const std::string& relative) { return std::string(KIT_SOURCE_DIR) + "/" + relative; }
+inline std::string SourcePath(const std::string& relative) {
+    return std::string(KIT_SOURCE_DIR) + "/" + relative;
+}
 
 // The bytes an object text puts into memory, in the order of its records (a later record wins).
 struct Bytes {
@@ -80,7 +82,8 @@ inline Bytes ReadIntelHexText(std::string_view text) {
     const auto lines = Lines(text);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
-        const std::vector<int> p = line.size() >= 11 && line[0] == ':' ? PairsOf(line.substr(1)) : std::vector<int>{};
+        const std::vector<int> p =
+            line.size() >= 11 && line[0] == ':' ? PairsOf(line.substr(1)) : std::vector<int>{};
         if (p.size() < 5 || int(p.size()) != p[0] + 5 || p[3] != 0) {
             b.ok = false;
             b.why = "malformed Intel HEX record " + std::string(line);
@@ -110,8 +113,9 @@ inline Bytes ReadSRecordText(std::string_view text) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = lines[n];
         const bool last = n + 1 == lines.size();
-        const std::vector<int> p =
-            line.size() >= 10 && line.substr(0, 2) == (last ? "S9" : "S1") ? PairsOf(line.substr(2)) : std::vector<int>{};
+        const std::vector<int> p = line.size() >= 10 && line.substr(0, 2) == (last ? "S9" : "S1")
+                                       ? PairsOf(line.substr(2))
+                                       : std::vector<int>{};
         if (p.size() < 4 || int(p.size()) != p[0] + 1) {
             b.ok = false;
             b.why = "malformed S-record " + std::string(line);
@@ -126,7 +130,8 @@ inline Bytes ReadSRecordText(std::string_view text) {
         }
         if (last) break;
         const std::uint32_t address = std::uint32_t(p[1] * 256 + p[2]);
-        for (std::size_t i = 3; i + 1 < p.size(); ++i) b.at[address + std::uint32_t(i - 3)] = std::uint8_t(p[i]);
+        for (std::size_t i = 3; i + 1 < p.size(); ++i)
+            b.at[address + std::uint32_t(i - 3)] = std::uint8_t(p[i]);
     }
     return b;
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(back.size() == records.size(), "record count");
     for (std::size_t i = 0; i < back.size(); ++i)
-        FUZZ_CHECK(back[i].Address == records[i].Address && back[i].Data == records[i].Data, "record " + std::to_string(i));
+        FUZZ_CHECK(back[i].Address == records[i].Address && back[i].Data == records[i].Data,
+                   "record " + std::to_string(i));
 
     const std::string strokes = KeysForRecords(records);
     FUZZ_CHECK(strokes.size() == keys, "key count");

@@ -12,9 +12,9 @@ namespace {
 
 std::string Run(const std::string& keys) {
     std::ostringstream out, err;
-    const int rc = RunKestrelCli(
-        {"--keys", keys, "--key-steps", "1500", "--steps", "20000", "--display", "--dump", "8000:32", "--dump", "0300:16"},
-        out, err);
+    const int rc = RunKestrelCli({"--keys", keys, "--key-steps", "1500", "--steps", "20000", "--display",
+                                  "--dump", "8000:32", "--dump", "0300:16"},
+                                 out, err);
     FUZZ_CHECK(rc == 0 && err.str().empty(), "exit " + std::to_string(rc) + ": " + err.str());
     return out.str();
 }
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(i > 0 && display[i - 1] != '.', display);
             continue;
         }
-        FUZZ_CHECK(std::string_view("0123456789AbCdEFHLPUron-_ ?").find(display[i]) != std::string_view::npos, display);
+        FUZZ_CHECK(std::string_view("0123456789AbCdEFHLPUron-_ ?").find(display[i]) != std::string_view::npos,
+                   display);
         ++digits;
     }
     FUZZ_CHECK(digits == 8, "display line \"" + display + "\"");
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c == ' ' || c == '\t') continue;
         plain += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
     }
-    if (plain != keys) FUZZ_CHECK(Run(plain) == out, "\"" + keys + "\" and \"" + plain + "\" differ:\n" + out);
+    if (plain != keys)
+        FUZZ_CHECK(Run(plain) == out, "\"" + keys + "\" and \"" + plain + "\" differ:\n" + out);
     return 0;
 }

@@ -43,14 +43,16 @@ struct Reading {
 };
 
 std::size_t Number(const std::string& s, std::size_t& i) {
-    FUZZ_CHECK(i < s.size() && s[i] >= '0' && s[i] <= '9', "a number expected at " + std::to_string(i) + ": " + s);
+    FUZZ_CHECK(i < s.size() && s[i] >= '0' && s[i] <= '9',
+               "a number expected at " + std::to_string(i) + ": " + s);
     std::size_t v = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + std::size_t(s[i++] - '0');
     return v;
 }
 
 Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
-    for (unsigned char c : rtf) FUZZ_CHECK((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n', "a raw byte in the RTF");
+    for (unsigned char c : rtf)
+        FUZZ_CHECK((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n', "a raw byte in the RTF");
     int depth = 0;
     for (std::size_t i = 0; i < rtf.size(); ++i) {
         if (rtf[i] == '\\') {
@@ -120,12 +122,14 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
             put('\t');
             i += 5;
         } else if (rtf.compare(i, 2, "\\'") == 0 && i + 4 <= end) {
-            const int hi = fuzz::HexDigit(char(std::toupper(rtf[i + 2]))), lo = fuzz::HexDigit(char(std::toupper(rtf[i + 3])));
+            const int hi = fuzz::HexDigit(char(std::toupper(rtf[i + 2]))),
+                      lo = fuzz::HexDigit(char(std::toupper(rtf[i + 3])));
             FUZZ_CHECK(hi >= 0 && lo >= 0, "a hex escape");
             put(char(hi * 16 + lo));
             i += 4;
         } else {
-            FUZZ_CHECK(rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}', "an unknown control word");
+            FUZZ_CHECK(rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}',
+                       "an unknown control word");
             put(rtf[i + 1]);
             i += 2;
         }
@@ -140,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in{data, size};
     const bool withColors = (in.byte() & 1) == 0;
     richtext::Document doc;
-    std::string text;          // the model: the characters
+    std::string text;         // the model: the characters
     std::vector<Rgb> colors;  // and the colour of each
     Rgb current{};
     std::size_t point = 0;
@@ -151,7 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     while (in.more()) {
         switch (in.byte() % 6) {
-            case 0: current = in.color(); doc.setColor(current); break;
+            case 0:
+                current = in.color();
+                doc.setColor(current);
+                break;
             case 1: {
                 const std::string t = in.text();
                 doc.append(t);
@@ -199,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(runs[k].start < doc.runEnd(k), "an empty run");
         FUZZ_CHECK(k == 0 || !(runs[k].color == runs[k - 1].color), "adjacent runs of one colour");
     }
-    for (std::size_t p = 0; p < text.size(); ++p) FUZZ_CHECK(doc.colorAt(p) == colors[p], "colour at " + std::to_string(p));
+    for (std::size_t p = 0; p < text.size(); ++p)
+        FUZZ_CHECK(doc.colorAt(p) == colors[p], "colour at " + std::to_string(p));
 
     std::ostringstream plain;
     richtext::writePlain(doc, plain);

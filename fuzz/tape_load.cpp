@@ -20,7 +20,9 @@ struct QuickTones final : ToneSink {
     void Tone(int, int) override { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void CheckLoad(const std::string& text) {
     QuickTones tones;
@@ -49,7 +51,8 @@ void CheckLoad(const std::string& text) {
     // A saved line longer than Load reads (a long line marked as a checksum error) ends the reading.
     for (const std::string& line : lines)
         if (line.size() + 2 > std::size_t(CTapefile::kMaxLoadLine)) return;
-    FUZZ_CHECK(reloaded.size() == lines.size(), "a saved tape loads back to another number of lines:\n" + saved.str());
+    FUZZ_CHECK(reloaded.size() == lines.size(),
+               "a saved tape loads back to another number of lines:\n" + saved.str());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // The checksum covers hex digit pairs up to a blank: a line without blanks and with whole
         // pairs is saved with a checksum that Load accepts, so it comes back as it was.
@@ -100,11 +103,13 @@ void CheckStream(const std::uint8_t* data, std::size_t size) {
         try {
             records = ParseIntelHex(in);
         } catch (const std::exception& e) {
-            FUZZ_CHECK(false, std::string("a recorded stream does not read back: ") + e.what() + "\n" + ownLines);
+            FUZZ_CHECK(false,
+                       std::string("a recorded stream does not read back: ") + e.what() + "\n" + ownLines);
         }
         std::vector<std::uint8_t> data16;
         for (const HexRecord& r : records) {
-            FUZZ_CHECK(r.Address == std::uint16_t(start + int(data16.size())), "record address " + fuzz::Hex(r.Address));
+            FUZZ_CHECK(r.Address == std::uint16_t(start + int(data16.size())),
+                       "record address " + fuzz::Hex(r.Address));
             data16.insert(data16.end(), r.Data.begin(), r.Data.end());
         }
         bytes.pop_back();  // the stream's checksum byte
