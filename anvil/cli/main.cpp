@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
+#include "richtext/files.h"
 #include "richtext/writers.h"
 
 namespace {
@@ -32,40 +34,6 @@ int fail(const std::string& message) {
     return 2;
 }
 
-std::filesystem::path programDir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : exe.parent_path();
-}
-
-// Writes through a temporary file in the same folder, so a failed write leaves no half file behind.
-template <typename Write>
-bool saveFile(const std::string& path, Write write, std::string& error) {
-    const std::string temp = path + ".anvil-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot write " + path;
-            return false;
-        }
-        write(out);
-        out.flush();
-        if (!out) {
-            error = "cannot write " + path;
-            std::filesystem::remove(temp);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp);
-        error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +41,8 @@ int main(int argc, char** argv) {
     std::string source, opTable;
     bool rtf = false, sde = false, z80 = false, z180 = false, allPasses = false;
     const std::map<std::string, std::string> fileOptions = {
-        {"-l", "listing"}, {"--listing", "listing"}, {"-s", "srec"}, {"--srec", "srec"},
-        {"-x", "hex"},     {"--hex", "hex"},         {"-d", "debug"}, {"--debug-text", "debug"},
+        {"-l", "listing"}, {"--listing", "listing"}, {"-s", "srec"},           {"--srec", "srec"},
+        {"-x", "hex"},     {"--hex", "hex"},         {"-d", "debug"},          {"--debug-text", "debug"},
         {"-b", "bin"},     {"--bin", "bin"},         {"--optable", "optable"},
     };
     for (int i = 1; i < argc; ++i) {
@@ -116,8 +84,8 @@ int main(int argc, char** argv) {
     }
     if (source.empty()) return fail(std::string("no source file\n") + kUsage);
 
-    // Freed memory stays with the process for reuse: every pass reads the source anew, and the
-    // views grow to a few times its size.
+        // Freed memory stays with the process for reuse: every pass reads the source anew, and the
+        // views grow to a few times its size.
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
@@ -131,7 +99,12 @@ int main(int argc, char** argv) {
     }
     anvil::DiskFiles files;
     anvil::ModAnvil engine({listing, srec, hex, sdeView}, files);
-    engine.OpTablePath = opTable.empty() ? (programDir() / "OpTable.def").string() : opTable;
+    if (opTable.empty()) {
+        const std::string program = richtext::ProgramPath(argv[0]);
+        opTable = richtext::FindDataFile("OpTable.def", program);
+        if (opTable.empty()) opTable = richtext::DataFileCandidates("OpTable.def", program).front();
+    }
+    engine.OpTablePath = opTable;
     engine.chkZ80 = z80;
     engine.chkz180 = z180;
     engine.chkAllPasses = allPasses;
@@ -145,32 +118,40 @@ int main(int argc, char** argv) {
     listingStyle.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
     const richtext::RtfStyle plainStyle;
     const std::map<std::string, std::pair<const richtext::Document*, const richtext::RtfStyle*>> views = {
-        {"listing", {&listing, &listingStyle}}, {"srec", {&srec, &plainStyle}},
-        {"hex", {&hex, &plainStyle}},           {"debug", {&sdeView, &plainStyle}},
+        {"listing", {&listing, &listingStyle}},
+        {"srec", {&srec, &plainStyle}},
+        {"hex", {&hex, &plainStyle}},
+        {"debug", {&sdeView, &plainStyle}},
     };
-    std::string error;
+    // Every output is written in full before any replaces its file: a run that cannot write one of
+    // them leaves all of them as they were.
+    std::vector<std::unique_ptr<richtext::PendingFile>> saves;
     for (const auto& [kind, path] : outputs) {
-        bool ok;
+        auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path));
+        if (!file.Open()) return fail(file.error());
+        std::ostream& out = file.Stream();
         if (kind == "bin") {
-            ok = saveFile(path, [&](std::ostream& out) {
-                anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress, out);
-            }, error);
+            anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress,
+                                    out);
         } else {
             const auto& [doc, style] = views.at(kind);
-            ok = saveFile(path, [&](std::ostream& out) {
-                if (rtf) richtext::writeRtf(*doc, *style, out);
-                else richtext::writePlain(*doc, out);
-            }, error);
+            if (rtf)
+                richtext::writeRtf(*doc, *style, out);
+            else
+                richtext::writePlain(*doc, out);
         }
-        if (!ok) return fail(error);
+        out.flush();
+        if (!file.error().empty()) return fail(file.error());
     }
+    for (auto& file : saves)
+        if (std::string error = file->Commit(); !error.empty()) return fail(error);
 
     const std::int64_t size = engine.LowestAddress > engine.HighestAddress
                                   ? 0
                                   : std::int64_t(engine.HighestAddress) - engine.LowestAddress + 1;
     std::cerr << engine.ErrorCount << " errors, " << engine.WarningCount << " warnings, lowest "
-              << anvil::HexText(engine.LowestAddress, 16) << ", highest " << anvil::HexText(engine.HighestAddress, 16)
-              << ", size " << anvil::HexDigits(size, 4) << '\n';
+              << anvil::HexText(engine.LowestAddress, 16) << ", highest "
+              << anvil::HexText(engine.HighestAddress, 16) << ", size " << anvil::HexDigits(size, 4) << '\n';
     if (result.status == anvil::RunStatus::Stopped) return 2;
     return engine.ErrorCount > 0 ? 1 : 0;
 }

@@ -77,13 +77,23 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
         {"missing.asm", 2, "anvil-cli: cannot read the source file missing.asm\n"},
         {"--optable nothere.def ok.asm", 2, "anvil-cli: cannot read the opcode table nothere.def\n"},
         {"--optable bad.table ok.asm", 2, "anvil-cli: bad.table line 1: opcode \"300\" is not a number from 0 to 255\n"},
-        {"-b no/such/dir/x.bin ok.asm", 2, "anvil-cli: cannot write no/such/dir/x.bin\n"},
+        {"-b no/such/dir/x.bin ok.asm", 2, "anvil-cli: cannot write no/such/dir/x.bin: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << c.args;
     }
+}
+
+TEST_F(AnvilCli, AFailedWriteLeavesEveryOutputAsItWas) {
+    std::ofstream(dir_ / "ok.asm") << " org 100h\n nop\n";
+    std::ofstream(dir_ / "old.hex") << "earlier";
+    const CliRun r = run("-x old.hex -b no/such/dir/x.bin ok.asm");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(slurp(dir_ / "old.hex"), "earlier");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".old.hex", 0), std::string::npos) << "temporary file left";
 }
 
 TEST_F(AnvilCli, EmptyProgramWritesAnEmptyImage) {
