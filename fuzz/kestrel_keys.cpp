@@ -12,7 +12,7 @@ namespace {
 
 std::string Run(const std::string& keys) {
     std::ostringstream out, err;
-    const int rc = RunKestrelCli({"--keys", keys, "--key-steps", "1500", "--steps", "20000", "--display",
+    const int rc = RunKestrelCli({"--keys", keys, "--key-steps", "5000", "--steps", "20000", "--display",
                                   "--dump", "8000:32", "--dump", "0300:16"},
                                  out, err);
     FUZZ_CHECK(rc == 0 && err.str().empty(), "exit " + std::to_string(rc) + ": " + err.str());
@@ -22,7 +22,7 @@ std::string Run(const std::string& keys) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 24) return -1;  // each key costs a few thousand instructions
+    if (size > 16) return -1;  // each key costs ten thousand instructions
     const std::string keys(reinterpret_cast<const char*>(data), size);
     const std::string out = Run(keys);
 
