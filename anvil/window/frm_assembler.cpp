@@ -25,6 +25,7 @@
 
 #include "engine/hex_text.h"
 #include "output/object_writers.h"
+#include "richtext/files.h"
 #include "richtext/writers.h"
 #include "richtext_qt/save_file.h"
 
@@ -95,12 +96,12 @@ FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
 FrmAssembler::~FrmAssembler() = default;
 
 QString FrmAssembler::findOpTable() const {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {dir + QStringLiteral("/OpTable.def"),
-                                    dir + QStringLiteral("/../share/larkspur-kit/OpTable.def")};
-    for (const QString& c : candidates)
-        if (QFileInfo(c).isFile()) return QDir::cleanPath(c);
-    return candidates.front();
+    // Beside the program, else in the installed data folder; the place beside the program when
+    // neither has it, so that the message names the usual place.
+    const std::string program = richtext::ProgramPath();
+    std::string path = richtext::FindDataFile("OpTable.def", program);
+    if (path.empty()) path = richtext::DataFileCandidates("OpTable.def", program).front();
+    return QString::fromStdString(path);
 }
 
 void FrmAssembler::buildControls() {
