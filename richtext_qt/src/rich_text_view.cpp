@@ -435,7 +435,25 @@ void RichTextView::hideFindBar() {
     setFocus();
 }
 
+// Esc closes an open find bar before any Esc shortcut of the window sees it.
+static bool escapeForFindBar(QEvent* event, const QWidget* bar) {
+    return event->type() == QEvent::ShortcutOverride && bar->isVisible() &&
+           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+bool RichTextView::event(QEvent* event) {
+    if (escapeForFindBar(event, findBar_)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 bool RichTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findEdit_ && escapeForFindBar(event, findBar_)) {
+        event->accept();
+        return true;
+    }
     if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {

@@ -1,6 +1,7 @@
 // The view of the rich-text model, the dialogs and saving, on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -130,6 +131,8 @@ TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
 
     // Ctrl+F opens the find bar; typing and Enter finds.
     view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
     auto* edit = view.findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -137,6 +140,16 @@ TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
     QTest::keyClicks(edit, QStringLiteral("- q"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view.selectedText(), QStringLiteral("- q"));
+
+    // Esc closes the bar, even where the window has an Esc shortcut of its own.
+    QAction stop(&view);
+    stop.setShortcut(Qt::Key_Escape);
+    view.addAction(&stop);
+    int stops = 0;
+    QObject::connect(&stop, &QAction::triggered, [&] { ++stops; });
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(stops, 0);
 }
 
 TEST_F(RichTextViewTest, FollowsTheEndWhileFillingUnlessScrolledAway) {
