@@ -15,12 +15,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
 #include <algorithm>
 
+#include "richtext/files.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
@@ -66,11 +68,7 @@ QString AddressText(std::int32_t value) {
 }  // namespace
 
 QString PageFolderBesideProgram() {
-    const QString beside = QCoreApplication::applicationDirPath();
-    if (QFileInfo::exists(beside + QStringLiteral("/Page0.ops"))) return beside;
-    const QString shared = QDir::cleanPath(beside + QStringLiteral("/../share/larkspur-kit"));
-    if (QFileInfo::exists(shared + QStringLiteral("/Page0.ops"))) return shared;
-    return beside;  // the run says which file is missing
+    return QString::fromLocal8Bit(richtext::FindDataFolder("Page0.ops", richtext::ProgramPath()));
 }
 
 FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
@@ -302,6 +300,7 @@ void FrmDisAssembler::ShowView(ViewChoice view) {
         optText->setEnabled(!binary);
         (binary ? optBinary : view == ViewChoice::Listing ? optRTF : optText)->setChecked(true);
     }
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->refresh();
     rtbListing->setVisible(view == ViewChoice::Listing);
     rtbSource->setVisible(view == ViewChoice::Source);
     rtbHex->setVisible(view == ViewChoice::Hex);
@@ -453,6 +452,8 @@ void FrmDisAssembler::DisAssemble() {
     pacing_.longestGapNs = std::max(pacing_.longestGapNs, endNs - lastEventsNs_);
     pacing_.runNs = endNs;
     RefreshViews();
+    // The views followed the text as it came; a finished run is read from its first line.
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
     stopShortcut_->setEnabled(false);
     EnableControls(true);
     if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
@@ -503,7 +504,10 @@ void FrmDisAssembler::ProcessEventsDuringRun() {
     pacing_.longestGapNs = std::max(pacing_.longestGapNs, now - lastEventsNs_);
     ++pacing_.calls;
     lastEventsNs_ = now;
-    RefreshViews();
+    // Only the view on screen needs to know of the new text now; the others learn of it when the
+    // run ends or when they are shown.
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
+        if (v->isVisible()) v->refresh();
     ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
     QCoreApplication::processEvents();
     if (AfterEvents) AfterEvents();

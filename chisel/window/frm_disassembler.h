@@ -41,7 +41,7 @@ namespace chisel::window {
 
 class OffsetBox;
 
-// The folder of the five page files: beside the program, else ../share/larkspur-kit from it.
+// The folder of the five page files: beside the program, else the installed data folder.
 QString PageFolderBesideProgram();
 
 // How often a run let events through, for the benchmark and the tests.
