@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     w.txtOffset->setText(QStringLiteral("0000"));
     w.SetInputFile(image);
     w.optText->setChecked(true);
+    // The user's window is up and painted before the first click.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 
     std::vector<double> runMs, saveMs, gapMs;
     int calls = 0;

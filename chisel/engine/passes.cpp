@@ -192,7 +192,7 @@ void Disassembler::ShowErrorOnce(const std::string& message) {
 }
 
 void Disassembler::YieldToWindow() {
-    if (!Hooks.ProcessEvents) return;
+    if (!EventsDue()) return;
     BytesRead = inputPos_;
     FlushViews();  // the window repaints exactly what has been written
     Hooks.ProcessEvents();
@@ -883,7 +883,7 @@ bool Disassembler::DecodeStretch() {
         address += form.length;
         decoded = true;
         ++InstructionsDecoded;
-        if (Hooks.ProcessEvents) {
+        if (EventsDue()) {
             bringUpToDate();
             YieldToWindow();
             outputPass_ = IsOutputPass();

@@ -84,9 +84,8 @@ FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
 
     engine_.PageFolder = LocalName(pageFolder);
     engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
-    engine_.Hooks.ProcessEvents = [this] {
-        if (runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs) ProcessEventsDuringRun();
-    };
+    engine_.Hooks.EventsDue = [this] { return runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs; };
+    engine_.Hooks.ProcessEvents = [this] { ProcessEventsDuringRun(); };
 
     CreateControls();
     CreateShortcuts();
@@ -535,11 +534,17 @@ void FrmDisAssembler::Save() {
     const QString extension = QString::fromLatin1(what.extension);
     const QString path = AskOutputFile(InputTitle + QLatin1Char('.') + extension, extension);
     if (path.isEmpty()) return;
-    SaveBytes(path, what.doc ? ViewFile(*what.doc, what.kind, format) : BinaryDump(engine_));
+    if (!what.doc) {
+        SaveBytes(path, BinaryDump(engine_));
+    } else if (format == TextFormat::Plain) {
+        SaveBytes(path, what.doc->text());  // the text as it stands, without a copy
+    } else {
+        SaveBytes(path, ViewFile(*what.doc, what.kind, format));
+    }
 }
 
 // Whole or nothing: a failed write leaves the file that was there as it was.
-void FrmDisAssembler::SaveBytes(const QString& path, const std::string& bytes) {
+void FrmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
     const richtext_qt::SaveResult r =
         richtext_qt::saveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
     if (!r.ok) ShowError(r.errorNumber, r.description);

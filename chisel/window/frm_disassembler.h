@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
@@ -126,7 +127,7 @@ class FrmDisAssembler final : public QMainWindow {
     QString AskOutputFile(const QString& proposed, const QString& extension);
     void ShowError(int number, const QString& description);
     void ShowEngineError(const std::string& message);
-    void SaveBytes(const QString& path, const std::string& bytes);
+    void SaveBytes(const QString& path, std::string_view bytes);
     void ProcessEventsDuringRun();
     void RefreshViews();
 
