@@ -166,7 +166,8 @@ class Disassembler {
 
     void ShowError(const std::string& message);
     void ShowErrorOnce(const std::string& message);
-    void YieldToWindow();
+    void YieldToWindow();     // LetEventsThrough when EventsDue
+    void LetEventsThrough();  // the views up to date, then Hooks.ProcessEvents
     bool EventsDue() const { return Hooks.ProcessEvents && (!Hooks.EventsDue || Hooks.EventsDue()); }
 
     void FlushHexView();

@@ -192,7 +192,10 @@ void Disassembler::ShowErrorOnce(const std::string& message) {
 }
 
 void Disassembler::YieldToWindow() {
-    if (!EventsDue()) return;
+    if (EventsDue()) LetEventsThrough();
+}
+
+void Disassembler::LetEventsThrough() {
     BytesRead = inputPos_;
     FlushViews();  // the window repaints exactly what has been written
     Hooks.ProcessEvents();
@@ -885,7 +888,7 @@ bool Disassembler::DecodeStretch() {
         ++InstructionsDecoded;
         if (EventsDue()) {
             bringUpToDate();
-            YieldToWindow();
+            LetEventsThrough();
             outputPass_ = IsOutputPass();
         }
         if (StopRequested) break;
