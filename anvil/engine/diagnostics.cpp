@@ -68,6 +68,7 @@ void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_
 void ModAnvil::ReportError(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++ErrorCount;
+    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(true, message, text, SourceLine);
     if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), listing_colors::kError);
     appendDiagnostic(views_.rtbListing, listing_colors::kError, message, text);
 }
@@ -75,6 +76,7 @@ void ModAnvil::ReportError(std::string_view message, std::string_view text) {
 void ModAnvil::ReportWarning(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++WarningCount;
+    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(false, message, text, SourceLine);
     if (hooks_.warningsLabel) hooks_.warningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
     appendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
 }
