@@ -35,11 +35,13 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
     const std::int64_t v = value.value_or(0);
     const std::int32_t masked = static_cast<std::int32_t>(width == 8 ? v & 0xFF : v & 0xFFFF);
     const int size = width == 8 ? 1 : 2;
-    // The image ends at FFFF: a byte that would land outside it ends the pass instead.
-    if (LocationCounter < 0 || LocationCounter + size - 1 > 0xFFFF) {
-        const std::int32_t bad = LocationCounter < 0 ? LocationCounter : LocationCounter + size - 1;
+    // The image ends at FFFF: a byte that would land outside it ends the pass instead. The last
+    // address is computed wide, so that a counter near the top of the 32-bit range cannot wrap.
+    const std::int64_t last = std::int64_t(LocationCounter) + size - 1;
+    if (LocationCounter < 0 || last > 0xFFFF) {
+        const std::int64_t bad = LocationCounter < 0 ? std::int64_t(LocationCounter) : last;
         throw TerminalStop{"  *** Terminal - Address outside 0000-FFFF **** ",
-                           bad < 0 ? "-" + HexDigits(-std::int64_t(bad), 4) : HexDigits(bad, 4)};
+                           bad < 0 ? "-" + HexDigits(-bad, 4) : HexDigits(bad, 4)};
     }
     Writers.SRecordWrite(masked, width, PassNumber);
     Writers.IntelHexWrite(masked, width, PassNumber);
@@ -66,6 +68,7 @@ void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_
 void ModAnvil::ReportError(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++ErrorCount;
+    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(true, message, text, SourceLine);
     if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), listing_colors::kError);
     appendDiagnostic(views_.rtbListing, listing_colors::kError, message, text);
 }
@@ -73,6 +76,7 @@ void ModAnvil::ReportError(std::string_view message, std::string_view text) {
 void ModAnvil::ReportWarning(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++WarningCount;
+    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(false, message, text, SourceLine);
     if (hooks_.warningsLabel) hooks_.warningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
     appendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
 }

@@ -137,7 +137,9 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             return;
         }
         case Word::Ds:
-            LocationCounter += EvalExpr(ops, 16).value_or(0);
+            // The counter is a 32-bit value that wraps around; the next store reports where it ended.
+            LocationCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(LocationCounter) +
+                                                        static_cast<std::uint32_t>(EvalExpr(ops, 16).value_or(0)));
             Writers.StartBlock(LocationCounter);
             return;
         case Word::Db:

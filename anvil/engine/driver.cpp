@@ -77,6 +77,7 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
     Writers.StartBlock(0);
     pieceStarts_.clear();
     nextPiece_ = 0;
+    SourceLine = 0;
 
     const std::optional<std::string> source = files_.read(sourcePath);
     SourceUnreadable = !source;
@@ -92,6 +93,7 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
         LineAddress = LocationCounter;
         if (!pending) {
             line_ = lines.next();
+            ++SourceLine;
             if (line_.find('\'') != std::string_view::npos) {
                 protectedLine_ = ProtectQuotedChars(line_);
                 line_ = protectedLine_;

@@ -137,7 +137,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             indexPrefix(r);
             prefix();
             displacement(r);
-            Emit(hex, op | ((b.value_or(0) * 8) & 0x38) | (code(r) & 7));
+            Emit(hex, op | ((b.value_or(0) & 7) << 3) | (code(r) & 7));
             break;
         }
         case kRegOrMemD: {
@@ -218,7 +218,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
         case kNumber: {
             const Value b = EvalExpr(field, 3);
             prefix();
-            Emit(hex, op | ((b.value_or(0) * 8) & 0x38));
+            Emit(hex, op | ((b.value_or(0) & 7) << 3));
             break;
         }
         case kRegOrMemData:

@@ -97,6 +97,9 @@ struct Hooks {
     std::function<void(const std::string& text, richtext::Rgb color)> errorsLabel;
     std::function<void(const std::string& text, richtext::Rgb color)> warningsLabel;
     std::function<void()> processorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
+    // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
+    // number of the source line it belongs to (SourceLine): for reports outside the listing.
+    std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)> diagnostic;
 };
 
 enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
@@ -138,6 +141,7 @@ public:
     std::int32_t HighestAddress = 0;
     std::int32_t LocationCounter = 0;
     std::int32_t LineAddress = 0;
+    std::int32_t SourceLine = 0;  // the number of the source line being assembled, from 1
     std::int32_t EntryAddress = 0;
     std::int16_t PassNumber = 0;
     bool NewSymbolEntered = false;

@@ -1,6 +1,5 @@
 // anvil-cli end to end: every output against its golden file, the summary line and the exit codes.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -27,7 +26,7 @@ struct CliRun {
 };
 
 class AnvilCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("anvil-cli-test-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -36,8 +35,8 @@ protected:
 
     CliRun run(const std::string& args) {
         const char* bin = std::getenv("KIT_BIN_DIR");
-        const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(bin ? bin : "") + "/anvil-cli' " + args +
-                                " 2> stderr.txt";
+        const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(bin ? bin : "") +
+                                "/anvil-cli' " + args + " 2> stderr.txt";
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stderr.txt")};
     }
@@ -48,15 +47,23 @@ TEST_F(AnvilCli, WritesEveryOutputAsTheWindowSavesIt) {
     const std::string src = (kGolden / "golden.asm").string();
     CliRun r = run("-l out.ls -s out.mx -x out.hex -d out.ddt -b out.bin '" + src + "'");
     EXPECT_EQ(r.exitCode, 1);  // the golden program has one error on purpose
-    EXPECT_EQ(r.err, "1 errors, 4 warnings, lowest 0100, highest 012B, size 002C\n");
+    EXPECT_EQ(r.err, src + ":8: warning: Z80 Warning - jr\n" + src + ":9: warning: Z80 Warning - ldir\n" +
+                         src + ":10: warning: z80 warning - (ix)\n" + src +
+                         ":11: warning: Z180 Warning - mlt\n" + src +
+                         ":12: error: Undefined Symbol - undefined\n"
+                         "1 errors, 4 warnings, lowest 0100, highest 012B, size 002C\n");
     for (const char* name : {"ls", "mx", "hex", "ddt"})
-        EXPECT_EQ(slurp(dir_ / (std::string("out.") + name)), slurp(kGolden / (std::string("golden.") + name))) << name;
+        EXPECT_EQ(slurp(dir_ / (std::string("out.") + name)),
+                  slurp(kGolden / (std::string("golden.") + name)))
+            << name;
     const std::string bin = slurp(dir_ / "out.bin");
     ASSERT_EQ(bin.size(), 0x2Cu);
     EXPECT_EQ(bin.substr(0, 3), "\x3E\x05\x21");
     EXPECT_EQ(bin.substr(0x23, 4), std::string(4, '\0'));  // the ds gap
 
-    r = run("--sde -d out.sde --rtf -l out.rtf '" + src + "'");
+    r = run("--quiet --sde -d out.sde --rtf -l out.rtf '" + src + "'");
+    EXPECT_EQ(r.err, "1 errors, 4 warnings, lowest 0100, highest 012B, size 002C\n")
+        << "--quiet: the summary alone";
     EXPECT_EQ(slurp(dir_ / "out.sde"), slurp(kGolden / "golden.sde"));
     EXPECT_EQ(slurp(dir_ / "out.rtf"), slurp(kGolden / "golden.ls.rtf"));
 }
@@ -64,6 +71,9 @@ TEST_F(AnvilCli, WritesEveryOutputAsTheWindowSavesIt) {
 TEST_F(AnvilCli, ExitCodesAndMessages) {
     std::ofstream(dir_ / "ok.asm") << " org 100h\n ldir\n";
     std::ofstream(dir_ / "bad.table") << "nop,300,0,blank,NO,8080\n";
+    std::ofstream(dir_ / "fwd.asm") << " org 100h\n jmp later\n lxi h,nowhere\nlater: nop\n";
+    std::ofstream(dir_ / "top.asm") << " org 0fffeh\n dw 1\n db 2\n";
+    std::ofstream(dir_ / "-dash.asm") << " nop\n";
     struct Case {
         const char* args;
         int exitCode;
@@ -71,18 +81,54 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
     };
     const Case cases[] = {
         {"--z80 ok.asm", 0, "0 errors, 0 warnings, lowest 0100, highest 0101, size 0002\n"},
-        {"ok.asm", 0, "0 errors, 1 warnings, lowest 0100, highest 0101, size 0002\n"},
+        {"ok.asm", 0,
+         "ok.asm:2: warning: Z80 Warning - ldir\n0 errors, 1 warnings, lowest 0100, highest 0101, size "
+         "0002\n"},
+        {"-q ok.asm", 0, "0 errors, 1 warnings, lowest 0100, highest 0101, size 0002\n"},
+        // Only the final pass reports; a Terminal stop names the line where it happened.
+        {"fwd.asm", 1, "fwd.asm:3: error: Undefined Symbol - nowhere\n1 errors, 0 warnings"},
+        {"--all-passes fwd.asm", 1, "fwd.asm:3: error: Undefined Symbol - nowhere\n1 errors, 0 warnings"},
+        {"top.asm", 1,
+         "top.asm:3: error: Terminal - Address outside 0000-FFFF - 10000\n1 errors, 0 warnings"},
+        {"-- -dash.asm", 0, "0 errors, 0 warnings"},
+        {"--rtf=1 ok.asm", 2, "anvil-cli: unknown option --rtf=1\nUsage: anvil-cli [OPTION]... SOURCE\n"},
         {"", 2, "anvil-cli: no source file\n"},
         {"--bogus ok.asm", 2, "anvil-cli: unknown option --bogus\n"},
         {"missing.asm", 2, "anvil-cli: cannot read the source file missing.asm\n"},
         {"--optable nothere.def ok.asm", 2, "anvil-cli: cannot read the opcode table nothere.def\n"},
-        {"--optable bad.table ok.asm", 2, "anvil-cli: bad.table line 1: opcode \"300\" is not a number from 0 to 255\n"},
-        {"-b no/such/dir/x.bin ok.asm", 2, "anvil-cli: cannot write no/such/dir/x.bin\n"},
+        {"--optable bad.table ok.asm", 2,
+         "anvil-cli: bad.table line 1: opcode \"300\" is not a number from 0 to 255\n"},
+        {"-b no/such/dir/x.bin --z80 ok.asm", 2,
+         "anvil-cli: cannot write no/such/dir/x.bin: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << c.args;
+    }
+}
+
+TEST_F(AnvilCli, AFailedWriteLeavesEveryOutputAsItWas) {
+    std::ofstream(dir_ / "ok.asm") << " org 100h\n nop\n";
+    std::ofstream(dir_ / "old.hex") << "earlier";
+    const CliRun r = run("-x old.hex -b no/such/dir/x.bin ok.asm");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(slurp(dir_ / "old.hex"), "earlier");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".old.hex", 0), std::string::npos)
+            << "temporary file left";
+}
+
+TEST_F(AnvilCli, HelpAndVersionOnStandardOutput) {
+    const char* bin = std::getenv("KIT_BIN_DIR");
+    const std::string program = "'" + std::string(bin ? bin : "") + "/anvil-cli'";
+    for (const auto& [args, start] :
+         {std::pair<std::string, std::string>{"--help", "Usage: anvil-cli [OPTION]... SOURCE\n"},
+          {"-V", "anvil-cli (Larkspur kit) " KIT_VERSION "\n"}}) {
+        const int status =
+            std::system((program + " " + args + " > '" + (dir_ / "out.txt").string() + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << args;
+        EXPECT_EQ(slurp(dir_ / "out.txt").rfind(start, 0), 0u) << args;
     }
 }
 

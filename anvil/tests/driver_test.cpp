@@ -2,6 +2,9 @@
 // stores outside the 64 KB image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "harness.h"
 
 namespace anvil::test {
@@ -113,12 +116,38 @@ TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
         {" org 0FFFFh\n dw 1\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10000"},
         {" ds -2\n nop\n", "-  *** Terminal - Address outside 0000-FFFF ****  - -0002"},
         {" org 0FFF0h\n ds 20h\n db 1\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10010"},
+        // A counter at the top of the 32-bit range: the last address of the store must not wrap.
+        {" ds 2147483647\n nop\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        {" ds 2147483646\n dw 1\n",
+         "-Value out of Range - 2147483646 - 2147483646|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        {" ds 2147483647\n dw 1\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 80000000"},
+        {" ds 2147483647\n db 1,2\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        {" ds 2147483647\n text 'ab'\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        {" ds 2147483647\n jr $\n",
+         "-Value out of Range - 2147483647 - 2147483647|-Value out of Range - $ - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        {" ds 2147483647\nhere nop\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - 7FFFFFFF"},
+        // The counter wraps around as a 32-bit value: past 7FFFFFFF it is negative.
+        {" nop\n ds 2147483647\n nop\n",
+         "-Value out of Range - 2147483647 - 2147483647|"
+         "-  *** Terminal - Address outside 0000-FFFF ****  - -80000000"},
     };
     for (const Case& c : cases) {
         Assembly a;
         a.run(c.source);
         EXPECT_EQ(a.diagnostics(), c.error) << c.source;
-        EXPECT_EQ(a.engine.ErrorCount, 1);
+        EXPECT_EQ(a.engine.ErrorCount, std::count(c.error, c.error + std::strlen(c.error), '|') + 1);
         EXPECT_LE(a.engine.HighestAddress, 0xFFFF);
     }
     Assembly last;

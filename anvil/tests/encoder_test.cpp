@@ -33,6 +33,10 @@ TEST(Encoder, ExampleTableShapes) {
         {" jr $-127", "18 7F", "-Bad Range - -129"},
         {" rst 7", "FF", ""},
         {" rst 9", "CF", ""},  // masked to three bits, no range check
+        {" rst 2147483647", "FF", ""},
+        {" rst -2147483647", "CF", ""},
+        {" bit 2147483647,a", "CB 7F", ""},
+        {" bit -1,b", "CB 78", ""},
         {" mov a,(ix)", "DD 7E 00", "-Null operand - "},
         {" mov a", "78", "-Bad register - "},
         {" mov q,a", "47", "-Bad register - q"},

@@ -4,8 +4,9 @@
 //
 // Prints "lowest XXXX, highest XXXX, size XXXX" on standard error after the run. Exit status 0 on
 // success, 2 on failure: a usage error, an input or page file that cannot be read, an input fault
-// met during the run (the outputs then hold what was decoded until it), or an output that cannot
-// be written.
+// met during the run, or an output that cannot be written. The outputs are written in full to
+// temporary files and replace their targets only after a run that succeeded: a failed run leaves
+// every output as it was.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,20 +17,52 @@
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
 #include "richtext/document.h"
+#include "richtext/files.h"
 #include "stream_views.h"
 #include "tables/text_helpers.h"
+
+#ifndef KIT_VERSION
+#define KIT_VERSION "0"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: chisel-cli [options] INPUT        (a name ending in .dump or .ddump is read as a dump)\n"
-    "  -l, --listing FILE   listing (.dls)       -s, --source FILE    source (.ds)\n"
-    "  -x, --dump FILE      hex view (.ddump)    -b, --bin FILE       Binary Dump (.dbin)\n"
-    "  --rtf                text outputs as RTF, not plain text\n"
-    "  --offset HHHH        load offset of a binary input (default 0100)\n"
-    "  --gen-ascii  --all8-byte  --all16-address  --all-passes          (off by default)\n"
-    "  --no-equ8  --no-equ16  --no-asm-compat                           (on by default)\n"
-    "  --pages DIR          folder of the five page files (default: beside the program)\n";
+    "Usage: chisel-cli [OPTION]... INPUT\n"
+    "Disassemble an 8080/Z80 binary or hex dump (a name ending in .dump or .ddump is read as a dump)\n"
+    "into a listing, re-assemblable source, a hex view and a Binary Dump.\n"
+    "\n"
+    "Outputs:\n"
+    "  -l, --listing FILE   listing (.dls)\n"
+    "  -s, --source FILE    source (.ds)\n"
+    "  -x, --dump FILE      hex view (.ddump)\n"
+    "  -b, --bin FILE       Binary Dump (.dbin)\n"
+    "      --rtf            text outputs as RTF, not plain text\n"
+    "\n"
+    "Options:\n"
+    "      --offset HHHH    load offset of a binary input (default 0100)\n"
+    "      --gen-ascii      check \"Gen Ascii\": characters in the listing\n"
+    "      --all8-byte      check \"All 8 bit EQUs as Byte\"\n"
+    "      --all16-address  check \"All 16 bit EQUs as Address\"\n"
+    "      --all-passes     check \"List All Passes\"\n"
+    "      --no-equ8        clear \"Gen 8 bit EQUs\" (checked by default)\n"
+    "      --no-equ16       clear \"Gen 16 bit EQUs\" (checked by default)\n"
+    "      --no-asm-compat  clear \"ASM Compatable\" (checked by default)\n"
+    "      --pages DIR      folder of the five page files (default: beside the program, else the\n"
+    "                       installed data folder PREFIX/share/larkspur-kit)\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Prints \"lowest XXXX, highest XXXX, size XXXX\" on standard error. Exit status: 0 on success, 2 on\n"
+    "failure (bad usage, an unreadable input or page file, an input fault, an output that cannot be\n"
+    "written); a failed run changes no output file.\n";
+
+constexpr const char* kVersion =
+    "chisel-cli (Larkspur kit) " KIT_VERSION
+    "\n"
+    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Arguments {
     std::string input, listing, source, dump, bin, pages;
@@ -47,14 +80,6 @@ void Say(const std::string& text) {
 int UsageError(const std::string& message) {
     Say("chisel-cli: " + message + '\n' + kUsage);
     return 2;
-}
-
-// The folder that holds this program, where the page files live beside it.
-std::string ProgramFolder(const char* argv0) {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) self = std::filesystem::absolute(argv0, ec);
-    return self.parent_path().string();
 }
 
 bool IsOffsetText(const std::string& text) {
@@ -90,8 +115,20 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
             return !inlineValue;
         };
         bool ok = true;
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "--" && !inlineValue) {  // the rest are file names, even those starting with "-"
+            for (++i; i < args.size(); ++i) {
+                if (!a.input.empty())
+                    return UsageError("more than one input: " + a.input + " and " + args[i]);
+                a.input = args[i];
+            }
+            break;
+        } else if ((arg == "--help" || arg == "--version") && inlineValue) {
+            return UsageError("option " + arg + " takes no value");
+        } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "-V" || arg == "--version") {
+            std::fputs(kVersion, stdout);
             return 0;
         } else if (arg == "-l" || arg == "--listing") {
             ok = value(a.listing);
@@ -136,14 +173,6 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
     return std::nullopt;
 }
 
-bool Save(chisel::FileSystem& fs, const std::string& path, std::string_view bytes) {
-    if (path.empty()) return true;
-    std::string error;
-    if (fs.WriteAll(path, bytes, error)) return true;
-    Say("chisel-cli: cannot write " + path + ": " + error + '\n');
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +180,6 @@ int main(int argc, char** argv) {
     if (auto status = Parse(argc, argv, a)) return *status;
 
     chisel::DiskFileSystem fs;
-    std::string error;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(a.input, ec)) {
         Say("chisel-cli: cannot read input " + a.input + ": " +
@@ -184,7 +212,9 @@ int main(int argc, char** argv) {
     chisel::Disassembler engine(fs, outputs[0].View(), outputs[1].View(), outputs[2].View());
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
-    engine.PageFolder = a.pages.empty() ? ProgramFolder(argv[0]) : a.pages;
+    // The page files beside the program, else in the installed data folder.
+    engine.PageFolder =
+        a.pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.pages;
     engine.Hooks.ShowError = [](const std::string& message) { Say("chisel-cli: " + message + '\n'); };
 
     const chisel::RunResult result = engine.Run(a.input);
@@ -201,16 +231,37 @@ int main(int argc, char** argv) {
             " later values got no entry, so their symbols have no EQU line and no label\n");
     }
 
-    bool written = true;
+    // Every output is written in full before any replaces its file, and only a run that succeeded
+    // replaces them: a failed run leaves every output as it was.
+    std::vector<richtext::PendingFile*> files;
+    std::vector<std::unique_ptr<richtext::PendingFile>> wholeFiles;
+    auto whole = [&](const std::string& path, std::string_view bytes) {
+        auto& file = *wholeFiles.emplace_back(std::make_unique<richtext::PendingFile>(path));
+        file.Write(bytes);
+        files.push_back(&file);
+    };
     for (Output& o : outputs) {
         if (o.path.empty()) continue;
-        if (a.rtf) {
-            written &= Save(fs, o.path, chisel::ViewFile(o.document, o.kind, chisel::TextFormat::Rtf));
-        } else if (!o.file->Finish(error)) {
-            Say("chisel-cli: cannot write " + o.path + ": " + error + '\n');
+        if (a.rtf)
+            whole(o.path, chisel::ViewFile(o.document, o.kind, chisel::TextFormat::Rtf));
+        else
+            files.push_back(&o.file->file());
+    }
+    if (!a.bin.empty()) whole(a.bin, chisel::BinaryDump(engine));
+    bool written = true;
+    for (richtext::PendingFile* file : files) {
+        file->Open();
+        if (!file->error().empty()) {
+            Say("chisel-cli: " + file->error() + '\n');
             written = false;
         }
     }
-    if (!a.bin.empty()) written &= Save(fs, a.bin, chisel::BinaryDump(engine));
-    return written && engine.ProblemCount == 0 ? 0 : 2;
+    if (!written || engine.ProblemCount > 0) return 2;
+    for (richtext::PendingFile* file : files) {
+        if (const std::string error = file->Commit(); !error.empty()) {
+            Say("chisel-cli: " + error + '\n');
+            return 2;
+        }
+    }
+    return 0;
 }

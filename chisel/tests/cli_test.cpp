@@ -70,7 +70,8 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
         std::string args;
         std::string errStart;
     } cases[] = {
-        {"", "chisel-cli: no input file\nusage: chisel-cli"},
+        {"", "chisel-cli: no input file\nUsage: chisel-cli"},
+        {"--version=1", "chisel-cli: option --version takes no value\n"},
         {"--frobnicate " + Quote(dir / "ex.bin"), "chisel-cli: unknown option --frobnicate\n"},
         {"--offset 12345 " + Quote(dir / "ex.bin"),
          "chisel-cli: the offset \"12345\" is not one to four hexadecimal digits\n"},
@@ -106,14 +107,63 @@ TEST(ChiselCli, RunThatCannotStartLeavesNoOutputFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.dls"));
 }
 
-TEST(ChiselCli, InputFaultsStillWriteWhatWasDecodedButFail) {
+TEST(ChiselCli, AFailedRunLeavesEveryOutputAsItWas) {
     ScratchFolder dir;
+    dir.Write("x.ds", "good source of an earlier run");
+    dir.Write("x.dls", "good listing of an earlier run");
+    const auto unchanged = [&](const std::string& what) {
+        EXPECT_EQ(dir.Read("x.ds"), "good source of an earlier run") << what;
+        EXPECT_EQ(dir.Read("x.dls"), "good listing of an earlier run") << what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.dbin")) << what;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            files += entry.path().filename().string()[0] == '.';
+        EXPECT_EQ(files, 0) << what << ": a temporary file was left";
+    };
+    const std::string outputs =
+        " -s " + Quote(dir / "x.ds") + " -l " + Quote(dir / "x.dls") + " -b " + Quote(dir / "x.dbin") + " ";
+
+    // An input fault met during the run.
     dir.Write("x.dump", "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 zz\r\n");
-    const auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "x.ds") + " " + Quote(dir / "x.dump"));
+    auto r = RunCommand(dir, Cli() + outputs + Quote(dir / "x.dump"));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "chisel-cli: " + (dir / "x.dump") +
                   ", line 1: byte field 16 \"zz\" is not a hexadecimal byte 00 to FF; the input ends here\n"
                   "lowest 0100, highest 010E, size 000F\n");
-    EXPECT_NE(dir.Read("x.ds").find("\tjmp\tL_0100\r\n"), std::string::npos);
+    unchanged("input fault");
+
+    // A write that fails half-way: the file size limit stops the listing of 4 KB of code.
+    dir.Write("big.bin", std::string(4096, '\0'));
+    r = RunCommand(dir, "ulimit -f 2; trap '' XFSZ; " + Cli() + outputs + Quote(dir / "big.bin"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("chisel-cli: cannot write " + (dir / "x.dls") + ": File too large\n"),
+              std::string::npos)
+        << r.err;
+    unchanged("write failed half-way");
+
+    // An output that cannot be written at all spoils the others too.
+    r = RunCommand(dir,
+                   Cli() + outputs + " -x " + Quote(dir / "no/such/x.ddump") + " " + Quote(dir / "big.bin"));
+    EXPECT_EQ(r.status, 2);
+    unchanged("one output unwritable");
+
+    r = RunCommand(dir, Cli() + outputs + Quote(dir / "big.bin"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("x.dbin"), std::string(4096, '\0'));
+}
+
+TEST(ChiselCli, HelpVersionAndFileNamesAfterTwoDashes) {
+    ScratchFolder dir;
+    auto r = RunCommand(dir, "{ " + Cli() + " --help > " + Quote(dir / "help.txt") + "; }");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.Read("help.txt").rfind("Usage: chisel-cli [OPTION]... INPUT\n", 0), 0u);
+    r = RunCommand(dir, "{ " + Cli() + " -V > " + Quote(dir / "version.txt") + "; }");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.Read("version.txt").rfind("chisel-cli (Larkspur kit) " KIT_VERSION "\n", 0), 0u);
+
+    dir.Write("-x.bin", Bytes({0x00}));
+    r = RunCommand(dir, "cd " + Quote(dir.path.string()) + " && " + Cli() + " -s out.ds -- -x.bin");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("out.ds"), "\tnop\r\n");
 }

@@ -1,11 +1,16 @@
-// kestrel-cli: option parsing, keying, and the display, memory and tape outputs.
+// kestrel-cli: option parsing, the actions in command-line order, and the display, memory and tape outputs.
 #include "cli.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <istream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -13,20 +18,48 @@
 #include "kestreldoc.h"
 #include "memlines.h"
 #include "monitor_rom.h"
+#include "richtext/files.h"
+
+#ifndef KIT_VERSION
+#define KIT_VERSION "0"
+#endif
 
 namespace {
 
 const char kUsage[] =
-    "usage: kestrel-cli [options]\n"
+    "Usage: kestrel-cli [OPTION]...\n"
+    "Run the Larkspur training board without a window: press keys, key in programs, run the CPU,\n"
+    "and print the display, memory and the tape recorder's lines. The actions take place in the\n"
+    "order given and may repeat.\n"
+    "\n"
+    "Actions:\n"
     "  --keys TEXT        press each key in TEXT (0-9 A-F R X @ - + W S L, Q = RESET; blanks ignored),\n"
     "                     each held and then released for --key-steps instructions\n"
-    "  --type-hex FILE    key the data records of an Intel HEX file into memory through the monitor\n"
-    "  --key-steps N      instructions a key is held and then released (default 20000)\n"
-    "  --steps N          run N instructions after the keys (default 1000000)\n"
-    "  --display          print the eight digits as one line of text at the end\n"
+    "  --type-hex FILE    key the data records of an Intel HEX file or a saved tape into memory\n"
+    "                     through the monitor\n"
+    "  --steps N          run N instructions (without any --steps, 1000000 run after the last\n"
+    "                     --keys or --type-hex)\n"
+    "  --display          print the eight digits as one line of text\n"
+    "  --dump ADDR[:LEN]  print LEN bytes (decimal, default 16) from hex address ADDR, 16 to a line;\n"
+    "                     the dump ends at FFFF\n"
     "  --tape FILE        save the recorder's lines as \"OK Save\" writes them\n"
-    "  --dump ADDR[:LEN]  print LEN bytes (default 16) from hex address ADDR, 16 to a line\n"
-    "--keys and --type-hex may be given several times and act in command-line order.\n";
+    "\n"
+    "Settings:\n"
+    "  --key-steps N      instructions a key is held and then released (default 20000)\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 2 for bad usage, an unreadable or malformed --type-hex file, or a tape\n"
+    "file that cannot be written (no tape file is then changed).\n";
+
+const char kVersion[] =
+    "kestrel-cli (Larkspur kit) " KIT_VERSION
+    "\n"
+    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr uint64_t kDefaultSteps = 1000000;
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -58,54 +91,110 @@ uint16_t ParseAddress(const std::string& text) {
     return uint16_t(value);
 }
 
-struct Dump {
-    uint16_t Address;
-    uint64_t Length;
-};
+// The keys of the board as SetKey takes them (letters in either case), and the blanks kept for reading.
+void CheckKeys(const std::string& keys) {
+    static const std::string kKeys = "0123456789ABCDEFRX@-+WSLQ";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const char c = keys[i];
+        if (c == ' ' || c == '\t') continue;
+        if (kKeys.find(char(std::toupper(static_cast<unsigned char>(c)))) == std::string::npos) {
+            const std::string shown = std::isprint(static_cast<unsigned char>(c))
+                                          ? "\"" + std::string(1, c) + "\""
+                                          : "byte " + std::to_string(static_cast<unsigned char>(c));
+            throw UsageError("--keys \"" + keys + "\": " + shown + " at position " + std::to_string(i + 1) +
+                             " is no key (keys: 0-9 A-F R X @ - + W S L, Q = RESET)");
+        }
+    }
+}
 
+// The whole of a file, or an error naming it and the reason (a folder, a missing file, a failed read).
+std::string ReadWholeFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw std::runtime_error(path + ": cannot read: " + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 14];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+    if (std::ferror(file.get())) throw std::runtime_error(path + ": cannot read: " + std::strerror(errno));
+    return text;
+}
+
+// One step of the command line, carried out in the order given.
 struct Action {
-    bool IsHexFile;
-    std::string Text;  // keys, or the keys of the file's records once read
+    enum Kind { Keys, Steps, Display, Dump, Tape } What;
+    std::string Text;    // Keys: the keys (of a --type-hex file: its records' keys); Tape: the file
+    uint64_t Count = 0;  // Steps: instructions; Dump: bytes
+    uint16_t Address = 0;
 };
 
 struct Options {
     std::vector<Action> Actions;
     uint64_t KeySteps = 20000;
-    uint64_t Steps = 1000000;
-    bool Display = false;
-    std::string TapeFile;
-    std::vector<Dump> Dumps;
+    bool Help = false, Version = false;
 };
 
 Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
+    bool anySteps = false;
+    size_t afterLastKeys = 0;  // where the default run goes when no --steps is given
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            inlineValue = a.substr(a.find('=') + 1);
+            a.resize(a.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--keys") {
-            o.Actions.push_back({false, value()});
+        auto noValue = [&] {
+            if (inlineValue) throw UsageError(a + " takes no value");
+        };
+        if (a == "-h" || a == "--help") {
+            o.Help = true;
+            return o;
+        } else if (a == "-V" || a == "--version") {
+            o.Version = true;
+            return o;
+        } else if (a == "--keys") {
+            std::string keys = value();
+            CheckKeys(keys);
+            o.Actions.push_back({Action::Keys, std::move(keys), 0, 0});
+            afterLastKeys = o.Actions.size();
         } else if (a == "--type-hex") {
-            o.Actions.push_back({true, value()});
+            const std::string path = value();
+            std::istringstream in(ReadWholeFile(path));
+            try {
+                o.Actions.push_back({Action::Keys, KeysForRecords(ParseIntelHex(in)), 0, 0});
+            } catch (const IntelHexError& e) {
+                throw std::runtime_error(path + ":" + std::to_string(e.Line) + ": " + e.Reason);
+            }
+            afterLastKeys = o.Actions.size();
         } else if (a == "--key-steps") {
             o.KeySteps = ParseCount(a, value());
         } else if (a == "--steps") {
-            o.Steps = ParseCount(a, value());
+            o.Actions.push_back({Action::Steps, {}, ParseCount(a, value()), 0});
+            anySteps = true;
         } else if (a == "--display") {
-            o.Display = true;
+            noValue();
+            o.Actions.push_back({Action::Display, {}, 0, 0});
         } else if (a == "--tape") {
-            o.TapeFile = value();
+            o.Actions.push_back({Action::Tape, value(), 0, 0});
         } else if (a == "--dump") {
-            const std::string& dumpArg = value();
-            size_t colon = dumpArg.find(':');
-            Dump d{ParseAddress(dumpArg.substr(0, colon)), 16};
-            if (colon != std::string::npos) d.Length = ParseCount("--dump length", dumpArg.substr(colon + 1));
-            o.Dumps.push_back(d);
+            const std::string dumpArg = value();
+            const size_t colon = dumpArg.find(':');
+            Action d{Action::Dump, dumpArg, 16, ParseAddress(dumpArg.substr(0, colon))};
+            if (colon != std::string::npos) d.Count = ParseCount("--dump length", dumpArg.substr(colon + 1));
+            o.Actions.push_back(d);
         } else {
-            throw UsageError("unknown option \"" + a + "\"");
+            throw UsageError("unknown option \"" + args[i] + "\"");
         }
+    }
+    if (!anySteps) {
+        o.Actions.insert(o.Actions.begin() + std::ptrdiff_t(afterLastKeys),
+                         {Action::Steps, {}, kDefaultSteps, 0});
     }
     return o;
 }
@@ -124,6 +213,22 @@ void PressKeys(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {
     }
 }
 
+// Lines of 16 bytes from the address, each labelled by its own first address and area; the dump ends
+// at FFFF (the last line may then be shorter), with a note when the range asked for runs past it.
+void DumpMemory(CKestrelDoc& board, const Action& dump, std::ostream& out, std::ostream& err) {
+    const uint64_t end = std::min<uint64_t>(uint64_t(dump.Address) + dump.Count, 0x10000);
+    for (uint64_t a = dump.Address; a < end; a += 16) {
+        std::string line = MemoryBrowserLine(board, MemoryAreaLabel(uint16_t(a)));
+        if (a + 16 > 0x10000) {  // the line would run on at 0000: keep the bytes up to FFFF
+            const size_t bytes = size_t(0x10000 - a);
+            line = line.substr(0, 8 + 3 * bytes) + " " + line.substr(8 + 48 + 1, bytes);
+        }
+        out << line << "\n";
+    }
+    if (uint64_t(dump.Address) + dump.Count > 0x10000)
+        err << "kestrel-cli: --dump " << dump.Text << ": the dump ends at FFFF\n";
+}
+
 }  // namespace
 
 std::string DisplayLine(CKestrelDoc& board) {
@@ -137,19 +242,10 @@ std::string DisplayLine(CKestrelDoc& board) {
 }
 
 int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Every file is read and every option checked before the board runs.
     Options options;
     try {
         options = ParseArgs(args);
-        for (Action& action : options.Actions) {
-            if (!action.IsHexFile) continue;
-            std::ifstream in(action.Text, std::ios::binary);
-            if (!in) throw std::runtime_error("cannot read " + action.Text);
-            try {
-                action.Text = KeysForRecords(ParseIntelHex(in));
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(action.Text + ": " + e.what());
-            }
-        }
     } catch (const UsageError& e) {
         err << "kestrel-cli: " << e.what() << "\n" << kUsage;
         return 2;
@@ -157,21 +253,49 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
         err << "kestrel-cli: " << e.what() << "\n";
         return 2;
     }
+    if (options.Help) {
+        out << kUsage;
+        return 0;
+    }
+    if (options.Version) {
+        out << kVersion;
+        return 0;
+    }
 
     CKestrelDoc board({.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0});
-    for (const Action& action : options.Actions) PressKeys(board, action.Text, options.KeySteps);
-    StepBoard(board, options.Steps);
-
-    if (options.Display) out << DisplayLine(board) << "\n";
-    for (const Dump& d : options.Dumps) {
-        for (uint64_t offset = 0; offset < d.Length; offset += 16) {
-            uint16_t a = uint16_t(d.Address + offset);
-            out << MemoryBrowserLine(board, MemoryAreaLabel(a)) << "\n";
+    // Tape files are written in full as their action comes and replace their targets only when every
+    // one of them could be written, so a failed run leaves every tape file as it was.
+    std::vector<std::unique_ptr<richtext::PendingFile>> tapes;
+    for (const Action& action : options.Actions) {
+        switch (action.What) {
+            case Action::Keys:
+                PressKeys(board, action.Text, options.KeySteps);
+                break;
+            case Action::Steps:
+                StepBoard(board, action.Count);
+                break;
+            case Action::Display:
+                out << DisplayLine(board) << "\n";
+                break;
+            case Action::Dump:
+                DumpMemory(board, action, out, err);
+                break;
+            case Action::Tape: {
+                auto& tape = *tapes.emplace_back(std::make_unique<richtext::PendingFile>(action.Text));
+                if (tape.Open()) board.Tapefile.SaveLines(tape.Stream());
+                tape.Stream().flush();
+                if (!tape.error().empty()) {
+                    err << "kestrel-cli: " << tape.error() << "\n";
+                    return 2;
+                }
+                break;
+            }
         }
     }
-    if (!options.TapeFile.empty()) {
-        if (auto error = board.Tapefile.SaveFile(options.TapeFile)) {
-            err << "kestrel-cli: " << *error << "\n";
+    out.flush();
+    for (auto& tape : tapes) {
+        if (const std::string error = tape->Commit(); !error.empty()) {
+            err << "kestrel-cli: " << error << "\n";
             return 2;
         }
     }

@@ -16,16 +16,18 @@ int HexDigit(char c) {
 
 }  // namespace
 
+IntelHexError::IntelHexError(int line, const std::string& reason)
+    : std::runtime_error("line " + std::to_string(line) + ": " + reason), Line(line), Reason(reason) {}
+
 std::vector<HexRecord> ParseIntelHex(std::istream& in) {
     std::vector<HexRecord> records;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
-        auto fail = [&](const std::string& why) {
-            throw std::runtime_error("line " + std::to_string(number) + ": " + why);
-        };
+        auto fail = [&](const std::string& why) { throw IntelHexError(number, why); };
         if (line[first] != ':') fail("not an Intel HEX record");
         std::vector<uint8_t> bytes;
         for (size_t i = first + 1; i < line.size(); i += 2) {
@@ -34,10 +36,12 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
             bytes.push_back(uint8_t(hi * 16 + lo));
         }
         // The board's recorder ends a block with a type-01 record that holds the last data bytes and,
-        // behind them, the stream's own checksum byte: a saved recording can be keyed in again.
+        // behind them, the stream's own checksum byte: a saved recording can be keyed in again, and the
+        // next recording of the same tape may follow it.
         const uint8_t type = bytes.size() > 3 ? bytes[3] : 0xFF;
         const size_t streamChecksum = type == 0x01 && bytes.size() == size_t(bytes[0]) + 6 ? 1 : 0;
-        if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5 + streamChecksum) fail("wrong record length");
+        if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5 + streamChecksum)
+            fail("wrong record length");
         uint8_t sum = 0;
         for (uint8_t b : bytes) sum = uint8_t(sum + b);
         if (sum != 0) fail("checksum error");
@@ -46,7 +50,7 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
         record.Address = uint16_t(bytes[1] << 8 | bytes[2]);
         record.Data.assign(bytes.begin() + 4, bytes.begin() + 4 + bytes[0]);
         if (!record.Data.empty()) records.push_back(std::move(record));
-        if (type == 0x01) break;
+        if (type == 0x01 && !streamChecksum) break;  // a plain end record
     }
     return records;
 }
@@ -64,4 +68,3 @@ std::string KeysForRecords(const std::vector<HexRecord>& records) {
     }
     return keys;
 }
-

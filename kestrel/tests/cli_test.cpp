@@ -1,18 +1,19 @@
 // Tests of kestrel-cli: the display line, the memory dump lines, Intel HEX records turned into monitor
 // key strokes, and the command line's usage errors (run as a program from $KIT_BIN_DIR).
+#include "cli.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "cli.h"
 #include "kestreldoc.h"
 #include "memlines.h"
 
@@ -23,10 +24,12 @@ struct ProgramRun {
     std::string out;
 };
 
-// Runs kestrel-cli with arguments (already quoted for the shell); stderr is folded into out.
-ProgramRun RunCli(const std::string& arguments) {
+// Runs kestrel-cli with arguments (already quoted for the shell); stderr is folded into out unless
+// `redirect` says otherwise (" 2>/dev/null": standard output alone; " 2>&1 >/dev/null": standard error
+// alone).
+ProgramRun RunCli(const std::string& arguments, const std::string& redirect = " 2>&1") {
     const char* bin = std::getenv("KIT_BIN_DIR");
-    std::string command = std::string(bin ? bin : "../build/bin") + "/kestrel-cli " + arguments + " 2>&1";
+    std::string command = std::string(bin ? bin : "../build/bin") + "/kestrel-cli " + arguments + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     std::array<char, 4096> buffer;
@@ -35,7 +38,9 @@ ProgramRun RunCli(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-KestrelSettings Stepped() { return {.MonitorImage = {}, .CpuThread = false, .TapeByteDelayMs = 0}; }
+KestrelSettings Stepped() {
+    return {.MonitorImage = {}, .CpuThread = false, .TapeByteDelayMs = 0};
+}
 
 TEST(DisplayLine, SegmentTableBlanksPointsAndUnknownPatterns) {
     CKestrelDoc board(Stepped());
@@ -92,6 +97,18 @@ TEST(TypeHex, ARecordingOfTheBoardKeysInAgain) {
     EXPECT_EQ(records[2].Data, (std::vector<uint8_t>{0x00, 0xC3, 0x0F, 0x80}));
 }
 
+TEST(TypeHex, ATapeOfSeveralRecordingsKeysInEveryOne) {
+    // Two recordings saved to one tape (8000-8002, then 8010-8011); a plain end record still ends reading.
+    std::istringstream in(
+        ":03800001112233987E\n"
+        ":028010014455468E\n"
+        ":00000001FF\n"
+        ":01900000AA00\n");
+    auto records = ParseIntelHex(in);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(KeysForRecords(records), "8000@11W22W33W8010@44W55W");
+}
+
 TEST(TypeHex, MalformedRecordsNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {":0380000021FF0F4F\n", "line 1: checksum error"},
@@ -105,20 +122,128 @@ TEST(TypeHex, MalformedRecordsNameTheirLine) {
         try {
             ParseIntelHex(in);
             ADD_FAILURE() << text;
-        } catch (const std::runtime_error& e) {
+        } catch (const IntelHexError& e) {
             EXPECT_EQ(std::string(e.what()), message);
+            EXPECT_EQ("line " + std::to_string(e.Line) + ": " + e.Reason, message);
         }
     }
 }
 
+// A scratch folder for one test, removed at its end.
+struct Scratch {
+    Scratch() {
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrel_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path dir;
+};
+
 TEST(Program, UsageErrorsExitWithTwo) {
-    const char* cases[] = {"--bogus", "--steps", "--steps 12x", "--dump 10000", "--dump 8000:x",
-                           "--type-hex /nonexistent/file.hex", "--key-steps -1"};
-    for (const char* args : cases) {
+    Scratch scratch;
+    std::ofstream(scratch.Path("bad.hex")) << ":03800000112233FF\n";
+    // The message's first line; a usage error shows the usage after it.
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bogus", "kestrel-cli: unknown option \"--bogus\""},
+        {"--steps", "kestrel-cli: --steps needs a value"},
+        {"--steps 12x", "kestrel-cli: --steps needs a decimal number, not \"12x\""},
+        {"--dump 10000", "kestrel-cli: --dump needs a hex address 0000-FFFF, not \"10000\""},
+        {"--dump 8000:x", "kestrel-cli: --dump length needs a decimal number, not \"x\""},
+        {"--key-steps -1", "kestrel-cli: --key-steps needs a decimal number, not \"-1\""},
+        {"--display=yes", "kestrel-cli: --display takes no value"},
+        {"--type-hex /nonexistent/file.hex",
+         "kestrel-cli: /nonexistent/file.hex: cannot read: No such file or directory"},
+        {"--type-hex " + scratch.dir.string(),
+         "kestrel-cli: " + scratch.dir.string() + ": cannot read: Is a directory"},
+        {"--type-hex " + scratch.Path("bad.hex"),
+         "kestrel-cli: " + scratch.Path("bad.hex") + ":1: checksum error"},
+        {"--keys '8000@ 8O00'",
+         "kestrel-cli: --keys \"8000@ 8O00\": \"O\" at position 8 is no key (keys: 0-9 A-F R X @ - + W S L, "
+         "Q = RESET)"},
+    };
+    for (const auto& [args, message] : cases) {
         ProgramRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2) << args;
-        EXPECT_EQ(run.out.rfind("kestrel-cli: ", 0), 0u) << args << ": " << run.out;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), message) << args;
     }
+}
+
+TEST(Program, HelpAndVersionGoToStandardOutput) {
+    ProgramRun run = RunCli("--help", " 2>/dev/null");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("Usage: kestrel-cli [OPTION]...\n", 0), 0u) << run.out;
+    run = RunCli("--version", " 2>/dev/null");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("kestrel-cli (Larkspur kit) " KIT_VERSION "\n", 0), 0u) << run.out;
+    run = RunCli("--bogus", " 2>/dev/null");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "") << "a usage error writes nothing on standard output";
+}
+
+TEST(Program, ActionsTakePlaceInTheOrderGiven) {
+    const std::pair<const char*, const char*> cases[] = {
+        // The README's order, and the same without --steps: the default run follows the last key.
+        {"--keys 8000@3EW05W --steps 1000000 --display", "8002  00\n"},
+        {"--keys 8000@3EW05W --display", "8002  00\n"},
+        {"--keys 8000@ --keys 3EW --display", "8001  00\n"},
+        // Keys, a look, more keys, another look; a display before any step sees the blank board.
+        {"--steps 200000 --display --keys 8000@3EW --display --keys - --display",
+         "8000  00\n8001  00\n8000  3E\n"},
+        {"--display --keys 8000@", "        \n"},
+        {"--steps 0 --dump 8000:1 --keys 8000@3EW --dump 8000:1",
+         "8000.RAM 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n"
+         "8000.RAM 3E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 >...............\n"},
+    };
+    for (auto [args, expected] : cases) {
+        ProgramRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << args;
+        EXPECT_EQ(run.out, expected) << args;
+    }
+}
+
+TEST(Program, ATapeOfTwoRecordingsGoesBackIntoTheBoard) {
+    Scratch scratch;
+    ProgramRun run =
+        RunCli("--keys '8000@11W22W33W 8010@44W55W 8000@8002S 8010@8011S' --tape " + scratch.Path("t.hex"));
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(scratch.Read("t.hex"), ":03800001112233987E\n:028010014455468E\n");
+    run = RunCli("--type-hex " + scratch.Path("t.hex") + " --dump 8000:32");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out,
+              "8000.RAM 11 22 33 00 00 00 00 00 00 00 00 00 00 00 00 00 .\"3.............\n"
+              "8010.RAM 44 55 00 00 00 00 00 00 00 00 00 00 00 00 00 00 DU..............\n");
+}
+
+TEST(Program, AFailedTapeSaveLeavesEveryTapeFileAsItWas) {
+    Scratch scratch;
+    std::ofstream(scratch.Path("old.hex")) << "an earlier recording\n";
+    ProgramRun run =
+        RunCli("--keys 8000@8001S --tape " + scratch.Path("old.hex") + " --tape " + scratch.dir.string());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "kestrel-cli: cannot write " + scratch.dir.string() + ": Is a directory\n");
+    EXPECT_EQ(scratch.Read("old.hex"), "an earlier recording\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}), 1)
+        << "no temporary file left";
+}
+
+TEST(Program, ADumpEndsAtFFFFAndSaysSo) {
+    ProgramRun run = RunCli("--steps 0 --dump FFF8:40", " 2>&1 >/dev/null");
+    EXPECT_EQ(run.out, "kestrel-cli: --dump FFF8:40: the dump ends at FFFF\n");
+    run = RunCli("--steps 0 --dump FFF8:40", " 2>/dev/null");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "FFF8.RAM 00 00 00 00 00 00 00 00 ........\n");
+    run = RunCli("--steps 0 --dump FFF0:16");
+    EXPECT_EQ(run.out, "FFF0.RAM 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n")
+        << "a range that ends at FFFF needs no note";
 }
 
 TEST(Program, DumpPrintsWholeLinesFromTheAddress) {
@@ -133,7 +258,8 @@ TEST(Program, AnUnwritableTapeFileIsAnError) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out.rfind("kestrel-cli: ", 0), 0u) << run.out;
 
-    auto path = std::filesystem::temp_directory_path() / ("kestrel_cli_tape_" + std::to_string(::getpid()) + ".hex");
+    auto path =
+        std::filesystem::temp_directory_path() / ("kestrel_cli_tape_" + std::to_string(::getpid()) + ".hex");
     run = RunCli("--steps 10 --tape " + path.string());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(std::filesystem::exists(path));

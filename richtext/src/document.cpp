@@ -12,7 +12,45 @@ std::uint32_t offset(std::size_t position) { return static_cast<std::uint32_t>(p
 void Document::clear() {
     text_.clear();
     runs_.clear();
+    lineStarts_.assign(1, 0);
+    ++clears_;
     insertionPoint_ = 0;
+}
+
+std::size_t Document::runAt(std::size_t position) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                               [](std::size_t p, const Run& r) { return p < r.start; });
+    return it == runs_.begin() ? 0 : static_cast<std::size_t>(std::prev(it) - runs_.begin());
+}
+
+std::size_t Document::lineEnd(std::size_t line) const {
+    std::size_t end = line + 1 < lineStarts_.size() ? lineStarts_[line + 1] - 1 : text_.size();
+    if (end > lineStarts_[line] && text_[end - 1] == '\r' && end < text_.size()) --end;
+    return end;
+}
+
+std::size_t Document::lineOf(std::size_t position) const {
+    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
+    return static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
+}
+
+// Notes the line starts of `text`, just placed at `at`. Lines that started behind `at` moved on.
+void Document::indexLines(std::size_t at, std::string_view text) {
+    auto pos = lineStarts_.end();
+    if (at + text.size() < text_.size()) {  // inserted before the end: shift the later starts
+        pos = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset(at));
+        for (auto it = pos; it != lineStarts_.end(); ++it) *it += offset(text.size());
+    }
+    std::vector<std::uint32_t> added;
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+        if (pos == lineStarts_.end()) {
+            lineStarts_.push_back(offset(at + i + 1));
+            pos = lineStarts_.end();
+        } else {
+            added.push_back(offset(at + i + 1));
+        }
+    }
+    if (!added.empty()) lineStarts_.insert(pos, added.begin(), added.end());
 }
 
 void Document::setInsertionPoint(std::size_t position) {
@@ -33,7 +71,9 @@ void Document::append(Rgb color, std::string_view text, std::string_view more) {
     }
     if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(text_.size()), color_});
     text_.append(text);
+    indexLines(text_.size() - text.size(), text);
     text_.append(more);
+    indexLines(text_.size() - more.size(), more);
     insertionPoint_ = text_.size();
 }
 
@@ -43,11 +83,13 @@ void Document::insert(std::string_view text) {
     if (at == text_.size()) {  // appending, by far the most common case
         if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(at), color_});
         text_.append(text);
+        indexLines(at, text);
         insertionPoint_ = text_.size();
         return;
     }
     const std::size_t n = text.size();
     text_.insert(at, text);
+    indexLines(at, text);
     insertionPoint_ = at + n;
 
     if (runs_.empty()) {

@@ -96,9 +96,43 @@ TEST(Writers, RtfEscapesAndCarriesColoursFontAndTabs) {
     EXPECT_EQ(richtext::toRtf(d, style).find("\\cf"), std::string::npos);
 }
 
+TEST(Writers, RtfWritesACrLfSplitBetweenColoursAsOneParagraphMark) {
+    Document d;
+    d.append(kRed, "a\r");
+    d.append(richtext::kBlack, "\nb\r");
+    d.append(kRed, "\n");
+    const std::string rtf = richtext::toRtf(d, richtext::RtfStyle{});
+    EXPECT_NE(rtf.find("\\cf1 a\\par\r\n\\cf2 b\\par\r\n\\cf1 \r\n}"), std::string::npos) << rtf;
+}
+
 TEST(Cp1252, HighBytesMapToTheirCodePoints) {
     EXPECT_EQ(richtext::cp1252ToUnicode(0x80), U'\u20AC');
     EXPECT_EQ(richtext::cp1252ToUnicode(0x9F), U'\u0178');
     EXPECT_EQ(richtext::cp1252ToUnicode(0xE4), U'\u00E4');
     EXPECT_EQ(richtext::cp1252ToUtf8("A\x80\xE4"), "A\xE2\x82\xAC\xC3\xA4");
+}
+
+TEST(Document, LineIndexFollowsAppendsInsertsAndClear) {
+    Document d;
+    EXPECT_EQ(d.lineCount(), 1u);
+    d.append(kGreen, "S1", "0100\r\n");
+    d.append("S9\r\nlast");
+    ASSERT_EQ(d.lineCount(), 3u);
+    EXPECT_EQ(d.text().substr(d.lineStart(1), d.lineEnd(1) - d.lineStart(1)), "S9");
+    EXPECT_EQ(d.lineEnd(0), 6u);  // before the CR LF
+    EXPECT_EQ(d.lineEnd(2), d.length());
+    // An insertion in the first line with a line break of its own moves the later starts on.
+    d.setInsertionPoint(2);
+    d.insert("13\r\nxx");
+    ASSERT_EQ(d.lineCount(), 4u);
+    const char* const lines[] = {"S113", "xx0100", "S9", "last"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(d.text().substr(d.lineStart(i), d.lineEnd(i) - d.lineStart(i)), lines[i]) << i;
+    EXPECT_EQ(d.lineOf(0), 0u);
+    EXPECT_EQ(d.lineOf(d.lineStart(2)), 2u);
+    EXPECT_EQ(d.lineOf(d.length()), 3u);
+    const auto clears = d.clears();
+    d.clear();
+    EXPECT_EQ(d.lineCount(), 1u);
+    EXPECT_EQ(d.clears(), clears + 1);
 }

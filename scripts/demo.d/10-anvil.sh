@@ -13,7 +13,7 @@ for src in "$root"/examples/*.asm; do
   [ -e "$src" ] || continue
   name=$(basename "$src" .asm)
   out=$work/$name
-  summary=$("$bin/anvil-cli" -l "$out.ls" -s "$out.mx" -x "$out.hex" -d "$out.txt" -b "$out.bin" \
+  summary=$("$bin/anvil-cli" -q -l "$out.ls" -s "$out.mx" -x "$out.hex" -d "$out.txt" -b "$out.bin" \
               "$src" 2>&1) || status=1
   printf '%-20s %s\n' "$name.asm" "$summary"
 done

@@ -14,12 +14,12 @@ for src in "$root"/examples/*.asm; do
   [ -e "$src" ] || continue
   name=$(basename "$src" .asm)
   out=$work/$name
-  summary=$("$bin/anvil-cli" -b "$out.bin" "$src" 2>&1) || { echo "$name.asm: $summary"; status=1; continue; }
+  summary=$("$bin/anvil-cli" -q -b "$out.bin" "$src" 2>&1) || { echo "$name.asm: $summary"; status=1; continue; }
   low=$(sed -n 's/.*lowest \([0-9A-F]\{4\}\).*/\1/p' <<<"$summary")
   chisel=$("$bin/chisel-cli" --offset "$low" -l "$out.dls" -s "$out.ds" "$out.bin" 2>&1) || {
     echo "$name.bin: $chisel"; status=1; continue; }
   { printf ' org 0%sh\r\n' "$low"; cat "$out.ds"; } >"$out.again.asm"
-  again=$("$bin/anvil-cli" --z180 -b "$out.again.bin" "$out.again.asm" 2>&1) || true
+  again=$("$bin/anvil-cli" -q --z180 -b "$out.again.bin" "$out.again.asm" 2>&1) || true
   if cmp -s "$out.bin" "$out.again.bin"; then
     verdict="assembles back to the same $(stat -c %s "$out.bin") bytes"
   else

@@ -33,7 +33,7 @@ data_bytes() {
 # anvil-cli SOURCE OUTPUTS...: assemble, printing the assembler's summary line.
 assemble() {
   local source=$1; shift
-  echo "   $("$bin/anvil-cli" "$@" "$source" 2>&1 >/dev/null)"
+  echo "   $("$bin/anvil-cli" -q "$@" "$source" 2>&1 >/dev/null)"
 }
 
 echo "== Kestrel: examples/counter.asm assembled with anvil-cli"

@@ -86,10 +86,26 @@ public:
         return index + 1 < runs_.size() ? runs_[index + 1].start : text_.size();
     }
     Rgb colorAt(std::size_t position) const;
+    // Index of the run holding the position (0 for an empty document).
+    std::size_t runAt(std::size_t position) const;
+
+    // Lines, kept as the text arrives so that a view finds any line at once. A line ends behind
+    // each LF; the last line is what follows the last LF (empty after a final line break).
+    std::size_t lineCount() const { return lineStarts_.size(); }
+    std::size_t lineStart(std::size_t line) const { return lineStarts_[line]; }
+    // End of the line's characters, before its LF and a CR in front of the LF.
+    std::size_t lineEnd(std::size_t line) const;
+    std::size_t lineOf(std::size_t position) const;
+    // Counts the clear()s, so a view can tell that the text it measured is gone.
+    std::uint64_t clears() const { return clears_; }
 
 private:
+    void indexLines(std::size_t at, std::string_view text);
+
     std::string text_;
     std::vector<Run> runs_;
+    std::vector<std::uint32_t> lineStarts_{0};
+    std::uint64_t clears_ = 0;
     std::size_t insertionPoint_ = 0;
     Rgb color_ = kBlack;
 };

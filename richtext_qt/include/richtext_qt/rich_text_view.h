@@ -1,0 +1,125 @@
+// RichTextView: a read-only view of a richtext::Document, painted line by line straight from the
+// model. Only the lines on screen are laid out, so a 60,000-line listing costs no more to show than
+// a short one, and nothing of the text is held twice.
+//
+//   richtext::Document listing;
+//   richtext_qt::RichTextView view;
+//   view.setDocument(&listing);
+//   view.setTabStopsTwips(richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
+//   engine.Assemble(...);      // fills `listing`
+//   view.refresh();            // after a batch of changes, never per line
+//
+// The text is Windows-1252, shown as Unicode, in the runs' colours. The view scrolls (wheel, keys,
+// bars), follows new text while it is scrolled to the end, selects with mouse and keyboard, copies
+// (Ctrl+C, Ctrl+A) and finds text (Ctrl+F opens a find bar, F3 and Shift+F3 find again).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "richtext/document.h"
+
+class QLineEdit;
+class QLabel;
+class QFrame;
+
+namespace richtext_qt {
+
+// "Courier New" at 9.75 points, or Liberation Mono where Courier New is not installed.
+QFont viewFont();
+
+class RichTextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    explicit RichTextView(QWidget* parent = nullptr);
+
+    // The document stays owned by the caller and must outlive the view (or be unset first).
+    void setDocument(const richtext::Document* document);
+    const richtext::Document* document() const { return doc_; }
+
+    // Left tab stops in twips (15 to a pixel); behind the last one tabs advance by half an inch.
+    void setTabStopsTwips(const std::vector<int>& twips);
+    const std::vector<int>& tabStopsPixels() const { return tabStops_; }
+
+    // Call after a batch of changes to the document: scroll ranges, following the end, repaint.
+    void refresh();
+    void documentChanged() { refresh(); }
+
+    // Selection as character positions of the document; anchor may lie behind the cursor.
+    void setSelection(std::size_t anchor, std::size_t cursor);
+    std::size_t selectionStart() const { return std::min(anchor_, cursor_); }
+    std::size_t selectionEnd() const { return std::max(anchor_, cursor_); }
+    std::size_t cursorPosition() const { return cursor_; }
+    // The selected text as Unicode, with line breaks as "\n".
+    QString selectedText() const;
+    void selectAll();
+    void copy() const;
+
+    // Case-insensitive search from the selection on, wrapping around; selects and shows the match.
+    bool find(const QString& text, bool backward = false);
+    bool findNext() { return find(findText_, false); }
+    bool findPrevious() { return find(findText_, true); }
+    void showFindBar();
+    QString findText() const { return findText_; }
+
+    // Scrolls so that the position's line is on screen.
+    void ensureVisible(std::size_t position);
+    std::size_t firstVisibleLine() const;
+    std::size_t visibleLineCount() const;
+    int lineHeight() const { return lineHeight_; }
+    // Viewport point of a character position (top left of its cell) and the reverse.
+    QPoint pointOf(std::size_t position) const;
+    std::size_t positionAt(QPoint viewportPoint) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void updateMetrics();
+    void updateScrollBars();
+    void measureNewLines();
+    int nextTab(int x) const;
+    int lineWidth(std::size_t line) const;
+    int xInLine(std::size_t line, std::size_t position) const;
+    void moveCursor(std::size_t position, bool extend);
+    void placeFindBar();
+    void hideFindBar();
+
+    const richtext::Document* doc_ = nullptr;
+    std::vector<int> tabStops_;  // pixels
+    std::array<int, 256> advance_{};
+    int lineHeight_ = 16;
+    int ascent_ = 12;
+    int defaultTab_ = 48;
+    static constexpr int kMargin = 2;
+
+    // What refresh() has seen of the document.
+    std::uint64_t seenClears_ = 0;
+    std::size_t seenLength_ = 0;
+    std::size_t measuredLines_ = 0;
+    int maxWidth_ = 0;
+
+    std::size_t anchor_ = 0, cursor_ = 0;
+    bool dragging_ = false;
+
+    QFrame* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+    QString findText_;
+};
+
+}  // namespace richtext_qt

@@ -1,0 +1,25 @@
+// Whole-or-nothing saving for the windows: the bytes go to a temporary file beside the target
+// (QSaveFile), which replaces the target only when everything was written. A failed save leaves
+// the file that was there as it was, and says why in the terms of the error box.
+//
+//   const richtext_qt::SaveResult r = richtext_qt::saveWhole(path, [&](std::ostream& out) {
+//       richtext::writePlain(listing, out);
+//   });
+//   if (!r.ok) richtext_qt::showErrorBox(dialogs, this, r.errorNumber, "prjAnvil", r.description);
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <ostream>
+
+namespace richtext_qt {
+
+struct SaveResult {
+    bool ok = true;
+    int errorNumber = 0;  // the file error numbers of the error box: 53, 57, 61, 70, 75
+    QString description;
+};
+
+SaveResult saveWhole(const QString& path, const std::function<void(std::ostream&)>& write);
+
+}  // namespace richtext_qt

@@ -1,0 +1,150 @@
+#include "richtext_qt/dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
+
+namespace richtext_qt {
+
+FileAnswer FileAnswer::chosen(const QString& path) {
+    FileAnswer a;
+    a.status = Status::Chosen;
+    a.path = path;
+    a.title = QFileInfo(path).fileName();
+    return a;
+}
+
+FileAnswer FileAnswer::failed(int number, const QString& source, const QString& description) {
+    FileAnswer a;
+    a.status = Status::Failed;
+    a.errorNumber = number;
+    a.errorSource = source;
+    a.errorDescription = description;
+    return a;
+}
+
+QStringList qtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out;
+}
+
+namespace {
+
+FileAnswer runFileDialog(QWidget* parent, const FileRequest& request, bool save) {
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return FileAnswer::cancelled();
+    return FileAnswer::chosen(dialog.selectedFiles().first());
+}
+
+}  // namespace
+
+FileAnswer QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
+    return runFileDialog(parent, request, false);
+}
+
+FileAnswer QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
+    return runFileDialog(parent, request, true);
+}
+
+MessageButton QtDialogs::message(QWidget* parent, const MessageRequest& request) {
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                              QMessageBox::Warning, QMessageBox::Critical,
+                                              QMessageBox::Question};
+    QMessageBox::StandardButtons buttons;
+    if (request.buttons & Ok) buttons |= QMessageBox::Ok;
+    if (request.buttons & Cancel) buttons |= QMessageBox::Cancel;
+    if (request.buttons & Yes) buttons |= QMessageBox::Yes;
+    if (request.buttons & No) buttons |= QMessageBox::No;
+    QMessageBox box(icons[static_cast<int>(request.icon)], request.title, request.text, buttons, parent);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Yes;
+        case QMessageBox::No:
+            return No;
+        case QMessageBox::Cancel:
+            return Cancel;
+        default:
+            return Ok;
+    }
+}
+
+void ScriptedDialogs::clear() {
+    files_.clear();
+    buttons_.clear();
+    asked_.clear();
+}
+
+void ScriptedDialogs::fail(const QString& what) {
+    if (unexpected) return unexpected(what);
+    std::fprintf(stderr, "ScriptedDialogs: unexpected %s\n", qPrintable(what));
+    std::abort();
+}
+
+FileAnswer ScriptedDialogs::nextFile(Kind kind, const FileRequest& request) {
+    asked_.push_back({kind, request, {}});
+    if (files_.empty()) {
+        fail(QStringLiteral("%1 dialog \"%2\" (no answer queued)")
+                 .arg(kind == Kind::Open ? QStringLiteral("open") : QStringLiteral("save"), request.title));
+        return FileAnswer::cancelled();
+    }
+    FileAnswer a = files_.front();
+    files_.pop_front();
+    return a;
+}
+
+FileAnswer ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
+    return nextFile(Kind::Open, request);
+}
+
+FileAnswer ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
+    return nextFile(Kind::Save, request);
+}
+
+MessageButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
+    asked_.push_back({Kind::Message, {}, request});
+    if (buttons_.empty()) {
+        fail(QStringLiteral("message box \"%1\": %2 (no answer queued)").arg(request.title, request.text));
+        return Ok;
+    }
+    const MessageButton b = buttons_.front();
+    buttons_.pop_front();
+    return b;
+}
+
+QString errorBoxText(int number, const QString& component, const QString& description) {
+    return QStringLiteral("Error # %1 was generated by %2\n%3").arg(number).arg(component, description);
+}
+
+void showErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
+                  const QString& description) {
+    MessageRequest r;
+    r.title = QStringLiteral("Error");
+    r.text = errorBoxText(number, component, description);
+    r.icon = MessageIcon::Critical;
+    r.buttons = Ok;
+    dialogs.message(parent, r);
+}
+
+}  // namespace richtext_qt

@@ -1,0 +1,559 @@
+#include "richtext_qt/rich_text_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "richtext/cp1252.h"
+
+namespace richtext_qt {
+
+namespace {
+
+QChar unicodeOf(unsigned char byte) {
+    return QChar(static_cast<char16_t>(richtext::cp1252ToUnicode(byte)));
+}
+
+// Characters that take no room on screen: the CR of a line break and other control characters.
+bool invisible(unsigned char c) {
+    return c < 0x20 && c != '\t';
+}
+
+// The Windows-1252 bytes of a text, or false when it holds a character the code page lacks.
+bool toCp1252(const QString& text, std::string& out) {
+    out.clear();
+    for (QChar ch : text) {
+        int byte = -1;
+        for (int b = 0; b < 256; ++b) {
+            if (richtext::cp1252ToUnicode(static_cast<std::uint8_t>(b)) == ch.unicode()) {
+                byte = b;
+                break;
+            }
+        }
+        if (byte < 0) return false;
+        out.push_back(static_cast<char>(byte));
+    }
+    return true;
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+QFont viewFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSizeF(9.75);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (QFontInfo(font).family() != QLatin1String("Courier New"))
+        font.setFamily(QStringLiteral("Liberation Mono"));
+    return font;
+}
+
+RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFont(viewFont());
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    updateMetrics();
+
+    findBar_ = new QFrame(this);
+    findBar_->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(findBar_);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(new QLabel(tr("Find:"), findBar_));
+    findEdit_ = new QLineEdit(findBar_);
+    layout->addWidget(findEdit_, 1);
+    auto* previous = new QToolButton(findBar_);
+    previous->setText(tr("Previous"));
+    auto* next = new QToolButton(findBar_);
+    next->setText(tr("Next"));
+    auto* close = new QToolButton(findBar_);
+    close->setText(QStringLiteral("x"));
+    close->setToolTip(tr("Close the find bar (Esc)"));
+    findStatus_ = new QLabel(findBar_);
+    layout->addWidget(previous);
+    layout->addWidget(next);
+    layout->addWidget(findStatus_);
+    layout->addWidget(close);
+    findBar_->hide();
+    connect(findEdit_, &QLineEdit::returnPressed, this,
+            [this] { find(findEdit_->text(), QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    connect(next, &QToolButton::clicked, this, [this] { find(findEdit_->text(), false); });
+    connect(previous, &QToolButton::clicked, this, [this] { find(findEdit_->text(), true); });
+    connect(close, &QToolButton::clicked, this, &RichTextView::hideFindBar);
+    findEdit_->installEventFilter(this);
+}
+
+void RichTextView::setDocument(const richtext::Document* document) {
+    doc_ = document;
+    seenClears_ = doc_ ? doc_->clears() : 0;
+    seenLength_ = 0;
+    measuredLines_ = 0;
+    maxWidth_ = 0;
+    anchor_ = cursor_ = 0;
+    refresh();
+}
+
+void RichTextView::setTabStopsTwips(const std::vector<int>& twips) {
+    tabStops_.clear();
+    for (int t : twips) tabStops_.push_back(t / 15);
+    measuredLines_ = 0;
+    maxWidth_ = 0;
+    refresh();
+}
+
+void RichTextView::updateMetrics() {
+    const QFontMetrics fm(font());
+    lineHeight_ = std::max(1, fm.lineSpacing());
+    ascent_ = fm.ascent();
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        advance_[static_cast<std::size_t>(b)] =
+            invisible(c) || c == '\t' ? 0 : fm.horizontalAdvance(unicodeOf(c));
+    }
+    horizontalScrollBar()->setSingleStep(std::max(1, fm.horizontalAdvance(QLatin1Char('M'))));
+}
+
+void RichTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        updateMetrics();
+        measuredLines_ = 0;
+        maxWidth_ = 0;
+        refresh();
+    }
+    QAbstractScrollArea::changeEvent(event);
+}
+
+int RichTextView::nextTab(int x) const {
+    for (int stop : tabStops_)
+        if (stop > x) return stop;
+    const int last = tabStops_.empty() ? 0 : tabStops_.back();
+    return last + ((x - last) / defaultTab_ + 1) * defaultTab_;
+}
+
+int RichTextView::xInLine(std::size_t line, std::size_t position) const {
+    const std::string& text = doc_->text();
+    int x = 0;
+    const std::size_t end = std::min(position, doc_->lineEnd(line));
+    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        x = c == '\t' ? nextTab(x) : x + advance_[c];
+    }
+    return x;
+}
+
+int RichTextView::lineWidth(std::size_t line) const {
+    return xInLine(line, doc_->lineEnd(line));
+}
+
+void RichTextView::measureNewLines() {
+    const std::size_t count = doc_->lineCount();
+    // The last two lines measured before may have grown (records get their count fields late).
+    for (std::size_t line = measuredLines_ > 2 ? measuredLines_ - 2 : 0; line < count; ++line)
+        maxWidth_ = std::max(maxWidth_, lineWidth(line));
+    measuredLines_ = count;
+}
+
+std::size_t RichTextView::visibleLineCount() const {
+    return static_cast<std::size_t>(std::max(1, viewport()->height() / lineHeight_));
+}
+
+std::size_t RichTextView::firstVisibleLine() const {
+    return static_cast<std::size_t>(verticalScrollBar()->value());
+}
+
+void RichTextView::updateScrollBars() {
+    const std::size_t lines = doc_ ? doc_->lineCount() : 0;
+    const std::size_t page = visibleLineCount();
+    const int maxFirst = static_cast<int>(std::min<std::size_t>(lines > page ? lines - page : 0, INT32_MAX));
+    verticalScrollBar()->setRange(0, maxFirst);
+    verticalScrollBar()->setPageStep(static_cast<int>(page));
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, std::max(0, maxWidth_ + 2 * kMargin + 8 - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void RichTextView::refresh() {
+    if (!doc_) {
+        updateScrollBars();
+        viewport()->update();
+        return;
+    }
+    if (doc_->clears() != seenClears_ || doc_->length() < seenLength_) {
+        seenClears_ = doc_->clears();
+        measuredLines_ = 0;
+        maxWidth_ = 0;
+        anchor_ = cursor_ = 0;
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    measureNewLines();
+    seenLength_ = doc_->length();
+    anchor_ = std::min(anchor_, seenLength_);
+    cursor_ = std::min(cursor_, seenLength_);
+    updateScrollBars();
+    if (atEnd) bar->setValue(bar->maximum());
+    viewport()->update();
+}
+
+void RichTextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() && bar->maximum() > 0;
+    updateScrollBars();
+    if (atEnd) bar->setValue(bar->maximum());
+    placeFindBar();
+}
+
+void RichTextView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
+    if (!doc_) return;
+    p.setFont(font());
+    const std::string& text = doc_->text();
+    const auto& runs = doc_->runs();
+    const int left = kMargin - horizontalScrollBar()->value();
+    const std::size_t first = firstVisibleLine();
+    const std::size_t last = std::min(doc_->lineCount(), first + visibleLineCount() + 1);
+    const std::size_t selStart = selectionStart(), selEnd = selectionEnd();
+    const QColor highlight = pal.color(QPalette::Highlight);
+    const QColor highlighted = pal.color(QPalette::HighlightedText);
+    QString piece;
+
+    for (std::size_t line = first; line < last; ++line) {
+        const int top = static_cast<int>(line - first) * lineHeight_;
+        const int baseline = top + ascent_;
+        const std::size_t start = doc_->lineStart(line), end = doc_->lineEnd(line);
+        // The selection's background, to the end of the line when it runs on past the line break.
+        if (selStart < selEnd && selStart <= end && selEnd > start) {
+            const int x0 = selStart <= start ? 0 : xInLine(line, selStart);
+            int x1 = xInLine(line, std::min(selEnd, end));
+            if (selEnd > end) x1 += advance_[' '];
+            p.fillRect(QRect(left + x0, top, x1 - x0, lineHeight_), highlight);
+        }
+        std::size_t k = doc_->runAt(start);
+        int x = 0, pieceX = 0;
+        QColor pieceColor;
+        auto flush = [&] {
+            if (!piece.isEmpty()) {
+                p.setPen(pieceColor);
+                p.drawText(left + pieceX, baseline, piece);
+                piece.clear();
+            }
+        };
+        for (std::size_t i = start; i < end; ++i) {
+            while (k + 1 < runs.size() && runs[k + 1].start <= i) ++k;
+            const auto c = static_cast<unsigned char>(text[i]);
+            QColor color;
+            if (i >= selStart && i < selEnd) {
+                color = highlighted;
+            } else if (runs.empty()) {
+                color = Qt::black;
+            } else {
+                const richtext::Rgb rgb = runs[k].color;
+                color = QColor(rgb.r, rgb.g, rgb.b);
+            }
+            if (c == '\t' || invisible(c)) {
+                flush();
+                x = c == '\t' ? nextTab(x) : x;
+                continue;
+            }
+            if (piece.isEmpty() || color != pieceColor) {
+                flush();
+                pieceX = x;
+                pieceColor = color;
+            }
+            piece.append(unicodeOf(c));
+            x += advance_[c];
+            if (left + x > viewport()->width() + 64) break;  // the rest of the line is off screen
+        }
+        flush();
+        if (hasFocus() && isEnabled() && cursor_ >= start && cursor_ <= end) {
+            const int cx = left + xInLine(line, cursor_);
+            p.fillRect(QRect(cx, top, 1, lineHeight_), pal.color(QPalette::Text));
+        }
+    }
+}
+
+QPoint RichTextView::pointOf(std::size_t position) const {
+    if (!doc_) return {};
+    const std::size_t line = doc_->lineOf(position);
+    const int y = (static_cast<int>(line) - static_cast<int>(firstVisibleLine())) * lineHeight_;
+    return {kMargin - horizontalScrollBar()->value() + xInLine(line, position), y};
+}
+
+std::size_t RichTextView::positionAt(QPoint point) const {
+    if (!doc_) return 0;
+    const long row = static_cast<long>(firstVisibleLine()) + (point.y() < 0 ? -1 : point.y() / lineHeight_);
+    if (row < 0) return 0;
+    if (static_cast<std::size_t>(row) >= doc_->lineCount()) return doc_->length();
+    const auto line = static_cast<std::size_t>(row);
+    const int target = point.x() - kMargin + horizontalScrollBar()->value();
+    const std::string& text = doc_->text();
+    int x = 0;
+    const std::size_t end = doc_->lineEnd(line);
+    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int next = c == '\t' ? nextTab(x) : x + advance_[c];
+        if (target < (x + next + 1) / 2) return i;
+        x = next;
+    }
+    return end;
+}
+
+void RichTextView::setSelection(std::size_t anchor, std::size_t cursor) {
+    const std::size_t length = doc_ ? doc_->length() : 0;
+    anchor_ = std::min(anchor, length);
+    cursor_ = std::min(cursor, length);
+    viewport()->update();
+}
+
+void RichTextView::selectAll() {
+    if (doc_) setSelection(0, doc_->length());
+}
+
+QString RichTextView::selectedText() const {
+    QString out;
+    if (!doc_) return out;
+    const std::string& text = doc_->text();
+    for (std::size_t i = selectionStart(); i < selectionEnd(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out.append(c == '\r' ? QChar(u'\n') : unicodeOf(c));
+    }
+    return out;
+}
+
+void RichTextView::copy() const {
+    if (selectionStart() < selectionEnd()) QApplication::clipboard()->setText(selectedText());
+}
+
+void RichTextView::ensureVisible(std::size_t position) {
+    if (!doc_) return;
+    const std::size_t line = doc_->lineOf(std::min(position, doc_->length()));
+    const std::size_t first = firstVisibleLine(), page = visibleLineCount();
+    if (line < first) {
+        verticalScrollBar()->setValue(static_cast<int>(line));
+    } else if (line >= first + page) {
+        verticalScrollBar()->setValue(static_cast<int>(line - page + 1));
+    }
+    const int x = xInLine(line, position);
+    QScrollBar* h = horizontalScrollBar();
+    if (x < h->value()) {
+        h->setValue(std::max(0, x - 32));
+    } else if (x + kMargin + 8 > h->value() + viewport()->width()) {
+        h->setValue(x + kMargin + 40 - viewport()->width());
+    }
+}
+
+void RichTextView::moveCursor(std::size_t position, bool extend) {
+    cursor_ = std::min(position, doc_ ? doc_->length() : 0);
+    if (!extend) anchor_ = cursor_;
+    ensureVisible(cursor_);
+    viewport()->update();
+}
+
+bool RichTextView::find(const QString& needleText, bool backward) {
+    findText_ = needleText;
+    if (findStatus_) findStatus_->clear();
+    std::string needle;
+    if (!doc_ || needleText.isEmpty() || !toCp1252(needleText, needle)) return false;
+    for (char& c : needle) c = lowerAscii(c);
+    const std::string& text = doc_->text();
+    const std::size_t n = needle.size();
+    if (n > text.size()) {
+        if (findStatus_) findStatus_->setText(tr("Not found"));
+        return false;
+    }
+    auto matchesAt = [&](std::size_t i) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (lowerAscii(text[i + j]) != needle[j]) return false;
+        return true;
+    };
+    const std::size_t lastStart = text.size() - n;
+    const std::size_t total = lastStart + 1;
+    std::size_t from;
+    if (backward) {
+        from = selectionStart() == 0 ? lastStart : std::min(selectionStart() - 1, lastStart);
+    } else {
+        from = selectionStart() < selectionEnd() ? selectionStart() + 1 : cursor_;
+        if (from > lastStart) from = 0;
+    }
+    for (std::size_t step = 0; step < total; ++step) {
+        const std::size_t i = backward ? (from + total - step) % total : (from + step) % total;
+        if (matchesAt(i)) {
+            anchor_ = i;
+            cursor_ = i + n;
+            ensureVisible(i + n);
+            ensureVisible(i);
+            viewport()->update();
+            return true;
+        }
+    }
+    if (findStatus_) findStatus_->setText(tr("Not found"));
+    return false;
+}
+
+void RichTextView::placeFindBar() {
+    if (!findBar_ || !findBar_->isVisible()) return;
+    const QRect v = viewport()->geometry();
+    findBar_->setGeometry(v.left(), v.bottom() + 1, v.width(), findBar_->sizeHint().height());
+}
+
+void RichTextView::showFindBar() {
+    setViewportMargins(0, 0, 0, findBar_->sizeHint().height());
+    findBar_->show();
+    placeFindBar();
+    const QString selected = selectedText();
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n'))) findEdit_->setText(selected);
+    findEdit_->selectAll();
+    findEdit_->setFocus();
+}
+
+void RichTextView::hideFindBar() {
+    findBar_->hide();
+    setViewportMargins(0, 0, 0, 0);
+    setFocus();
+}
+
+bool RichTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            hideFindBar();
+            return true;
+        }
+        if (key->key() == Qt::Key_F3) {
+            find(findEdit_->text(), key->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void RichTextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !doc_) return QAbstractScrollArea::mousePressEvent(event);
+    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    dragging_ = true;
+}
+
+void RichTextView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton) || !doc_) return;
+    moveCursor(positionAt(event->position().toPoint()), true);
+}
+
+void RichTextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void RichTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !doc_) return;
+    // Selects the word under the pointer: a run of characters other than blanks and tabs.
+    const std::string& text = doc_->text();
+    const std::size_t at = positionAt(event->position().toPoint());
+    auto word = [&](std::size_t i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        return c > ' ' && c != ',';
+    };
+    std::size_t a = at, b = at;
+    while (a > 0 && word(a - 1)) --a;
+    while (b < text.size() && word(b)) ++b;
+    setSelection(a, b);
+}
+
+void RichTextView::keyPressEvent(QKeyEvent* event) {
+    if (!doc_) return QAbstractScrollArea::keyPressEvent(event);
+    if (event->matches(QKeySequence::Copy)) return copy();
+    if (event->matches(QKeySequence::SelectAll)) return selectAll();
+    if (event->matches(QKeySequence::Find)) return showFindBar();
+    if (event->key() == Qt::Key_F3) {
+        if (findText_.isEmpty()) return showFindBar();
+        (event->modifiers() & Qt::ShiftModifier) ? findPrevious() : findNext();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && findBar_->isVisible()) return hideFindBar();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const std::size_t line = doc_->lineOf(cursor_);
+    const std::size_t lines = doc_->lineCount();
+    auto column = [&](std::size_t toLine) {
+        // Keeps the pixel column when moving up or down.
+        const int x = xInLine(line, cursor_);
+        const QPoint at(kMargin - horizontalScrollBar()->value() + x,
+                        (static_cast<int>(toLine) - static_cast<int>(firstVisibleLine())) * lineHeight_ + 1);
+        return positionAt(at);
+    };
+    const std::size_t page = visibleLineCount();
+    switch (event->key()) {
+        case Qt::Key_Left:
+            if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionStart(), false);
+            return moveCursor(cursor_ == 0 ? 0
+                                           : cursor_ - 1 -
+                                                 (cursor_ >= 2 && doc_->text()[cursor_ - 1] == '\n' &&
+                                                  doc_->text()[cursor_ - 2] == '\r'),
+                              extend);
+        case Qt::Key_Right:
+            if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionEnd(), false);
+            if (cursor_ == doc_->lineEnd(line) && line + 1 < lines)
+                return moveCursor(doc_->lineStart(line + 1), extend);
+            return moveCursor(cursor_ + 1, extend);
+        case Qt::Key_Up:
+            if (line == 0) return moveCursor(0, extend);
+            ensureVisible(doc_->lineStart(line - 1));
+            return moveCursor(column(line - 1), extend);
+        case Qt::Key_Down:
+            if (line + 1 >= lines) return moveCursor(doc_->length(), extend);
+            ensureVisible(doc_->lineStart(line + 1));
+            return moveCursor(column(line + 1), extend);
+        case Qt::Key_PageUp: {
+            const std::size_t to = line > page ? line - page : 0;
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - static_cast<int>(page));
+            ensureVisible(doc_->lineStart(to));
+            return moveCursor(column(to), extend);
+        }
+        case Qt::Key_PageDown: {
+            const std::size_t to = std::min(lines - 1, line + page);
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(page));
+            ensureVisible(doc_->lineStart(to));
+            return moveCursor(column(to), extend);
+        }
+        case Qt::Key_Home:
+            return moveCursor(ctrl ? 0 : doc_->lineStart(line), extend);
+        case Qt::Key_End:
+            return moveCursor(ctrl ? doc_->length() : doc_->lineEnd(line), extend);
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void RichTextView::focusInEvent(QFocusEvent* event) {
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void RichTextView::focusOutEvent(QFocusEvent* event) {
+    dragging_ = false;
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+}  // namespace richtext_qt

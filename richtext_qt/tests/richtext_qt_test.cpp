@@ -1,0 +1,222 @@
+// The view of the rich-text model, the dialogs and saving, on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "richtext/writers.h"
+#include "richtext_qt/dialogs.h"
+#include "richtext_qt/rich_text_view.h"
+#include "richtext_qt/save_file.h"
+
+using richtext::Rgb;
+using richtext_qt::RichTextView;
+
+namespace {
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "richtext_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+class RichTextViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        view.resize(400, 200);
+        view.setDocument(&doc);
+    }
+    struct App {
+        App() { ensureApp(); }
+    } app;  // before any widget
+    richtext::Document doc;
+    RichTextView view;
+};
+
+// Counts the pixels tinted like this colour (text is smoothed, so few pixels have it exactly):
+// the colour's strongest channel clearly above the other two.
+int countColour(const QImage& image, QColor colour, QRect area) {
+    auto tint = [](QColor c) {
+        const int r = c.red(), g = c.green(), b = c.blue();
+        if (r > g + 50 && r > b + 50) return 0;
+        if (g > r + 50 && g > b + 50) return 1;
+        if (b > r + 50 && b > g + 50) return 2;
+        return -1;
+    };
+    const int want = tint(colour);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            if (tint(image.pixelColor(x, y)) == want) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(RichTextViewTest, PaintsEachRunInItsColourAtItsTabStop) {
+    doc.append(Rgb{200, 0, 0}, "RED\t");
+    doc.append(Rgb{0, 0, 200}, "BLUE\r\n");
+    doc.append(Rgb{0, 150, 0}, "GREEN");
+    view.setTabStopsTwips({0, 100 * 15});  // the second column starts at 100 pixels
+    view.refresh();
+    const QImage image = view.viewport()->grab().toImage();
+    const int h = view.lineHeight();
+    EXPECT_GT(countColour(image, QColor(200, 0, 0), QRect(0, 0, 90, h)), 5);
+    EXPECT_EQ(countColour(image, QColor(0, 0, 200), QRect(0, 0, 100, h)), 0) << "blue before its tab stop";
+    EXPECT_GT(countColour(image, QColor(0, 0, 200), QRect(100, 0, 120, h)), 5);
+    EXPECT_GT(countColour(image, QColor(0, 150, 0), QRect(0, h, 100, h)), 5);
+    EXPECT_EQ(countColour(image, QColor(0, 150, 0), QRect(0, 0, 400, h)), 0);
+}
+
+TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {
+    doc.append(richtext::kBlack, "caf\xE9 \x80 10\r\n");  // é and the euro sign in Windows-1252
+    doc.append(Rgb{0, 0, 160}, "second line\r\n");
+    view.refresh();
+    view.show();
+    // Ctrl+A and Ctrl+C copy everything, with line breaks as LF.
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("café € 10\nsecond line\n"));
+
+    // Shift+End from the start of the second line, then Shift+Left twice.
+    const std::size_t second = doc.lineStart(1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.pointOf(second) + QPoint(1, 2));
+    EXPECT_EQ(view.cursorPosition(), second);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("second li"));
+
+    // A drag from the é across the line break.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.pointOf(3) + QPoint(1, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(view.pointOf(second + 6) + QPoint(1, 2)),
+                     view.viewport()->mapToGlobal(QPointF(view.pointOf(second + 6) + QPoint(1, 2))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, view.pointOf(second + 6) + QPoint(1, 2));
+    EXPECT_EQ(view.selectedText(), QString::fromUtf8("é € 10\nsecond"));
+}
+
+TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
+    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
+    doc.append(Rgb{160, 0, 0}, "-Bad register - q\r\n");
+    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
+    doc.append(Rgb{160, 0, 0}, "-Bad Register - r\r\n");
+    view.refresh();
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(view.find(QStringLiteral("bad register")));
+    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("Bad register"));
+    const std::size_t line = doc.lineOf(view.selectionStart());
+    EXPECT_LE(view.firstVisibleLine(), line);
+    EXPECT_LT(line, view.firstVisibleLine() + view.visibleLineCount()) << "the match is scrolled into view";
+    QTest::keyClick(&view, Qt::Key_F3);
+    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
+    QTest::keyClick(&view, Qt::Key_F3);  // wraps to the first again
+    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
+    QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);  // and back
+    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
+    EXPECT_FALSE(view.find(QStringLiteral("jr")));
+    EXPECT_FALSE(view.find(QString::fromUtf8("\u4e2d")));  // not in Windows-1252
+
+    // Ctrl+F opens the find bar; typing and Enter finds.
+    view.show();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    auto* edit = view.findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("- q"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("- q"));
+}
+
+TEST_F(RichTextViewTest, FollowsTheEndWhileFillingUnlessScrolledAway) {
+    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "line\r\n");
+    view.refresh();
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(10);
+    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "more\r\n");
+    view.refresh();
+    EXPECT_EQ(bar->value(), 10);
+    doc.clear();
+    view.refresh();
+    EXPECT_EQ(bar->value(), 0);
+    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "again\r\n");
+    view.refresh();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(ScriptedDialogs, AnswersInOrderAndRecordsTheQuestions) {
+    ensureApp();
+    richtext_qt::ScriptedDialogs d;
+    d.queueFile(richtext_qt::FileAnswer::chosen(QStringLiteral("/tmp/x/demo.rev.asm")));
+    d.queueFile(richtext_qt::FileAnswer::cancelled());
+    d.queueMessage(richtext_qt::Ok);
+    richtext_qt::FileRequest r;
+    r.title = QStringLiteral("Input File");
+    const auto a = d.openFile(nullptr, r);
+    EXPECT_EQ(a.status, richtext_qt::FileAnswer::Status::Chosen);
+    EXPECT_EQ(a.title, QStringLiteral("demo.rev.asm"));
+    EXPECT_EQ(d.saveFile(nullptr, r).status, richtext_qt::FileAnswer::Status::Cancelled);
+    richtext_qt::showErrorBox(d, nullptr, 75, QStringLiteral("prjAnvil"),
+                              QStringLiteral("Path/File access error"));
+    ASSERT_EQ(d.asked().size(), 3u);
+    EXPECT_EQ(d.asked()[1].kind, richtext_qt::ScriptedDialogs::Kind::Save);
+    EXPECT_EQ(d.asked()[2].message.title, QStringLiteral("Error"));
+    EXPECT_EQ(d.asked()[2].message.text,
+              QStringLiteral("Error # 75 was generated by prjAnvil\nPath/File access error"));
+    EXPECT_EQ(d.asked()[2].message.buttons, richtext_qt::Ok);
+    EXPECT_FALSE(d.answersLeft());
+
+    QStringList unexpected;
+    d.unexpected = [&](const QString& what) { unexpected << what; };
+    d.openFile(nullptr, r);
+    ASSERT_EQ(unexpected.size(), 1);
+    EXPECT_TRUE(unexpected[0].contains(QStringLiteral("Input File")));
+}
+
+TEST(ScriptedDialogs, FilterListsBecomeQtNameFilters) {
+    EXPECT_EQ(
+        richtext_qt::qtNameFilters(QStringLiteral("All Assembler (*.s;*.sa;*.asm)|*.s;*.sa;*.asm|"
+                                                  "All Files (*.*)|*.*")),
+        (QStringList{QStringLiteral("All Assembler (*.s *.sa *.asm)"), QStringLiteral("All Files (*)")}));
+}
+
+TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
+    ensureApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.ls"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    auto r = richtext_qt::saveWhole(path, [](std::ostream& out) { out << "new\r\n"; });
+    EXPECT_TRUE(r.ok);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
+    f.close();
+
+    // A stream that fails leaves the file as it was.
+    r = richtext_qt::saveWhole(path, [](std::ostream& out) { out.setstate(std::ios::badbit); });
+    EXPECT_FALSE(r.ok);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
+
+    r = richtext_qt::saveWhole(dir.filePath(QStringLiteral("no/such/folder/x.bin")), [](std::ostream&) {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.errorNumber, 0);
+    EXPECT_FALSE(r.description.isEmpty());
+}
