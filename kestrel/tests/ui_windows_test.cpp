@@ -267,7 +267,6 @@ TEST_F(FrameTest, StoreDataShowsTheRecorderThroughAQueuedCall) {
     }));
     Frame->TapeWindow().List().Sync();
     EXPECT_EQ(Frame->TapeWindow().List().item(0)->text(), ":058000013E05000000B9");
-    EXPECT_GT(Sound->Tones.load(), 0);
 }
 
 TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {

@@ -623,7 +623,10 @@ void CMainFrame::KeyTick() {
     if (Progress) Progress->setValue(int(KeyIndex));
     if (KeyIndex >= Keys.size() && !KeyDown) {
         KeyTimer.stop();
-        if (Progress) Progress->close();
+        if (Progress) {
+            Progress->disconnect(this);  // closing a progress dialog reports a cancel
+            Progress->close();
+        }
         statusBar()->showMessage("Programm geladen", 5000);
         emit TypingFinished();
     }
