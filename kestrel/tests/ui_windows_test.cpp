@@ -103,6 +103,14 @@ TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
     EXPECT_EQ(Frame->Action(ID_TAPE_FILE)->statusTip(), "");
 }
 
+TEST_F(FrameTest, StartUpSoundPlaysOnce) {
+    EXPECT_EQ(Sound->WaveCount(), 1);
+    EXPECT_EQ(Sound->LastWave(), StartupWave());
+    Frame->hide();
+    Frame->show();
+    EXPECT_EQ(Sound->WaveCount(), 1);
+}
+
 TEST_F(FrameTest, ToolbarStatusBarAndFixedFrameAtTopLeft) {
     QList<int> ids;
     for (QAction* a : Frame->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());

@@ -632,6 +632,14 @@ void CMainFrame::KeyTick() {
     }
 }
 
+// Sound 137 plays once, when the window first shows.
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (StartupSoundPlayed) return;
+    StartupSoundPlayed = true;
+    SoundOut->PlayWave(StartupWave());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     KeyTimer.stop();
     MemDump->hide();
