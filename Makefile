@@ -33,10 +33,12 @@ asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=Debug'
 
 # Thread sanitizer over the board simulator's machine tests (label machine: the machine, its stress
-# tests and the board window's tests).
+# tests and the board window's tests). Reports from inside Qt, which is not built with the sanitizer,
+# are suppressed (scripts/tsan.supp).
 tsan:
 	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug'
-	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' ctest --output-on-failure -j $(JOBS) -L machine
+	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp' \
+	  ctest --output-on-failure -j $(JOBS) -L machine
 
 # libFuzzer targets (fuzz/) with the address and undefined-behaviour sanitizers, built by clang in
 # build-fuzz. `make fuzz` runs each for FUZZ_SECONDS and keeps what it finds in build-fuzz/corpus/<target>
