@@ -34,9 +34,9 @@ asan:
 
 # Thread sanitizer over the board simulator's machine tests (label machine: the machine, its stress
 # tests and the board window's tests). Reports from inside Qt, which is not built with the sanitizer,
-# are suppressed (scripts/tsan.supp).
+# are suppressed (scripts/tsan.supp). The disassembler has no threads and is left out of this build.
 tsan:
-	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug'
+	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug -DKIT_SKIP=chisel'
 	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp' \
 	  ctest --output-on-failure -j $(JOBS) -L machine
 
