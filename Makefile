@@ -41,8 +41,9 @@ tsan:
 	  ctest --output-on-failure -j $(JOBS) -L machine
 
 # libFuzzer targets (fuzz/) with the address and undefined-behaviour sanitizers, built by clang in
-# build-fuzz. `make fuzz` runs each for FUZZ_SECONDS and keeps what it finds in build-fuzz/corpus/<target>
-# (crashes in build-fuzz/artifacts/); `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
+# build-fuzz. `make fuzz` runs each for FUZZ_SECONDS from the stored seeds and keeps what it finds in
+# build-fuzz/corpus/<target> (crashes in build-fuzz/artifacts/; the stored corpora are never written);
+# `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= anvil_source anvil_optable chisel_binary chisel_dump chisel_pages tape_load intel_hex kestrel_keys richtext_writers
 FUZZ_FLAGS = -G Ninja -DKIT_FUZZ=ON -DKIT_GUI=OFF -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -54,11 +55,11 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@mkdir -p build-fuzz/artifacts
 	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
+	  mkdir -p build-fuzz/corpus/$$t && cp -n fuzz/corpus/$$t/* build-fuzz/corpus/$$t/; \
 	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
 	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
 	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/artifacts/$$t- $$dict build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log \
+	    -artifact_prefix=build-fuzz/artifacts/$$t- $$dict build-fuzz/corpus/$$t 2>build-fuzz/$$t.log \
 	    || { tail -40 build-fuzz/$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' build-fuzz/$$t.log; \
 	done
