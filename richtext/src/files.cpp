@@ -137,7 +137,7 @@ std::string PendingFile::Commit() {
     if (stream_ && stream_->fail() && reason_.empty()) reason_ = "the output could not be made";
     if (reason_.empty()) Open();
     if (file_) {
-        if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) Fail(errno);
+        if (std::fflush(file_) != 0 || (syncToDisk_ && ::fsync(fileno(file_)) != 0)) Fail(errno);
         if (std::fclose(file_) != 0) Fail(errno);
         file_ = nullptr;
     }

@@ -103,6 +103,7 @@ TEST_F(FilesTest, PendingFilesReplaceTheirTargetsOnlyWhenCommitted) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.dls", "b.ds"}));
 
     richtext::PendingFile a((dir / "a.dls").string());
+    a.SetSyncToDisk(true);
     a.Write("first try");
     a.Restart();
     a.Write("second");
