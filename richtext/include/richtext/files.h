@@ -58,6 +58,7 @@ class PendingFile {
 
   private:
     void Fail(int errnoValue);
+    void WriteRaw(std::string_view bytes);
 
     std::string path_;    // the target as given (for messages)
     std::string target_;  // the file the rename replaces (a link resolved)
