@@ -1,11 +1,12 @@
 # make demo   - install what is missing, build, and run the example programs through the tools
 # make test   - install what is missing, build, and run every test
 # make asan / make tsan / make test-cpu / make bench - see README.md
+# make fuzz / make fuzz-replay - libFuzzer targets (fuzz/), for FUZZ_SECONDS each / over the stored corpora
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DKIT_WERROR=ON
 
-.PHONY: all deps configure build test demo asan tsan test-cpu bench clean
+.PHONY: all deps configure build test demo asan tsan test-cpu bench fuzz fuzz-build fuzz-replay clean
 
 all: build
 
@@ -24,14 +25,48 @@ test: build
 demo: build
 	@scripts/demo $(BUILD)/bin
 
-# Address and undefined-behaviour sanitizers over the whole tree.
+# Address and undefined-behaviour sanitizers over the whole tree. Leaks inside Qt, fontconfig and the
+# GL stack (caches kept until exit) are suppressed; leaks of our own code are not.
+asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+asan: export ASAN_OPTIONS = detect_leaks=1
 asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=Debug'
 
-# Thread sanitizer over the board simulator's machine tests.
+# Thread sanitizer over the board simulator's machine tests (label machine: the machine, its stress
+# tests and the board window's tests).
 tsan:
 	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug'
-	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L machine
+	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' ctest --output-on-failure -j $(JOBS) -L machine
+
+# libFuzzer targets (fuzz/) with the address and undefined-behaviour sanitizers, built by clang in
+# build-fuzz. `make fuzz` runs each for FUZZ_SECONDS and keeps what it finds in build-fuzz/corpus/<target>
+# (crashes in build-fuzz/artifacts/); `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= anvil_source anvil_optable chisel_binary chisel_dump chisel_pages tape_load intel_hex kestrel_keys richtext_writers
+FUZZ_FLAGS = -G Ninja -DKIT_FUZZ=ON -DKIT_GUI=OFF -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(FUZZ_FLAGS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@mkdir -p build-fuzz/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$t- $$dict build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log \
+	    || { tail -40 build-fuzz/$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' build-fuzz/$$t.log; \
+	done
+
+fuzz-replay: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== replay $$t ($$(ls fuzz/corpus/$$t | wc -l) inputs)"; \
+	  find fuzz/corpus/$$t -type f -print0 | xargs -0 build-fuzz/fuzz/$$t -timeout=60 >build-fuzz/$$t-replay.log 2>&1 \
+	    || { tail -40 build-fuzz/$$t-replay.log; exit 1; }; \
+	done
 
 # The long Z80 instruction exerciser (zexdoc, all 67 groups) through the CPU layer.
 test-cpu: build
@@ -41,4 +76,4 @@ bench: build
 	@for b in bench/*/run; do echo "== $$b"; $$b $(BUILD)/bin || exit 1; done
 
 clean:
-	@rm -rf build build-asan build-tsan
+	@rm -rf build build-asan build-tsan build-fuzz

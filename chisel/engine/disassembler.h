@@ -117,6 +117,12 @@ class Disassembler {
     int UsedSymbols() const { return static_cast<int>(OperandSymbols.size()); }
     int UnrecordedValues = 0;  // values that found the table full in pass 2
 
+    // How far the running pass has got, for a window's status line: the instructions decoded and the
+    // bytes of the input file taken (brought up to date before every ProcessEvents call and at the
+    // end of the pass). Both start again at zero with every pass.
+    std::int32_t InstructionsDecoded = 0;
+    std::size_t BytesRead = 0;
+
     // Messages shown during the run (the error box), for a front end that wants to know.
     int ProblemCount = 0;
 

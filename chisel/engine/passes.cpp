@@ -193,6 +193,7 @@ void Disassembler::ShowErrorOnce(const std::string& message) {
 
 void Disassembler::YieldToWindow() {
     if (!Hooks.ProcessEvents) return;
+    BytesRead = inputPos_;
     FlushViews();  // the window repaints exactly what has been written
     Hooks.ProcessEvents();
 }
@@ -263,6 +264,8 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
     HexViewCount = 0;
     DumpFieldIndex = 16;
     EndOfInput = false;
+    InstructionsDecoded = 0;
+    BytesRead = 0;
     inputName_ = inputName;
     inputKind_ = kind;
     inputPos_ = 0;
@@ -284,6 +287,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
         YieldToWindow();
     }
     FlushViews();
+    BytesRead = inputPos_;
     input_.clear();
     input_.shrink_to_fit();
 }
@@ -693,6 +697,7 @@ template <bool kText, class Bytes>
 void Disassembler::DecodeFrom(Bytes& src) {
     ByteText b1;
     if (!src.Next(b1)) return;
+    ++InstructionsDecoded;
     Instruction& in = *current_;
     in.segmentCount = 0;
     in.truncated = false;
@@ -877,6 +882,7 @@ bool Disassembler::DecodeStretch() {
         pos += form.length;
         address += form.length;
         decoded = true;
+        ++InstructionsDecoded;
         if (Hooks.ProcessEvents) {
             bringUpToDate();
             YieldToWindow();

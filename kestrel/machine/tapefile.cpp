@@ -72,7 +72,6 @@ void CTapefile::WriteTapeByte(uint8_t b) {
             End = uint16_t(End + b);
         } else {
             const int i = k - 4;
-            std::string pending;
             if (i % 16 == 0) {
                 // Data bytes left including this one; as an unsigned number, so that an end below the
                 // start makes a full-length header (that stream ends after this byte).
@@ -82,11 +81,11 @@ void CTapefile::WriteTapeByte(uint8_t b) {
                 char header[16];
                 std::snprintf(header, sizeof header, "%2.2X%4.4X%2.2X", unsigned(length), unsigned((Start + i) & 0xFFFF),
                               type);
-                CurrentLine = List.AddLine(":");
-                pending = header;
+                // The new line goes in whole with its first byte: the list never shows a bare ":".
+                CurrentLine = List.AddLine(":" + std::string(header) + Hex2(b));
+            } else {
+                CurrentLine = List.AppendToLine(CurrentLine, Hex2(b));
             }
-            pending += Hex2(b);
-            CurrentLine = List.AppendToLine(CurrentLine, pending);
             grewLine = true;
         }
         // Complete after the checksum byte; a stream whose end lies below its start ends after its

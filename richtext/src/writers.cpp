@@ -62,10 +62,15 @@ void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
     for (int t : style.tabStopsTwips) out << "\\tx" << t;
     out << "\\f0\\fs" << style.halfPoints << ' ';
     // A run that crosses a CR LF is split there by the paragraph mark; colours carry across \par.
+    // A CR LF split between two runs is one paragraph mark too: the LF that begins a run behind a CR
+    // was written with it.
     const auto& runs = doc.runs();
+    const std::string& text = doc.text();
     for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::size_t from = runs[i].start;
+        if (from > 0 && text[from] == '\n' && text[from - 1] == '\r') ++from;
         if (style.withColors) out << "\\cf" << indexOf(runs[i].color) << ' ';
-        putEscaped(out, doc.text(), runs[i].start, doc.runEnd(i));
+        putEscaped(out, text, from, doc.runEnd(i));
     }
     out << "\r\n}\r\n";
 }

@@ -96,6 +96,15 @@ TEST(Writers, RtfEscapesAndCarriesColoursFontAndTabs) {
     EXPECT_EQ(richtext::toRtf(d, style).find("\\cf"), std::string::npos);
 }
 
+TEST(Writers, RtfWritesACrLfSplitBetweenColoursAsOneParagraphMark) {
+    Document d;
+    d.append(kRed, "a\r");
+    d.append(richtext::kBlack, "\nb\r");
+    d.append(kRed, "\n");
+    const std::string rtf = richtext::toRtf(d, richtext::RtfStyle{});
+    EXPECT_NE(rtf.find("\\cf1 a\\par\r\n\\cf2 b\\par\r\n\\cf1 \r\n}"), std::string::npos) << rtf;
+}
+
 TEST(Cp1252, HighBytesMapToTheirCodePoints) {
     EXPECT_EQ(richtext::cp1252ToUnicode(0x80), U'\u20AC');
     EXPECT_EQ(richtext::cp1252ToUnicode(0x9F), U'\u0178');

@@ -79,6 +79,7 @@ inline int z80::execute_instruction() {
         tstates = execute_hooked();
     }
     TStates.store(TStates.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
+    Instructions.store(Instructions.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return tstates;
 }
 

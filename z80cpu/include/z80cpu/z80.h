@@ -114,6 +114,8 @@ public:
 
     // T-states executed since construction (run and step together).
     uint64_t tstates() const { return TStates.load(std::memory_order_relaxed); }
+    // Instructions executed since construction (run and step together).
+    uint64_t instructions() const { return Instructions.load(std::memory_order_relaxed); }
 
     // Race-free access to a cell from any thread.
     static uint8_t read_cell(const uint8_t* cell) {
@@ -178,6 +180,7 @@ private:
     std::atomic<bool> Paused{false};
     std::atomic<uint32_t> ClockHz{0};
     std::atomic<uint64_t> TStates{0};
+    std::atomic<uint64_t> Instructions{0};
     std::mutex RequestMutex;
     std::condition_variable RequestSignal;
 

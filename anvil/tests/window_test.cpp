@@ -1,0 +1,504 @@
+// The assembler window on Qt's offscreen platform, with scripted dialogs: controls and their start
+// state, the commands, Stop and closing during a run, the save presets and names, and the saved
+// outputs against anvil-cli's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "richtext/writers.h"
+#include "window/frm_assembler.h"
+
+// QString in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using anvil::FrmAssembler;
+using richtext_qt::FileAnswer;
+using richtext_qt::ScriptedDialogs;
+
+namespace {
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "anvil_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+std::string slurp(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QString binDir() {
+    const char* bin = std::getenv("KIT_BIN_DIR");
+    return QString::fromLocal8Bit(bin ? bin : "");
+}
+
+const QString kGolden = QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.asm");
+
+class Window : public ::testing::Test {
+  protected:
+    explicit Window(std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16)) {
+        ensureApp();
+        dialogs.unexpected = [](const QString& what) {
+            ADD_FAILURE() << "unexpected " << what.toStdString();
+        };
+        FrmAssembler::Options o;
+        o.useSettings = false;
+        o.pumpInterval = pumpInterval;
+        o.opTablePath = binDir() + QStringLiteral("/OpTable.def");
+        w = std::make_unique<FrmAssembler>(dialogs, o);
+        w->show();
+        w->activateWindow();  // the shortcuts act in the active window
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 2000));
+    }
+    ~Window() override { EXPECT_FALSE(dialogs.answersLeft()) << "a queued answer was never asked for"; }
+
+    // A source of `lines` statements with forward references, so that it takes several passes.
+    QString bigSource(int lines) {
+        const QString path = dir.filePath(QStringLiteral("big.asm"));
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << "\torg 100h\r\n\tjmp later\r\n";
+        for (int i = 0; i < lines; ++i) {
+            if (i % 100 == 0) out << "l" << i << ":";
+            out << "\tnop\t; statement " << i << "\r\n";
+        }
+        out << "later:\tret\r\n\tend\r\n";
+        return path;
+    }
+    // Runs `action` once, from the event processing of a running assembly, when `when` holds.
+    void during(std::function<bool()> when, std::function<void()> action) {
+        auto* t = new QTimer(w.get());
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, w.get(), [t, when, action] {
+            if (!when()) return;
+            t->stop();
+            action();
+        });
+        t->start();
+    }
+    QString writeFile(const QString& name, const std::string& text) {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << text;
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<FrmAssembler> w;
+};
+
+// Events processed after every statement, so that a test acts at a statement of its choice.
+class WindowRun : public Window {
+  protected:
+    WindowRun() : Window(std::chrono::nanoseconds(0)) {}
+};
+
+}  // namespace
+
+TEST_F(Window, ControlsHaveTheirCaptionsTipsPlacesAndStartStates) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Anvil"));
+    struct Control {
+        QWidget* widget;
+        const char* caption;
+        QRect twips;
+        const char* tip;
+    };
+    auto text = [](QWidget* x) -> QString {
+        if (auto* b = qobject_cast<QAbstractButton*>(x)) return b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(x)) return g->title();
+        if (auto* l = qobject_cast<QLabel*>(x)) return l->text();
+        return {};
+    };
+    const Control controls[] = {
+        {w->Frame1, "View", {120, 0, 1335, 1455}, ""},
+        {w->optList, "Listing", {240, 240, 765, 195}, ""},
+        {w->optSrec, "sRec", {240, 480, 765, 195}, ""},
+        {w->optHex, "iHex", {240, 720, 765, 195}, ""},
+        {w->optSDE, "DDT", {240, 960, 975, 195}, "Click to change type - SDE or DDT"},
+        {w->optBin, "Binary", {240, 1200, 735, 195}, ""},
+        {w->cmdOpen, "Open", {1560, 120, 975, 375}, ""},
+        {w->cmdAssemble, "Assemble", {1560, 600, 975, 375}, ""},
+        {w->cmdSave, "Save", {1560, 1080, 975, 375}, ""},
+        {w->Frame2, "Save Format", {2640, 0, 1215, 1095}, ""},
+        {w->optRtf, "RTF", {240, 240, 735, 195}, "Save in RTF format"},
+        {w->optText, "Text", {240, 480, 735, 195}, "Save in Plain Text Format"},
+        {w->optBinary, "Binary", {240, 720, 855, 195}, "Save in Binary File Format"},
+        {w->chkZ80, "Z80", {2640, 1200, 615, 255}, "Check to turn off Z80 warnings"},
+        {w->chkz180, "180", {3240, 1200, 615, 255}, ""},
+        {w->Frame3, "Statistics", {3960, 0, 2775, 1455}, ""},
+        {w->Label1, "Lowest Address", {120, 240, 1125, 195}, ""},
+        {w->lblMIN, "", {1800, 240, 735, 255}, ""},
+        {w->Label2, "Highest Address", {120, 480, 1155, 195}, ""},
+        {w->Label3, "Size in Bytes", {120, 720, 900, 195}, ""},
+        {w->Label4, "Errors", {120, 960, 615, 255}, ""},
+        {w->Label5, "Warnings", {120, 1200, 855, 195}, ""},
+        {w->lblWarnings, "", {1800, 1200, 735, 200}, ""},
+        {w->chkAllPasses, "List All Passes", {6960, 120, 1335, 255}, "For Testing Assembler"},
+        {w->cmdAbort, "Stop", {6960, 480, 1335, 855}, ""},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        EXPECT_EQ(text(c.widget), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.widget->toolTip(), QString::fromUtf8(c.tip));
+        const QRect px((c.twips.x() + 7) / 15, (c.twips.y() + 7) / 15, (c.twips.width() + 7) / 15,
+                       (c.twips.height() + 7) / 15);
+        EXPECT_EQ(c.widget->geometry(), px);
+    }
+    EXPECT_EQ(w->txtInFile->toolTip(), QStringLiteral("Double click to Open File"));
+    EXPECT_TRUE(w->optList->isChecked());
+    EXPECT_TRUE(w->optRtf->isChecked());
+    EXPECT_FALSE(w->optBinary->isEnabled());
+    EXPECT_FALSE(w->chkZ80->isChecked());
+    EXPECT_FALSE(w->chkz180->isChecked());
+    EXPECT_FALSE(w->chkAllPasses->isChecked());
+    EXPECT_TRUE(w->rtbListing->isVisible());
+    EXPECT_FALSE(w->rtbSRec->isVisible() || w->rtbHex->isVisible() || w->rtbSDe->isVisible());
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
+    EXPECT_EQ(w->InputTitle, QString());
+    // The listing's tabs: 0, 7, 21, 28, 35, 49, 56, 63, 70, 77 times the letter M.
+    const int m = QFontMetrics(w->rtbListing->font()).horizontalAdvance(QLatin1Char('M'));
+    std::vector<int> expected;
+    for (int k : {0, 7, 21, 28, 35, 49, 56, 63, 70, 77}) expected.push_back(k * m);
+    EXPECT_EQ(w->rtbListing->tabStopsPixels(), expected);
+}
+
+TEST_F(Window, ViewsFillTheClientBelowThePathBoxAndNeverGetANegativeHeight) {
+    QWidget* client = w->centralWidget();
+    client->resize(900, 500);
+    for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
+        EXPECT_EQ(v->geometry(), QRect(0, 128, 900, 372));
+    EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 104, 900, 25));
+    client->resize(300, 90);
+    for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
+        EXPECT_EQ(v->geometry(), QRect(0, 128, 300, 0));
+    EXPECT_EQ(w->cmdAbort->geometry(), QRect(464, 32, 89, 57)) << "the strip keeps its places";
+}
+
+TEST_F(Window, AssembleWithAnEmptyOrMissingPathChangesNothing) {
+    w->txtInFile->setText(kGolden);
+    w->cmdAssemble->click();
+    const std::string listing = w->listing().text();
+    ASSERT_FALSE(listing.empty());
+    for (const QString& path : {QString(), dir.filePath(QStringLiteral("missing.asm"))}) {
+        w->txtInFile->setText(path);
+        w->cmdAssemble->click();
+        EXPECT_EQ(w->listing().text(), listing);
+        EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
+    }
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(Window, ViewOptionsShowTheirViewAndPresetTheSaveFormat) {
+    struct Case {
+        QRadioButton* option;
+        richtext_qt::RichTextView* view;  // none for Binary
+        QRadioButton* format;
+    };
+    const Case cases[] = {{w->optSrec, w->rtbSRec, w->optText},
+                          {w->optHex, w->rtbHex, w->optText},
+                          {w->optSDE, w->rtbSDe, w->optText},
+                          {w->optBin, nullptr, w->optBinary},
+                          {w->optList, w->rtbListing, w->optRtf}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option->objectName().toStdString());
+        QTest::mouseClick(c.option, Qt::LeftButton);
+        for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
+            EXPECT_EQ(v->isVisible(), v == c.view);
+        EXPECT_TRUE(c.format->isChecked());
+        const bool binary = c.view == nullptr;
+        EXPECT_EQ(w->optBinary->isEnabled(), binary);
+        EXPECT_EQ(w->optText->isEnabled(), !binary);
+        EXPECT_EQ(w->optRtf->isEnabled(), !binary);
+    }
+    // The user may change between Text and RTF afterwards.
+    QTest::mouseClick(w->optText, Qt::LeftButton);
+    EXPECT_TRUE(w->optText->isChecked());
+}
+
+TEST_F(Window, PressingTheDebuggerOptionSelectsItFirstThenTogglesTheDialect) {
+    QTest::mouseClick(w->optSDE, Qt::LeftButton);
+    EXPECT_TRUE(w->rtbSDe->isVisible());
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
+    QTest::mouseClick(w->optSDE, Qt::LeftButton);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "sde");
+    QTest::mousePress(w->optSDE, Qt::RightButton);  // any button
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
+    QTest::mouseRelease(w->optSDE, Qt::RightButton);
+
+    // The next assembly writes the new dialect.
+    QTest::mouseClick(w->optSDE, Qt::LeftButton);
+    w->txtInFile->setText(kGolden);
+    w->cmdAssemble->click();
+    EXPECT_EQ(richtext::toRtf(w->debugText(), richtext::RtfStyle{}),
+              slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
+}
+
+TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {
+    QTest::mouseClick(w->chkz180, Qt::LeftButton);
+    EXPECT_TRUE(w->chkZ80->isChecked());
+    EXPECT_TRUE(w->engine().chkz180);
+    QTest::mouseClick(w->chkz180, Qt::LeftButton);  // unchecking 180 leaves Z80
+    EXPECT_TRUE(w->chkZ80->isChecked());
+    EXPECT_FALSE(w->chkz180->isChecked());
+    QTest::mouseClick(w->chkz180, Qt::LeftButton);
+    QTest::mouseClick(w->chkZ80, Qt::LeftButton);  // unchecking Z80 unchecks 180
+    EXPECT_FALSE(w->chkZ80->isChecked());
+    EXPECT_FALSE(w->chkz180->isChecked());
+    EXPECT_FALSE(w->engine().chkZ80);
+
+    w->txtInFile->setText(writeFile(QStringLiteral("cpu.asm"), "\tz180\r\n\tnop\r\n"));
+    w->cmdAssemble->click();
+    EXPECT_TRUE(w->chkZ80->isChecked());
+    EXPECT_TRUE(w->chkz180->isChecked());
+    w->txtInFile->setText(writeFile(QStringLiteral("cpu2.asm"), "\ti8080\r\n\tnop\r\n"));
+    w->cmdAssemble->click();
+    EXPECT_FALSE(w->chkZ80->isChecked());
+    EXPECT_FALSE(w->chkz180->isChecked());
+}
+
+TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
+    const QString cliDir = dir.filePath(QStringLiteral("cli"));
+    QDir().mkpath(cliDir);
+    const std::string cmd = "cd '" + cliDir.toStdString() + "' && '" + binDir().toStdString() +
+                            "/anvil-cli' -l out.ls -s out.mx -x out.hex -d out.txt -b out.bin '" +
+                            kGolden.toStdString() + "' 2>/dev/null; '" + binDir().toStdString() +
+                            "/anvil-cli' --rtf -l out.rtf '" + kGolden.toStdString() + "' 2>/dev/null";
+    ASSERT_NE(std::system(cmd.c_str()), -1);
+
+    dialogs.queueFile(FileAnswer::chosen(kGolden));
+    QTest::mouseClick(w->cmdOpen, Qt::LeftButton);
+    EXPECT_EQ(w->txtInFile->text(), kGolden);
+    EXPECT_EQ(w->InputTitle, QStringLiteral("golden.asm"));
+    const auto& open = dialogs.asked().at(0).file;
+    EXPECT_EQ(open.title, QStringLiteral("Input File"));
+    EXPECT_EQ(open.filterIndex, 3);
+    EXPECT_EQ(open.defaultExtension, QStringLiteral("s"));
+    EXPECT_TRUE(
+        open.filter.startsWith(QStringLiteral("Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler")));
+
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
+    EXPECT_EQ(w->lblMAX->text(), QStringLiteral("&H012B"));
+    EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
+    EXPECT_EQ(w->lblErrors->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->lblWarnings->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->statusText(), QStringLiteral("1 errors, 4 warnings, lowest 0100, highest 012B, size 002C"));
+    EXPECT_TRUE(w->cmdAssemble->isEnabled());
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+
+    struct Case {
+        QRadioButton* view;
+        QRadioButton* format;
+        const char* proposed;
+        int filterIndex;
+        const char* cliFile;
+    };
+    const Case cases[] = {
+        {w->optList, w->optText, "golden.ls", 2, "out.ls"},
+        {w->optList, w->optRtf, "golden.ls", 2, "out.rtf"},
+        {w->optSrec, w->optText, "golden.mx", 3, "out.mx"},
+        {w->optHex, w->optText, "golden.hex", 4, "out.hex"},
+        {w->optSDE, w->optText, "golden.txt", 1, "out.txt"},
+        {w->optBin, w->optBinary, "golden.bin", 5, "out.bin"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cliFile);
+        QTest::mouseClick(c.view, Qt::LeftButton);
+        QTest::mouseClick(c.format, Qt::LeftButton);
+        const QString path = dir.filePath(QStringLiteral("saved%1").arg(n++));
+        dialogs.queueFile(FileAnswer::chosen(path));
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+        const auto& asked = dialogs.asked().back().file;
+        EXPECT_EQ(asked.title, QStringLiteral("Save File"));
+        EXPECT_EQ(asked.fileName, QString::fromLatin1(c.proposed));
+        EXPECT_EQ(asked.filterIndex, c.filterIndex);
+        const std::string saved = slurp(path);
+        EXPECT_FALSE(saved.empty());
+        EXPECT_EQ(saved, slurp(cliDir + QLatin1Char('/') + QLatin1String(c.cliFile)));
+    }
+    EXPECT_EQ(w->InputTitle, QStringLiteral("golden")) << "the save cut the title at its dot";
+}
+
+TEST_F(Window, ProposedNamesFollowTheTitleOfThePickedFileNotATypedPath) {
+    const QString source = writeFile(QStringLiteral("demo.rev.asm"), "\torg 100h\r\n\tnop\r\n");
+    // Typed: the title stays empty.
+    w->txtInFile->setText(source);
+    w->cmdAssemble->click();
+    QTest::mouseClick(w->optHex, Qt::LeftButton);
+    dialogs.queueFile(FileAnswer::cancelled());
+    w->cmdSave->click();
+    EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral(".hex"));
+
+    // Picked in the dialog (here through a double-click on the path box).
+    dialogs.queueFile(FileAnswer::chosen(source));
+    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
+    EXPECT_EQ(w->InputTitle, QStringLiteral("demo.rev.asm"));
+    dialogs.queueFile(FileAnswer::cancelled());
+    w->cmdSave->click();
+    EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral("demo.hex"));
+    EXPECT_EQ(dialogs.asked().back().file.defaultExtension, QStringLiteral("hex"));
+
+    // Cancelled open leaves the path; the cancelled saves wrote nothing anywhere.
+    dialogs.queueFile(FileAnswer::cancelled());
+    w->cmdOpen->click();
+    EXPECT_EQ(w->txtInFile->text(), source);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("demo.rev.asm")});
+    EXPECT_EQ(QDir::current().entryList({QStringLiteral("*.hex")}, QDir::Files), QStringList{});
+}
+
+TEST_F(Window, FailedSavesAndDialogsShowTheErrorBoxAndWriteNothing) {
+    w->txtInFile->setText(kGolden);
+    w->cmdAssemble->click();
+    const QString target = dir.filePath(QStringLiteral("no/such/folder/out.ls"));
+    dialogs.queueFile(FileAnswer::chosen(target));
+    dialogs.queueMessage(richtext_qt::Ok);
+    w->cmdSave->click();
+    const auto& box = dialogs.asked().back().message;
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error # "))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral(" was generated by prjAnvil\n"))) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, richtext_qt::Ok);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    dialogs.queueFile(
+        FileAnswer::failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
+    dialogs.queueMessage(richtext_qt::Ok);
+    w->cmdSave->click();
+    EXPECT_EQ(dialogs.asked().back().message.text,
+              QStringLiteral("Error # 32755 was generated by CommonDialog\nDialog failed"));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+}
+
+TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
+    w->txtInFile->setText(bigSource(3000));
+    std::int32_t counterAtStop = -1;
+    bool disabledDuringRun = false, busyPointer = false;
+    during(
+        [&] {
+            return w->statusText() == QStringLiteral("Assembling pass 1...") &&
+                   w->engine().LocationCounter > 0x200;
+        },
+        [&] {
+            disabledDuringRun = !w->cmdAssemble->isEnabled() && !w->optHex->isEnabled() &&
+                                !w->cmdSave->isEnabled() && !w->rtbListing->isEnabled() &&
+                                w->cmdAbort->isEnabled() && w->chkZ80->isEnabled() && w->optText->isEnabled();
+            busyPointer = w->cursor().shape() == Qt::WaitCursor;
+            EXPECT_EQ(w->statusText(), QStringLiteral("Assembling pass 1..."));
+            // A second Assemble, a Save or a view switch cannot start now.
+            QTest::keyClick(w.get(), Qt::Key_F5);
+            w->assemble();
+            w->save();
+            QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+            counterAtStop = w->engine().LocationCounter;
+            QTest::mouseClick(w->cmdAbort, Qt::LeftButton);
+        });
+    w->cmdAssemble->click();
+    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_TRUE(busyPointer);
+    ASSERT_GT(counterAtStop, 0);
+    EXPECT_LE(w->engine().LocationCounter - counterAtStop, 2) << "statements run after Stop";
+    EXPECT_TRUE(w->listing().text().empty());
+    EXPECT_TRUE(w->sRecords().text().empty());
+    EXPECT_TRUE(w->intelHex().text().empty());
+    EXPECT_TRUE(w->lblMIN->text().isEmpty());
+    EXPECT_TRUE(w->lblSizeBytes->text().isEmpty());
+    EXPECT_TRUE(w->cmdAssemble->isEnabled());
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(WindowRun, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
+    w->txtInFile->setText(bigSource(3000));
+    during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x400; },
+           [&] { w->stop(); });
+    w->cmdAssemble->click();
+    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
+    EXPECT_FALSE(w->lblMAX->text().isEmpty());
+    const std::string& srec = w->sRecords().text();
+    ASSERT_FALSE(srec.empty());
+    EXPECT_EQ(srec.substr(srec.rfind('\n', srec.size() - 3) + 1, 2), "S9")
+        << "the end record closes the text";
+    EXPECT_LT(w->listing().lineCount(), 3000u);
+    EXPECT_NE(w->listing().text().find("statement 700"), std::string::npos);
+}
+
+TEST_F(WindowRun, ClosingDuringARunStopsItAndClosesAfterwards) {
+    w->txtInFile->setText(bigSource(3000));
+    during([&] { return w->engine().LocationCounter > 0x200; }, [&] { w->close(); });
+    w->cmdAssemble->click();
+    EXPECT_TRUE(w->engine().AbortRequested);
+    QTest::qWait(20);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Window, F8WalksTheErrorAndWarningLinesOfTheListing) {
+    w->txtInFile->setText(kGolden);
+    w->cmdAssemble->click();
+    const richtext::Document& doc = w->listing();
+    std::vector<std::size_t> diagnostics;
+    for (std::size_t line = 0; line < doc.lineCount(); ++line)
+        if (doc.text().compare(doc.lineStart(line), 2, "--") != 0 && doc.text()[doc.lineStart(line)] == '-')
+            diagnostics.push_back(line);
+    ASSERT_EQ(diagnostics.size(), 5u);  // one error, four warnings
+    QTest::mouseClick(w->optHex, Qt::LeftButton);
+    w->rtbListing->setSelection(0, 0);
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    EXPECT_TRUE(w->rtbListing->isVisible()) << "F8 brings the listing back";
+    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[0]);
+    EXPECT_EQ(w->rtbListing->selectedText().toStdString(),
+              doc.text().substr(doc.lineStart(diagnostics[0]),
+                                doc.lineEnd(diagnostics[0]) - doc.lineStart(diagnostics[0])));
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[1]);
+    QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);
+    QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);  // wraps to the last
+    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[4]);
+}
+
+TEST_F(Window, ASourceWithoutBytesShowsTheEmptyBoundsAndSizeZero) {
+    w->txtInFile->setText(writeFile(QStringLiteral("empty.asm"), "; nothing\r\nx equ 5\r\n"));
+    w->cmdAssemble->click();
+    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&HFFFF"));
+    EXPECT_EQ(w->lblMAX->text(), QStringLiteral("&H0000"));
+    EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H0000"));
+}
+
+TEST_F(Window, ADroppedFileGoesIntoThePathBox) {
+    const QString source = writeFile(QStringLiteral("drop.asm"), "\tnop\r\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(source)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_EQ(w->txtInFile->text(), source);
+    EXPECT_EQ(w->InputTitle, QStringLiteral("drop.asm"));
+}

@@ -1,0 +1,649 @@
+#include "window/frm_assembler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "engine/hex_text.h"
+#include "output/object_writers.h"
+#include "richtext/writers.h"
+#include "richtext_qt/save_file.h"
+
+namespace anvil {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kViewsTopTwips = 1920;
+constexpr int kPathTopTwips = 1560;
+constexpr int kPathHeightTwips = 375;
+
+const char* const kProject = "prjAnvil";
+const char* const kInputFilter =
+    "Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler (*.s;*.sa;*.asm)|*.s;*.sa;*.asm|Assembler "
+    "(*.s)|*.s|Assembler (*.asm)|*.asm|All Files (*.*)|*.*";
+const char* const kSaveFilter =
+    "Text (*.txt)|*.txt|Listing (*.ls)|*.ls|Motorola S-record (*.mx)|*.mx|Intel Hex Record (*.hex)|*.hex|"
+    "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
+
+int px(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+QColor qcolor(richtext::Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+}  // namespace
+
+FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
+    : dialogs_(dialogs), options_(std::move(options)) {
+    Hooks hooks;
+    hooks.yield = [this] { pumpEvents(); };
+    hooks.errorsLabel = [this](const std::string& text, richtext::Rgb color) {
+        errors_ = {text, color, true};
+    };
+    hooks.warningsLabel = [this](const std::string& text, richtext::Rgb color) {
+        warnings_ = {text, color, true};
+    };
+    hooks.processorChanged = [this] {
+        // The cpu directives move both boxes; the engine already holds the new values.
+        chkZ80->setChecked(engine_->chkZ80);
+        chkz180->setChecked(engine_->chkz180);
+    };
+    engine_ = std::make_unique<ModAnvil>(Views{listing_, srec_, hex_, sde_}, files_, std::move(hooks));
+    engine_->OpTablePath =
+        (options_.opTablePath.isEmpty() ? findOpTable() : options_.opTablePath).toStdString();
+
+    setWindowTitle(QStringLiteral("Anvil"));
+    setObjectName(QStringLiteral("frmAssembler"));
+    buildControls();
+    createActions();
+    setAcceptDrops(true);
+
+    // Window load: the opcode table, the listing's tabs, the DDT dialect.
+    std::string message;
+    if (!engine_->InitAssembly(&message)) showStatus(QString::fromStdString(message));
+    SetListingTabs(8);
+    engine_->Writers.DebugTextKind = "ddt";
+    if (options_.useSettings) readSettings();
+}
+
+FrmAssembler::~FrmAssembler() = default;
+
+QString FrmAssembler::findOpTable() const {
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {dir + QStringLiteral("/OpTable.def"),
+                                    dir + QStringLiteral("/../share/larkspur-kit/OpTable.def")};
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isFile()) return QDir::cleanPath(c);
+    return candidates.front();
+}
+
+void FrmAssembler::buildControls() {
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    client_->setMinimumSize(0, 0);
+    // The strip's controls are sized for a small dialog font (8 points, Arial's metrics).
+    QFont strip(QStringLiteral("Liberation Sans"));
+    strip.setStyleHint(QFont::SansSerif);
+    strip.setPointSizeF(8);
+    client_->setFont(strip);
+
+    auto option = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new QRadioButton(caption, parent);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    auto frame = [&](const char* name, const QString& caption) {
+        auto* g = new QGroupBox(caption, client_);
+        g->setObjectName(QLatin1String(name));
+        return g;
+    };
+
+    Frame1 = frame("Frame1", QStringLiteral("View"));
+    place(Frame1, 120, 0, 1335, 1455);
+    optList = option(Frame1, "optList", QStringLiteral("Listing"));
+    place(optList, 240, 240, 765, 195);
+    optSrec = option(Frame1, "optSrec", QStringLiteral("sRec"));
+    place(optSrec, 240, 480, 765, 195);
+    optHex = option(Frame1, "optHex", QStringLiteral("iHex"));
+    place(optHex, 240, 720, 765, 195);
+    optSDE = option(Frame1, "optSDE", QStringLiteral("DDT"));
+    place(optSDE, 240, 960, 975, 195);
+    optSDE->setToolTip(QStringLiteral("Click to change type - SDE or DDT"));
+    optSDE->installEventFilter(this);
+    optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
+    place(optBin, 240, 1200, 735, 195);
+    viewGroup_ = new QButtonGroup(this);
+    for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin}) {
+        viewGroup_->addButton(b);
+        connect(b, &QRadioButton::clicked, this, [this, b] { showView(b); });
+    }
+    optList->setChecked(true);
+
+    auto button = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
+        auto* b = new QPushButton(caption, client_);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        place(b, l, t, w, h);
+        return b;
+    };
+    cmdOpen = button("cmdOpen", QStringLiteral("Open"), 1560, 120, 975, 375);
+    cmdAssemble = button("cmdAssemble", QStringLiteral("Assemble"), 1560, 600, 975, 375);
+    cmdSave = button("cmdSave", QStringLiteral("Save"), 1560, 1080, 975, 375);
+    connect(cmdOpen, &QPushButton::clicked, this, &FrmAssembler::open);
+    connect(cmdAssemble, &QPushButton::clicked, this, &FrmAssembler::assemble);
+    connect(cmdSave, &QPushButton::clicked, this, &FrmAssembler::save);
+
+    Frame2 = frame("Frame2", QStringLiteral("Save Format"));
+    place(Frame2, 2640, 0, 1215, 1095);
+    optRtf = option(Frame2, "optRtf", QStringLiteral("RTF"));
+    place(optRtf, 240, 240, 735, 195);
+    optRtf->setToolTip(QStringLiteral("Save in RTF format"));
+    optText = option(Frame2, "optText", QStringLiteral("Text"));
+    place(optText, 240, 480, 735, 195);
+    optText->setToolTip(QStringLiteral("Save in Plain Text Format"));
+    optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
+    place(optBinary, 240, 720, 855, 195);
+    optBinary->setToolTip(QStringLiteral("Save in Binary File Format"));
+    optBinary->setEnabled(false);
+    formatGroup_ = new QButtonGroup(this);
+    for (QRadioButton* b : {optRtf, optText, optBinary}) formatGroup_->addButton(b);
+    optRtf->setChecked(true);
+
+    auto check = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
+        auto* c = new QCheckBox(caption, client_);
+        c->setObjectName(QLatin1String(name));
+        place(c, l, t, w, h);
+        return c;
+    };
+    chkZ80 = check("chkZ80", QStringLiteral("Z80"), 2640, 1200, 615, 255);
+    chkZ80->setToolTip(QStringLiteral("Check to turn off Z80 warnings"));
+    chkz180 = check("chkz180", QStringLiteral("180"), 3240, 1200, 615, 255);
+    connect(chkZ80, &QCheckBox::clicked, this, &FrmAssembler::onZ80Clicked);
+    connect(chkz180, &QCheckBox::clicked, this, &FrmAssembler::onZ180Clicked);
+
+    Frame3 = frame("Frame3", QStringLiteral("Statistics"));
+    place(Frame3, 3960, 0, 2775, 1455);
+    auto label = [&](const char* name, const QString& caption, int l, int t, int w, int h, bool value) {
+        auto* x = new QLabel(caption, Frame3);
+        x->setObjectName(QLatin1String(name));
+        place(x, l, t, w, h);
+        if (value) x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return x;
+    };
+    Label1 = label("Label1", QStringLiteral("Lowest Address"), 120, 240, 1125, 195, false);
+    lblMIN = label("lblMIN", {}, 1800, 240, 735, 255, true);
+    Label2 = label("Label2", QStringLiteral("Highest Address"), 120, 480, 1155, 195, false);
+    lblMAX = label("lblMAX", {}, 1800, 480, 735, 255, true);
+    Label3 = label("Label3", QStringLiteral("Size in Bytes"), 120, 720, 900, 195, false);
+    lblSizeBytes = label("lblSizeBytes", {}, 1800, 720, 735, 255, true);
+    Label4 = label("Label4", QStringLiteral("Errors"), 120, 960, 615, 255, false);
+    lblErrors = label("lblErrors", {}, 1800, 960, 735, 255, true);
+    Label5 = label("Label5", QStringLiteral("Warnings"), 120, 1200, 855, 195, false);
+    lblWarnings = label("lblWarnings", {}, 1800, 1200, 735, 200, true);
+
+    chkAllPasses = check("chkAllPasses", QStringLiteral("List All Passes"), 6960, 120, 1335, 255);
+    chkAllPasses->setToolTip(QStringLiteral("For Testing Assembler"));
+    cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
+    cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
+    connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::stop);
+
+    txtInFile = new QLineEdit(client_);
+    txtInFile->setObjectName(QStringLiteral("txtInFile"));
+    txtInFile->setToolTip(QStringLiteral("Double click to Open File"));
+    txtInFile->installEventFilter(this);
+    txtInFile->setCursor(Qt::IBeamCursor);
+
+    auto view = [&](const char* name, const richtext::Document& doc) {
+        auto* v = new richtext_qt::RichTextView(client_);
+        v->setObjectName(QLatin1String(name));
+        v->setDocument(&doc);
+        return v;
+    };
+    rtbListing = view("rtbListing", listing_);
+    rtbSRec = view("rtbSRec", srec_);
+    rtbHex = view("rtbHex", hex_);
+    rtbSDe = view("rtbSDe", sde_);
+    rtbSRec->hide();
+    rtbHex->hide();
+    rtbSDe->hide();
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    statusBar()->addWidget(status_, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    client_->installEventFilter(this);  // its resizes place the views
+    // The design's client area: 11595 by 4605 twips.
+    client_->resize(px(11595), px(4605));
+    resize(px(11595), px(4605) + statusBar()->sizeHint().height());
+    layoutViews();
+}
+
+void FrmAssembler::createActions() {
+    auto action = [&](const QList<QKeySequence>& keys, auto handler) {
+        auto* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        addAction(a);
+        return a;
+    };
+    // Shortcuts act as the buttons would: never while the button is disabled.
+    auto clickIfEnabled = [](QPushButton* b) {
+        return [b] {
+            if (b->isEnabled()) b->click();
+        };
+    };
+    action({QKeySequence(Qt::CTRL | Qt::Key_O)}, clickIfEnabled(cmdOpen));
+    action({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_B)}, clickIfEnabled(cmdAssemble));
+    action({QKeySequence(Qt::CTRL | Qt::Key_S)}, clickIfEnabled(cmdSave));
+    action({QKeySequence(Qt::Key_Escape)}, [this] { stop(); });
+    action({QKeySequence(Qt::Key_F8)}, [this] { nextDiagnostic(false); });
+    action({QKeySequence(Qt::SHIFT | Qt::Key_F8)}, [this] { nextDiagnostic(true); });
+}
+
+void FrmAssembler::layoutViews() {
+    // The views fill the client area below the path box; a window lower than their top gives
+    // them no height at all, never a negative one.
+    const int width = client_->width();
+    const int top = px(kViewsTopTwips);
+    const int height = std::max(0, client_->height() - top);
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+        v->setGeometry(0, top, width, height);
+    txtInFile->setGeometry(0, px(kPathTopTwips), width, px(kPathHeightTwips));
+}
+
+bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        if (!isMinimized()) layoutViews();
+    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
+        if (!running_) open();
+        return true;
+    } else if (watched == optSDE && event->type() == QEvent::MouseButtonPress && optSDE->isEnabled()) {
+        // A press on the option while its view is shown switches the dialect for the next assembly.
+        if (rtbSDe->isVisible()) {
+            const bool toSde = optSDE->text() == QLatin1String("DDT");
+            optSDE->setText(toSde ? QStringLiteral("SDE") : QStringLiteral("DDT"));
+            engine_->Writers.DebugTextKind = toSde ? "sde" : "ddt";
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmAssembler::SetControlsEnabled(bool enabled) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{optHex, optSrec, optSDE, optList, optBin, chkAllPasses, cmdOpen,
+                                         cmdSave, cmdAssemble, rtbListing, rtbSRec, rtbHex, rtbSDe})
+        w->setEnabled(enabled);
+}
+
+void FrmAssembler::SetListingTabs(int width) {
+    // Ten stops; the steps between them, in units of (width - 1) times the letter "M".
+    letterMTwips_ = QFontMetrics(rtbListing->font()).horizontalAdvance(QLatin1Char('M')) * kTwipsPerPixel;
+    static const int steps[] = {1, 2, 1, 1, 2, 1, 1, 1, 1};
+    listingTabsTwips_.assign(1, 0);
+    for (int s : steps)
+        listingTabsTwips_.push_back(listingTabsTwips_.back() + s * (width - 1) * letterMTwips_);
+    rtbListing->setTabStopsTwips(listingTabsTwips_);
+}
+
+void FrmAssembler::showView(QRadioButton* chosen) {
+    if (running_) return;
+    const bool binary = chosen == optBin;
+    if (binary) {
+        optBinary->setEnabled(true);
+        optBinary->setChecked(true);
+        optText->setEnabled(false);
+        optRtf->setEnabled(false);
+    } else {
+        optText->setEnabled(true);
+        optRtf->setEnabled(true);
+        (chosen == optList ? optRtf : optText)->setChecked(true);
+        optBinary->setEnabled(false);
+    }
+    if (!chosen->isChecked()) chosen->setChecked(true);
+    rtbListing->setVisible(chosen == optList);
+    rtbSRec->setVisible(chosen == optSrec);
+    rtbHex->setVisible(chosen == optHex);
+    rtbSDe->setVisible(chosen == optSDE);
+}
+
+void FrmAssembler::onZ80Clicked() {
+    if (!chkZ80->isChecked()) chkz180->setChecked(false);
+    engine_->chkZ80 = chkZ80->isChecked();
+    engine_->chkz180 = chkz180->isChecked();
+}
+
+void FrmAssembler::onZ180Clicked() {
+    if (chkz180->isChecked()) chkZ80->setChecked(true);
+    engine_->chkZ80 = chkZ80->isChecked();
+    engine_->chkz180 = chkz180->isChecked();
+}
+
+void FrmAssembler::showStatus(const QString& text) {
+    status_->setText(text);
+}
+
+QString FrmAssembler::statusText() const {
+    return status_->text();
+}
+
+void FrmAssembler::applyCounterLabels() {
+    for (auto [state, label] : {std::pair{&errors_, lblErrors}, std::pair{&warnings_, lblWarnings}}) {
+        if (!state->changed) continue;
+        state->changed = false;
+        label->setText(QString::fromStdString(state->text));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, qcolor(state->color));
+        label->setPalette(p);
+    }
+}
+
+void FrmAssembler::refreshViews() {
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->refresh();
+}
+
+void FrmAssembler::pumpEvents(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastPump_ < options_.pumpInterval) return;
+    applyCounterLabels();
+    refreshViews();
+    const auto start = std::chrono::steady_clock::now();
+    if (pumps_ > 0) longestGap_ = std::max(longestGap_, std::chrono::nanoseconds(start - lastPump_));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastPump_ = std::chrono::steady_clock::now();
+    ++pumps_;
+}
+
+void FrmAssembler::assemble() {
+    if (running_) return;
+    const QString path = txtInFile->text();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;  // silently, as nothing can be done
+    running_ = true;
+    SetControlsEnabled(false);
+    lblMIN->clear();
+    lblMAX->clear();
+    lblSizeBytes->clear();
+    setCursor(Qt::WaitCursor);
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->clear();
+    // Room for the whole listing (about three times the source) and the object texts, so that
+    // filling them never copies.
+    const qint64 bytes = QFileInfo(path).size();
+    if (bytes > 0 && bytes < (64 << 20)) {
+        listing_.reserve(static_cast<std::size_t>(bytes) * 3 + 4096,
+                         static_cast<std::size_t>(bytes) / 8 + 64);
+        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->reserve(6 * 65536, 65536);
+    }
+    longestGap_ = std::chrono::nanoseconds(0);
+    pumps_ = 0;
+    pumpEvents(true);
+
+    ModAnvil& e = *engine_;
+    e.chkZ80 = chkZ80->isChecked();
+    e.chkz180 = chkz180->isChecked();
+    e.chkAllPasses = chkAllPasses->isChecked();
+    const std::string source = path.toStdString();
+    std::string message;
+    const bool tableRead = e.InitAssembly(&message);
+    e.AbortRequested = false;
+    bool stopped = false;
+    if (!tableRead) {
+        showStatus(QString::fromStdString(message));
+        richtext_qt::showErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
+                                  QStringLiteral("File not found: ") + QString::fromStdString(e.OpTablePath));
+    } else {
+        int shown = 1;
+        std::int16_t pass = 1;
+        showStatus(QStringLiteral("Assembling pass %1...").arg(shown));
+        bool more = e.AssemblePass(pass, source);
+        while (!e.AbortRequested && more && !e.SourceUnreadable) {
+            ++pass;
+            showStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
+            pumpEvents(true);
+            more = e.AssemblePass(pass, source);
+        }
+        if (!e.AbortRequested && !e.SourceUnreadable) {
+            showStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
+            pumpEvents(true);
+            e.AssemblePass(0, source);
+            lblMIN->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.LowestAddress, 16)));
+            lblMAX->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.HighestAddress, 16)));
+            // Nothing emitted leaves the lowest address above the highest: a size of 0.
+            const std::int64_t size =
+                std::max<std::int64_t>(0, std::int64_t(e.HighestAddress) - e.LowestAddress + 1);
+            lblSizeBytes->setText(QStringLiteral("&H") + QString::fromStdString(HexDigits(size, 4)));
+        } else {
+            stopped = e.AbortRequested;
+        }
+        if (e.SourceUnreadable) {
+            richtext_qt::showErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
+                                      QStringLiteral("File not found: ") + path);
+        }
+        const std::int64_t size =
+            e.LowestAddress > e.HighestAddress ? 0 : std::int64_t(e.HighestAddress) - e.LowestAddress + 1;
+        // The same summary as anvil-cli's.
+        const QString summary = QStringLiteral("%1 errors, %2 warnings, lowest %3, highest %4, size %5")
+                                    .arg(e.ErrorCount)
+                                    .arg(e.WarningCount)
+                                    .arg(QString::fromStdString(HexText(e.LowestAddress, 16)),
+                                         QString::fromStdString(HexText(e.HighestAddress, 16)),
+                                         QString::fromStdString(HexDigits(size, 4)));
+        showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
+    }
+    applyCounterLabels();
+    refreshViews();
+    unsetCursor();
+    SetControlsEnabled(true);
+    running_ = false;
+    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void FrmAssembler::stop() {
+    engine_->AbortRequested = true;
+}
+
+void FrmAssembler::open() {
+    if (running_) return;
+    txtInFile->setText(PickInputFile(txtInFile->text()));
+}
+
+QString FrmAssembler::PickInputFile(const QString& currentPath) {
+    richtext_qt::FileRequest r;
+    r.title = QStringLiteral("Input File");
+    r.filter = QString::fromLatin1(kInputFilter);
+    r.filterIndex = 3;
+    r.folder = QDir::currentPath();
+    r.fileName = currentPath;
+    r.defaultExtension = QStringLiteral("s");
+    const richtext_qt::FileAnswer a = dialogs_.openFile(this, r);
+    switch (a.status) {
+        case richtext_qt::FileAnswer::Status::Chosen:
+            InputTitle = a.title;
+            return a.path;
+        case richtext_qt::FileAnswer::Status::Failed:
+            richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+            return currentPath;
+        case richtext_qt::FileAnswer::Status::Cancelled:
+            break;
+    }
+    return currentPath;
+}
+
+std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
+    static const QStringList byIndex = {QStringLiteral("txt"), QStringLiteral("ls"), QStringLiteral("mx"),
+                                        QStringLiteral("hex"), QStringLiteral("bin")};
+    if (const qsizetype i = byIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
+    richtext_qt::FileRequest r;
+    r.title = QStringLiteral("Save File");
+    r.filter = QString::fromLatin1(kSaveFilter);
+    r.filterIndex = saveFilterIndex_;
+    r.folder = QDir::currentPath();
+    r.fileName = proposedName;
+    r.defaultExtension = extension;
+    const richtext_qt::FileAnswer a = dialogs_.saveFile(this, r);
+    if (a.status == richtext_qt::FileAnswer::Status::Chosen) return a.path;
+    if (a.status == richtext_qt::FileAnswer::Status::Failed)
+        richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+    return std::nullopt;  // cancelled or failed: nothing is written
+}
+
+richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const QString& path, bool rtf) {
+    if (extension == QLatin1String("bin")) {
+        // Written whole through a temporary file: a failed save leaves the old file as it was.
+        return richtext_qt::saveWhole(path, [this](std::ostream& out) {
+            WriteBinaryImage(engine_->MemoryImage.data(), engine_->LowestAddress, engine_->HighestAddress,
+                             out);
+        });
+    }
+    const richtext::Document* doc = extension == QLatin1String("ls")    ? &listing_
+                                    : extension == QLatin1String("mx")  ? &srec_
+                                    : extension == QLatin1String("hex") ? &hex_
+                                                                        : &sde_;
+    richtext::RtfStyle style;
+    if (doc == &listing_) style.tabStopsTwips = listingTabsTwips_;
+    return richtext_qt::saveWhole(path, [&](std::ostream& out) {
+        if (rtf) {
+            richtext::writeRtf(*doc, style, out);
+        } else {
+            richtext::writePlain(*doc, out);
+        }
+    });
+}
+
+void FrmAssembler::save() {
+    if (running_) return;
+    const bool rtf = optRtf->isChecked();
+    InputTitle = InputTitle.section(QLatin1Char('.'), 0, 0);
+    QString extension;
+    if (optHex->isChecked()) {
+        extension = QStringLiteral("hex");
+    } else if (optList->isChecked()) {
+        extension = QStringLiteral("ls");
+    } else if (optSrec->isChecked()) {
+        extension = QStringLiteral("mx");
+    } else if (optBin->isChecked()) {
+        extension = QStringLiteral("bin");
+    } else {
+        extension = QStringLiteral("txt");
+    }
+    const std::optional<QString> path = PickSaveFile(InputTitle + QLatin1Char('.') + extension, extension);
+    if (!path) return;
+    const richtext_qt::SaveResult r = saveOutput(extension, *path, rtf);
+    if (!r.ok)
+        richtext_qt::showErrorBox(dialogs_, this, r.errorNumber, QString::fromLatin1(kProject),
+                                  r.description);
+}
+
+void FrmAssembler::nextDiagnostic(bool backward) {
+    if (running_ || listing_.length() == 0) return;
+    if (!optList->isChecked()) {
+        if (!optList->isEnabled()) return;
+        optList->click();
+    }
+    const std::size_t lines = listing_.lineCount();
+    const std::size_t current = listing_.lineOf(rtbListing->cursorPosition());
+    auto isDiagnostic = [&](std::size_t line) {
+        const std::size_t start = listing_.lineStart(line);
+        if (start >= listing_.length() || listing_.text()[start] != '-') return false;
+        const richtext::Rgb c = listing_.colorAt(start);
+        return c == listing_colors::kError || c == listing_colors::kWarningLine;
+    };
+    for (std::size_t step = 1; step <= lines; ++step) {
+        const std::size_t line = backward ? (current + lines - step) % lines : (current + step) % lines;
+        if (isDiagnostic(line)) {
+            rtbListing->setSelection(listing_.lineEnd(line), listing_.lineStart(line));
+            rtbListing->ensureVisible(listing_.lineEnd(line));
+            rtbListing->ensureVisible(listing_.lineStart(line));
+            rtbListing->setFocus();
+            return;
+        }
+    }
+    showStatus(QStringLiteral("No errors or warnings in the listing"));
+}
+
+void FrmAssembler::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // The passes run inside the Assemble handler further up this thread's stack: stop them and
+        // close once the handler has returned.
+        engine_->AbortRequested = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    if (options_.useSettings) writeSettings();
+    event->accept();
+}
+
+void FrmAssembler::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void FrmAssembler::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    const QString path = urls.front().toLocalFile();
+    txtInFile->setText(path);
+    InputTitle = QFileInfo(path).fileName();  // as if it had been picked in the Open dialog
+    event->acceptProposedAction();
+}
+
+void FrmAssembler::readSettings() {
+    QSettings s;
+    if (const QByteArray g = s.value(QStringLiteral("geometry")).toByteArray(); !g.isEmpty())
+        restoreGeometry(g);
+    txtInFile->setText(s.value(QStringLiteral("path")).toString());
+    InputTitle = s.value(QStringLiteral("inputTitle")).toString();
+    chkZ80->setChecked(s.value(QStringLiteral("z80"), false).toBool());
+    chkz180->setChecked(chkZ80->isChecked() && s.value(QStringLiteral("z180"), false).toBool());
+    chkAllPasses->setChecked(s.value(QStringLiteral("allPasses"), false).toBool());
+    engine_->chkZ80 = chkZ80->isChecked();
+    engine_->chkz180 = chkz180->isChecked();
+    if (s.value(QStringLiteral("debugTextKind")).toString() == QLatin1String("sde")) {
+        optSDE->setText(QStringLiteral("SDE"));
+        engine_->Writers.DebugTextKind = "sde";
+    }
+    const QString view = s.value(QStringLiteral("view"), QStringLiteral("optList")).toString();
+    for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin})
+        if (b->objectName() == view) showView(b);
+    const QString format = s.value(QStringLiteral("format")).toString();
+    if (format == QLatin1String("optText") && optText->isEnabled()) optText->setChecked(true);
+    if (format == QLatin1String("optRtf") && optRtf->isEnabled()) optRtf->setChecked(true);
+}
+
+void FrmAssembler::writeSettings() const {
+    QSettings s;
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("path"), txtInFile->text());
+    s.setValue(QStringLiteral("inputTitle"), InputTitle);
+    s.setValue(QStringLiteral("z80"), chkZ80->isChecked());
+    s.setValue(QStringLiteral("z180"), chkz180->isChecked());
+    s.setValue(QStringLiteral("allPasses"), chkAllPasses->isChecked());
+    s.setValue(QStringLiteral("debugTextKind"), QString::fromStdString(engine_->Writers.DebugTextKind));
+    s.setValue(QStringLiteral("view"), viewGroup_->checkedButton()->objectName());
+    s.setValue(QStringLiteral("format"), formatGroup_->checkedButton()->objectName());
+}
+
+}  // namespace anvil

@@ -1,0 +1,144 @@
+// frmAssembler: the assembler's window. A strip of commands and options on top (Open, Assemble,
+// Save, Stop; which output to view and how to save it; the "Z80", "180" and "List All Passes"
+// boxes; the statistics), the path of the source file, and four views of the engine's outputs
+// sharing one area: the listing, the S-record, Intel HEX and SDE/DDT texts.
+//
+//   richtext_qt::QtDialogs dialogs;
+//   anvil::FrmAssembler window(dialogs);
+//   window.txtInFile->setText("examples/hello.asm");
+//   window.show();
+//   window.cmdAssemble->click();   // runs the passes inside the handler, processing events
+//
+// The engine runs on the window's thread. It calls the yield hook after every statement; the
+// window lets pending events through about every 16 ms, so Stop, repaints and resizes get through
+// while the views fill, and a disabled strip keeps a second Assemble, a Save or a view switch from
+// starting in the middle of a pass.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "engine/mod_anvil.h"
+#include "richtext/document.h"
+#include "richtext/writers.h"
+#include "richtext_qt/dialogs.h"
+#include "richtext_qt/rich_text_view.h"
+#include "richtext_qt/save_file.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace anvil {
+
+class FrmAssembler : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    struct Options {
+        bool useSettings = true;  // keep the path and the choices in QSettings
+        QString opTablePath;      // empty: OpTable.def found beside the program
+        // Events are processed when this much time has passed since the last time (tests that
+        // act at a given statement use 0).
+        std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16);
+    };
+    explicit FrmAssembler(richtext_qt::Dialogs& dialogs, Options options);
+    explicit FrmAssembler(richtext_qt::Dialogs& dialogs) : FrmAssembler(dialogs, Options{}) {}
+    ~FrmAssembler() override;
+
+    // ---- window operations ----
+    void SetControlsEnabled(bool enabled);
+    QString PickInputFile(const QString& currentPath);
+    // The chosen path, or nothing when the dialog was cancelled or failed (then nothing is written).
+    std::optional<QString> PickSaveFile(const QString& proposedName, const QString& extension);
+    void SetListingTabs(int widthInCharacters);
+
+    // ---- commands (what the buttons do) ----
+    void assemble();
+    void open();
+    void save();
+    void stop();
+    // Moves the listing's selection to the next (or previous) error or warning line.
+    void nextDiagnostic(bool backward = false);
+    // Writes one output to a file without a dialog: "ls", "mx", "hex", "txt" or "bin".
+    richtext_qt::SaveResult saveOutput(const QString& extension, const QString& path, bool rtf);
+
+    // ---- state ----
+    QString InputTitle;
+    bool assembling() const { return running_; }
+    ModAnvil& engine() { return *engine_; }
+    const richtext::Document& listing() const { return listing_; }
+    const richtext::Document& sRecords() const { return srec_; }
+    const richtext::Document& intelHex() const { return hex_; }
+    const richtext::Document& debugText() const { return sde_; }
+    QString statusText() const;
+
+    // Calls processEvents when 16 ms have passed since the last time (or always, when forced).
+    void pumpEvents(bool force = false);
+    // Longest time between two event-processing calls of the last assembly, and how many there were.
+    std::chrono::nanoseconds longestEventGap() const { return longestGap_; }
+    long eventPumps() const { return pumps_; }
+
+    // ---- controls, by their names ----
+    QGroupBox *Frame1, *Frame2, *Frame3;
+    QRadioButton *optList, *optSrec, *optHex, *optSDE, *optBin;
+    QPushButton *cmdOpen, *cmdAssemble, *cmdSave, *cmdAbort;
+    QRadioButton *optRtf, *optText, *optBinary;
+    QCheckBox *chkZ80, *chkz180, *chkAllPasses;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+    QLabel *lblMIN, *lblMAX, *lblSizeBytes, *lblErrors, *lblWarnings;
+    QLineEdit* txtInFile;
+    richtext_qt::RichTextView *rtbListing, *rtbSRec, *rtbHex, *rtbSDe;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void buildControls();
+    void createActions();
+    void layoutViews();
+    void showView(QRadioButton* option);
+    void onZ80Clicked();
+    void onZ180Clicked();
+    void applyCounterLabels();
+    void refreshViews();
+    void readSettings();
+    void writeSettings() const;
+    QString findOpTable() const;
+    void showStatus(const QString& text);
+
+    richtext_qt::Dialogs& dialogs_;
+    Options options_;
+    richtext::Document listing_, srec_, hex_, sde_;
+    DiskFiles files_;
+    std::unique_ptr<ModAnvil> engine_;
+    QWidget* client_ = nullptr;
+    QLabel* status_ = nullptr;
+    QButtonGroup *viewGroup_ = nullptr, *formatGroup_ = nullptr;
+    int saveFilterIndex_ = 1;
+    int letterMTwips_ = richtext::kLetterMTwips;
+    std::vector<int> listingTabsTwips_;
+
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+    struct CounterLabel {
+        std::string text;
+        richtext::Rgb color;
+        bool changed = false;
+    } errors_, warnings_;
+    std::chrono::steady_clock::time_point lastPump_{};
+    std::chrono::nanoseconds longestGap_{0};
+    long pumps_ = 0;
+};
+
+}  // namespace anvil

@@ -1,0 +1,111 @@
+// anvil: the assembler's window.
+//
+//   anvil [FILE]          starts with FILE in the path box
+//
+// Two options for the kit's scripts, not shown in --help: --screenshot PNG assembles FILE and
+// writes a picture of the window; --bench DIR assembles FILE, saves the five outputs into DIR
+// and prints the time, the longest gap between event-processing calls and the memory held.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+#include "window/anvil_icon.h"
+#include "window/frm_assembler.h"
+
+namespace {
+
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+int bench(anvil::FrmAssembler& w, const QString& dir) {
+    const long before = residentKb();
+    QElapsedTimer timer;
+    timer.start();
+    w.assemble();
+    const qint64 assembleNs = timer.nsecsElapsed();
+    const struct {
+        const char* ext;
+        const char* name;
+    } outputs[] = {
+        {"ls", "prog.ls"}, {"mx", "prog.mx"}, {"hex", "prog.hex"}, {"txt", "prog.txt"}, {"bin", "prog.bin"}};
+    for (const auto& o : outputs) {
+        const auto r =
+            w.saveOutput(QString::fromLatin1(o.ext), QDir(dir).filePath(QString::fromLatin1(o.name)), false);
+        if (!r.ok) {
+            std::fprintf(stderr, "anvil: %s\n", qPrintable(r.description));
+            return 1;
+        }
+    }
+    const qint64 totalNs = timer.nsecsElapsed();
+    const long after = residentKb();
+    const std::size_t listing = w.listing().length();
+    std::printf(
+        "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
+        "%zu\n",
+        assembleNs / 1e6, totalNs / 1e6,
+        std::chrono::duration<double, std::milli>(w.longestEventGap()).count(), w.eventPumps(),
+        after - before, listing / 1024);
+    std::printf("summary %s\n", qPrintable(w.statusText()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QApplication::setApplicationName(QStringLiteral("Anvil"));
+    QApplication::setWindowIcon(anvil::AnvilIcon());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Anvil, the 8080/Z80 cross-assembler"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Source file to put in the path box."),
+                                 QStringLiteral("[FILE]"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("png"));
+    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption benchDir(QStringLiteral("bench"), QString(), QStringLiteral("dir"));
+    benchDir.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(screenshot);
+    parser.addOption(benchDir);
+    parser.process(app);
+
+    const bool scripted = parser.isSet(screenshot) || parser.isSet(benchDir);
+    richtext_qt::QtDialogs dialogs;
+    anvil::FrmAssembler::Options options;
+    options.useSettings = !scripted;  // the scripts neither read nor change the user's choices
+    anvil::FrmAssembler window(dialogs, options);
+    if (!parser.positionalArguments().isEmpty()) {
+        const QString file = parser.positionalArguments().front();
+        window.txtInFile->setText(file);
+        window.InputTitle = QFileInfo(file).fileName();
+    }
+    if (parser.isSet(benchDir)) return bench(window, parser.value(benchDir));
+
+    window.show();
+    if (parser.isSet(screenshot)) {
+        QTimer::singleShot(200, &window, [&] {
+            window.assemble();
+            window.rtbListing->ensureVisible(0);  // the picture shows the listing from its start
+            QTimer::singleShot(300, &window, [&] {
+                const bool ok = window.grab().save(parser.value(screenshot));
+                QApplication::exit(ok ? 0 : 1);
+            });
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,599 @@
+// The Chisel window on Qt's offscreen platform, driven through its real controls with scripted
+// dialogs: layout and start state, the offset filter, the views and the summary, runs stopped or
+// closed halfway, the save names and saves byte for byte against chisel-cli.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "process.h"
+#include "richtext_qt/dialogs.h"
+#include "richtext_qt/rich_text_view.h"
+#include "tables/text_helpers.h"
+#include "window/frm_disassembler.h"
+#include "window/offset_box.h"
+
+namespace chisel::window {
+namespace {
+
+using richtext_qt::FileAnswer;
+using richtext_qt::ScriptedDialogs;
+using testing::ScratchFolder;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "chisel_window_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's exit handlers and the test's devices do not outlive it in order.
+    static QApplication* app = new QApplication(argc, argv);
+    // Settings go to a folder of the test's own, never to the user's.
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Chisel"));
+    return *app;
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The five bytes of the worked example: mvi a,05 and jmp 0100.
+const std::string kExample("\x3E\x05\xC3\x00\x01", 5);
+
+// Every opcode of page 0 once, then prefixed forms of every page, relative jumps and an indexed
+// bit instruction: blue lines, labels, EQUs of every kind.
+std::string MixedCode() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    const unsigned char more[] = {0xED, 0x43, 0x34, 0x12, 0xDD, 0xCB, 0x05, 0x06, 0xFD, 0xCB, 0x05, 0x06,
+                                  0xDD, 0x7E, 0x05, 0xFD, 0x21, 0x00, 0x01, 0xCB, 0x07, 0x18, 0xFE, 0x10,
+                                  0x05, 0x21, 0x41, 0x42, 0xC3, 0x00, 0x01, 0x3E, 0x80, 0x00};
+    bytes.append(reinterpret_cast<const char*>(more), sizeof more);
+    bytes.resize((bytes.size() + 15) / 16 * 16, '\0');  // whole lines in the hex view
+    return bytes;
+}
+
+class ChiselWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { App(); }
+
+    void SetUp() override {
+        dialogs.unexpected = [this](const QString& what) { unexpected += what + QLatin1Char('\n'); };
+        w = std::make_unique<FrmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
+        w->show();
+    }
+    void TearDown() override { EXPECT_EQ(unexpected, QString()) << "dialogs nobody scripted"; }
+
+    // Writes `bytes` into the scratch folder and disassembles it as a typed path.
+    void RunFile(const std::string& name, const std::string& bytes,
+                 const QString& offset = QStringLiteral("0100")) {
+        scratch.Write(name, bytes);
+        w->txtOffset->setText(offset);
+        w->txtInFile->setText(Q(scratch / name));
+        w->cmdDisAssemble->click();
+    }
+
+    // Chooses `name` of the scratch folder in the open dialog.
+    void OpenThroughDialog(const std::string& name) {
+        dialogs.queueFile(FileAnswer::chosen(Q(scratch / name)));
+        w->cmdOpen->click();
+    }
+
+    // Saves the selected view, answering the save dialog with `target` (or cancelling for an empty
+    // one); returns what the dialog was asked.
+    richtext_qt::FileRequest SaveAs(const QString& target) {
+        dialogs.queueFile(target.isEmpty() ? FileAnswer::cancelled() : FileAnswer::chosen(target));
+        const std::size_t before = dialogs.asked().size();
+        w->cmdSave->click();
+        EXPECT_GT(dialogs.asked().size(), before) << "no save dialog";
+        return dialogs.asked().size() > before ? dialogs.asked()[before].file : richtext_qt::FileRequest{};
+    }
+
+    std::vector<QString> Messages() const {
+        std::vector<QString> texts;
+        for (const auto& q : dialogs.asked())
+            if (q.kind == ScriptedDialogs::Kind::Message)
+                texts.push_back(q.message.title + ": " + q.message.text);
+        return texts;
+    }
+
+    ScratchFolder scratch;
+    ScriptedDialogs dialogs;
+    QString unexpected;
+    std::unique_ptr<FrmDisAssembler> w;
+};
+
+TEST_F(ChiselWindow, ControlsSitAtTheirDesignPlacesWithTheirCaptions) {
+    EXPECT_EQ(w->windowTitle(), "Chisel");
+    struct Case {
+        QWidget* control;
+        const char* name;
+        QString caption;
+        QRect twips;
+    };
+    const Case cases[] = {
+        {w->Frame1, "Frame1", "View", {120, 0, 1335, 1095}},
+        {w->optList, "optList", "Listing", {120, 240, 1000, 195}},
+        {w->optBin, "optBin", "Binary", {120, 840, 735, 195}},
+        {w->cmdOpen, "cmdOpen", "Open", {1680, 120, 1095, 255}},
+        {w->cmdDisAssemble, "cmdDisAssemble", "DisAssemble", {1680, 480, 1095, 255}},
+        {w->cmdSave, "cmdSave", "Save", {1680, 840, 1095, 255}},
+        {w->Frame2, "Frame2", "Save Format", {3000, 0, 1335, 975}},
+        {w->optRTF, "optRTF", "RTF", {120, 480, 975, 255}},
+        {w->chkGenAscii, "chkGenAscii", "Gen Ascii", {4440, 120, 1695, 255}},
+        {w->chkAsmComp, "chkAsmComp", "ASM Compatable", {4440, 840, 1815, 255}},
+        {w->chkAll16Add, "chkAll16Add", "All 16 bit EQUs as Address", {6240, 360, 2295, 255}},
+        {w->Label1, "Label1", "Offset", {8835, 120, 420, 195}},
+        {w->txtOffset, "txtOffset", "0100", {9360, 120, 615, 285}},
+        {w->cmdAbort, "cmdAbort", "Stop", {8760, 480, 1335, 375}},
+        {w->Label4, "Label4", "Size in Bytes", {4200, 2280, 1215, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.control->objectName(), c.name);
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(c.control)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(c.control)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(c.control)) caption = l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(c.control)) caption = e->text();
+        EXPECT_EQ(caption, c.caption);
+        const QRect px = c.control->geometry();
+        EXPECT_EQ(px.topLeft(), QPoint((c.twips.x() + 7) / 15, (c.twips.y() + 7) / 15));
+        EXPECT_EQ(px.height(), (c.twips.height() + 7) / 15);
+        EXPECT_GE(px.width(), (c.twips.width() + 7) / 15);  // a caption that needs more grows to the right
+    }
+    EXPECT_EQ(w->txtInFile->toolTip(), "Double click for Open Dialog");
+    EXPECT_EQ(w->txtOffset->toolTip(), "Offset for disassembly of binary file");
+    EXPECT_EQ(w->chkAll8Byte->toolTip(), "Don't differenciate 8 bit displacments from 8 bit data");
+    EXPECT_EQ(w->chkPrintEQUs16->toolTip(), "Create EQUs for all 16 bit values");
+}
+
+TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
+    EXPECT_TRUE(w->optList->isChecked());
+    EXPECT_TRUE(w->optRTF->isChecked());
+    EXPECT_FALSE(w->optBinary->isEnabled());
+    EXPECT_FALSE(w->rtbListing->isVisible());
+    EXPECT_FALSE(w->rtbSource->isVisible());
+    EXPECT_FALSE(w->rtbHex->isVisible());
+    EXPECT_TRUE(w->Label2->isVisible());
+    EXPECT_TRUE(w->lblSize->isVisible());
+    EXPECT_EQ(w->txtInFile->text(), "");
+    const Options start;
+    const Options& opt = w->Engine().Opt;
+    EXPECT_EQ(w->chkGenAscii->isChecked(), start.chkGenAscii);
+    EXPECT_TRUE(w->chkPrintEQUs16->isChecked() && w->chkPrintEQUs8->isChecked() &&
+                w->chkAsmComp->isChecked());
+    EXPECT_FALSE(w->chkAllPasses->isChecked() || w->chkAll16Add->isChecked() || w->chkAll8Byte->isChecked());
+    // Every box mirrors its flag.
+    w->chkGenAscii->click();
+    w->chkPrintEQUs8->click();
+    w->chkAll8Byte->click();
+    EXPECT_TRUE(opt.chkGenAscii);
+    EXPECT_FALSE(opt.chkPrintEQUs8);
+    EXPECT_TRUE(opt.chkAll8Byte);
+    // Tab stops at 0, 7, 21, 28 ... 70 widths of "M" in the window's font.
+    const int m = QFontMetrics(w->Label1->font()).horizontalAdvance(QLatin1Char('M'));
+    const std::vector<int> stops{0, 7 * m, 21 * m, 28 * m, 35 * m, 42 * m, 49 * m, 56 * m, 63 * m, 70 * m};
+    EXPECT_EQ(w->rtbListing->tabStopsPixels(), stops);
+    EXPECT_EQ(w->rtbSource->tabStopsPixels(), stops);
+}
+
+TEST_F(ChiselWindow, OffsetBoxTakesFourHexDigitsAndNothingElse) {
+    struct Case {
+        const char* start;
+        int cursor;  // -1: at the end
+        std::vector<std::pair<int, QString>> keys;
+        const char* result;
+    };
+    auto ch = [](const char* c) { return std::pair{0, QString::fromLatin1(c)}; };
+    auto key = [](Qt::Key k) { return std::pair{static_cast<int>(k), QString()}; };
+    const Case cases[] = {
+        {"01", -1, {ch("a")}, "01A"},
+        {"01", -1, {ch("g")}, "01"},
+        {"01", -1, {ch(" ")}, "01"},
+        {"01", -1, {ch("F"), ch("9")}, "01F9"},
+        {"0100", -1, {ch("5")}, "0100"},
+        {"0100", -1, {key(Qt::Key_Backspace)}, "0100"},
+        {"0100", 0, {key(Qt::Key_Delete)}, "100"},
+        {"0100", 0, {key(Qt::Key_Delete), ch("c")}, "C100"},
+        {"01", -1, {key(Qt::Key_Left), ch("2")}, "021"},
+        {"01", -1, {key(Qt::Key_Home), key(Qt::Key_Delete), key(Qt::Key_End), ch("e")}, "1E"},
+        {"", -1, {ch("x"), ch("b"), ch("-"), ch("0")}, "B0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        w->txtOffset->setText(QString::fromLatin1(c.start));
+        w->txtOffset->setCursorPosition(c.cursor < 0 ? w->txtOffset->text().size() : c.cursor);
+        for (const auto& [k, text] : c.keys) {
+            if (k == 0)
+                QTest::keyClicks(w->txtOffset, text);
+            else
+                QTest::keyClick(w->txtOffset, static_cast<Qt::Key>(k));
+        }
+        EXPECT_EQ(w->txtOffset->text(), c.result);
+    }
+    // A full box takes nothing, even over a selection; a paste brings nothing in.
+    w->txtOffset->setText(QStringLiteral("0100"));
+    w->txtOffset->selectAll();
+    QTest::keyClicks(w->txtOffset, QStringLiteral("2"));
+    EXPECT_EQ(w->txtOffset->text(), "0100");
+    w->txtOffset->setText(QStringLiteral("01"));
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    QTest::keySequence(w->txtOffset, QKeySequence::Paste);
+    w->txtOffset->paste();  // the context menu's paste
+    EXPECT_EQ(w->txtOffset->text(), "01");
+    // The engine reads the box.
+    w->txtOffset->setText(QStringLiteral("8000"));
+    EXPECT_EQ(w->Engine().OffsetText, "8000");
+}
+
+TEST_F(ChiselWindow, EmptyOffsetBoxBecomesZerosWhenItLosesTheFocus) {
+    w->txtOffset->clear();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w->txtOffset, &out);
+    EXPECT_EQ(w->txtOffset->text(), "0000");
+    w->txtOffset->setText(QStringLiteral("12"));
+    QApplication::sendEvent(w->txtOffset, &out);
+    EXPECT_EQ(w->txtOffset->text(), "12");
+}
+
+TEST_F(ChiselWindow, ViewChoicesShowOneViewOrTheSummary) {
+    RunFile("prog.com", kExample);
+    EXPECT_EQ(w->lblLow->text(), "&H0100");
+    EXPECT_EQ(w->lblHi->text(), "&H0104");
+    EXPECT_EQ(w->lblSize->text(), "&H0005");
+    EXPECT_EQ(w->statusBar()->findChild<QLabel*>()->text(), "Done: 5 bytes read, 2 instructions decoded");
+
+    w->optSource->click();
+    EXPECT_TRUE(w->rtbSource->isVisible());
+    EXPECT_FALSE(w->rtbListing->isVisible() || w->rtbHex->isVisible() || w->Label2->isVisible());
+    EXPECT_TRUE(w->optText->isChecked());
+    EXPECT_FALSE(w->optBinary->isEnabled());
+
+    w->optList->click();
+    EXPECT_TRUE(w->rtbListing->isVisible());
+    EXPECT_TRUE(w->optRTF->isChecked());
+
+    w->optHex->click();
+    EXPECT_TRUE(w->rtbHex->isVisible());
+    EXPECT_TRUE(w->optText->isChecked());
+
+    w->optBin->click();
+    EXPECT_FALSE(w->rtbListing->isVisible() || w->rtbSource->isVisible() || w->rtbHex->isVisible());
+    for (QLabel* l : {w->Label2, w->lblLow, w->Label3, w->lblHi, w->Label4, w->lblSize})
+        EXPECT_TRUE(l->isVisible());
+    EXPECT_EQ(w->lblHi->text(), "&H0104");
+    EXPECT_TRUE(w->optBinary->isEnabled() && w->optBinary->isChecked());
+    EXPECT_FALSE(w->optText->isEnabled() || w->optRTF->isEnabled());
+
+    EXPECT_EQ(w->SourceDocument().text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
+}
+
+TEST_F(ChiselWindow, ResizedWindowGivesTheViewsTheClientAreaBelowTheTopRow) {
+    w->optList->click();
+    w->resize(900, 400);
+    QApplication::processEvents();
+    const QWidget* client = w->centralWidget();
+    for (auto* v : {w->rtbListing, w->rtbSource, w->rtbHex})
+        EXPECT_EQ(v->geometry(), QRect(0, 104, client->width(), client->height() - 104));
+    EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 80, client->width(), 25));
+    w->resize(500, 60);  // lower than the views' top
+    QApplication::processEvents();
+    EXPECT_EQ(w->rtbListing->height(), 0);
+}
+
+TEST_F(ChiselWindow, MissingFileChangesNothing) {
+    RunFile("prog.com", kExample);
+    const std::string listing = w->ListingDocument().text();
+    w->txtInFile->setText(Q(scratch / "nothing.com"));
+    w->cmdDisAssemble->click();
+    EXPECT_EQ(w->ListingDocument().text(), listing);
+    EXPECT_EQ(w->lblLow->text(), "&H0100");
+    w->txtInFile->clear();
+    w->cmdDisAssemble->click();
+    EXPECT_EQ(w->ListingDocument().text(), listing);
+    w->txtInFile->setText(Q(scratch.path.string()));  // a folder is no input file either
+    w->cmdDisAssemble->click();
+    EXPECT_EQ(w->ListingDocument().text(), listing);
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(ChiselWindow, OpenDialogAsksForTheInputAndCancelKeepsTheName) {
+    scratch.Write("PROG.COM", kExample);
+    w->txtInFile->setText(QStringLiteral("typed.bin"));
+    dialogs.queueFile(FileAnswer::cancelled());
+    w->cmdOpen->click();
+    EXPECT_EQ(w->txtInFile->text(), "typed.bin");
+    const richtext_qt::FileRequest& asked = dialogs.asked().at(0).file;
+    EXPECT_EQ(asked.title, "Input File");
+    EXPECT_EQ(asked.filter,
+              "Text (*.txt)|*.txt|Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|Command (*.com)|*.com|All Files "
+              "(*.*)|*.*");
+    EXPECT_EQ(asked.filterIndex, 4);
+    EXPECT_EQ(asked.fileName, "typed.bin");
+    EXPECT_EQ(asked.defaultExtension, "txt");
+    EXPECT_EQ(w->InputTitle, "");
+
+    dialogs.queueFile(
+        FileAnswer::failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
+    dialogs.queueMessage(richtext_qt::Ok);
+    w->cmdOpen->click();
+    EXPECT_EQ(w->txtInFile->text(), "typed.bin");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Error: Error # 32755 was generated by CommonDialog\nDialog failed");
+
+    // A double click on the path box opens the dialog too.
+    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "PROG.COM")));
+    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
+    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "PROG.COM"));
+    EXPECT_EQ(w->InputTitle, "PROG.COM");
+}
+
+TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
+    scratch.Write("PROG.COM", kExample);
+    OpenThroughDialog("PROG.COM");
+    w->cmdDisAssemble->click();
+    w->optSource->click();
+    const richtext_qt::FileRequest asked = SaveAs(QString());
+    EXPECT_EQ(asked.title, "Save File");
+    EXPECT_EQ(asked.fileName, "PROG.ds");
+    EXPECT_EQ(asked.defaultExtension, "ds");
+    EXPECT_EQ(asked.filterIndex, 3);
+    EXPECT_TRUE(asked.filter.startsWith("Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|"));
+
+    scratch.Write("a.b.com", kExample);
+    OpenThroughDialog("a.b.com");
+    struct Case {
+        QRadioButton* view;
+        const char* name;
+        int filter;
+    };
+    for (const Case& c : {Case{w->optSource, "a.ds", 3}, Case{w->optList, "a.dls", 2},
+                          Case{w->optHex, "a.ddump", 4}, Case{w->optBin, "a.dbin", 5}}) {
+        c.view->click();
+        const richtext_qt::FileRequest r = SaveAs(QString());
+        EXPECT_EQ(r.fileName, c.name);
+        EXPECT_EQ(r.filterIndex, c.filter);
+    }
+    EXPECT_EQ(w->InputTitle, "a");
+    // Every dialog was cancelled: nothing was written, anywhere.
+    EXPECT_FALSE(std::filesystem::exists(scratch / "a.ds"));
+    EXPECT_FALSE(std::filesystem::exists("a.dbin"));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ChiselWindow, TypedPathDisassemblesAndSaveProposesTheLastChosenTitle) {
+    RunFile("typed.bin", kExample);
+    EXPECT_NE(w->ListingDocument().length(), 0u);
+    w->cmdSave->click();  // nothing chosen in the open dialog yet: no dialog, nothing written
+    EXPECT_TRUE(dialogs.asked().empty());
+
+    scratch.Write("CHOSEN.COM", kExample);
+    OpenThroughDialog("CHOSEN.COM");
+    w->txtInFile->setText(Q(scratch / "typed.bin"));
+    w->cmdDisAssemble->click();
+    w->optList->click();
+    EXPECT_EQ(SaveAs(QString()).fileName, "CHOSEN.dls");
+}
+
+TEST_F(ChiselWindow, StopDuringARunEnablesTheControlsWithTheSummarySoFar) {
+    std::string big;
+    while (big.size() < 32768) big += MixedCode();
+    w->EventIntervalNs = 0;
+    int calls = 0;
+    w->AfterEvents = [&] {
+        if (++calls > 1) return;
+        EXPECT_TRUE(w->Running());
+        for (QWidget* off :
+             std::initializer_list<QWidget*>{w->cmdDisAssemble, w->cmdOpen, w->cmdSave, w->optList,
+                                             w->chkGenAscii, w->chkAllPasses, w->rtbListing})
+            EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+        for (QWidget* on : std::initializer_list<QWidget*>{w->cmdAbort, w->txtOffset, w->txtInFile,
+                                                           w->chkAsmComp, w->optRTF})
+            EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
+        w->cmdAbort->click();
+    };
+    RunFile("big.bin", big);
+    EXPECT_FALSE(w->Running());
+    EXPECT_EQ(w->Engine().CurrentPass, 2);
+    EXPECT_TRUE(w->cmdDisAssemble->isEnabled() && w->cmdSave->isEnabled() && w->rtbListing->isEnabled());
+    EXPECT_EQ(w->lblLow->text(), "&H0100");
+    EXPECT_LT(w->Engine().HighAddress, 0x0110);  // a few instructions, not the input
+    EXPECT_EQ(w->lblHi->text(), "&H" + Q(Hex4(w->Engine().HighAddress)));
+    EXPECT_EQ(w->ListingDocument().length(), 0u);  // passes 1 and 0 never ran
+    EXPECT_TRUE(w->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2: "));
+
+    // The next run starts afresh and runs through.
+    w->AfterEvents = nullptr;
+    w->EventIntervalNs = 16'000'000;
+    w->cmdDisAssemble->click();
+    EXPECT_EQ(w->lblSize->text(), "&H" + Q(Hex4(static_cast<std::int32_t>(big.size()))));
+}
+
+TEST_F(ChiselWindow, AsmCompatableIsReadAtEachEquLine) {
+    w->EventIntervalNs = 0;
+    w->AfterEvents = [&] {
+        if (w->Engine().CurrentPass == 2 && w->chkAsmComp->isChecked()) w->chkAsmComp->click();
+    };
+    RunFile("prog.com", kExample);
+    EXPECT_EQ(w->SourceDocument().text().substr(0, 15), "B_05\tequ\t&H05\r\n");
+}
+
+TEST_F(ChiselWindow, ClosingDuringARunStopsItAndThenCloses) {
+    std::string big;
+    while (big.size() < 16384) big += MixedCode();
+    w->EventIntervalNs = 0;
+    w->AfterEvents = [&] { w->close(); };
+    RunFile("big.bin", big);
+    EXPECT_FALSE(w->Running());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->Engine().CurrentPass, 2);
+}
+
+TEST_F(ChiselWindow, FailedSaveShowsTheErrorBoxAndLeavesTheWindowUsable) {
+    scratch.Write("PROG.COM", kExample);
+    OpenThroughDialog("PROG.COM");
+    w->cmdDisAssemble->click();
+    w->optSource->click();
+    dialogs.queueMessage(richtext_qt::Ok);
+    SaveAs(Q(scratch / "no-such-folder/PROG.ds"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 76 was generated by prjChisel\n"))
+        << Messages()[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(scratch / "no-such-folder"));
+
+    // A folder in the way of the Binary Dump: the error box, and the folder stays as it was.
+    std::filesystem::create_directory(scratch / "PROG.dbin");
+    scratch.Write("PROG.dbin/keep", "kept");
+    w->optBin->click();
+    dialogs.queueMessage(richtext_qt::Ok);
+    SaveAs(Q(scratch / "PROG.dbin"));
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(scratch.Read("PROG.dbin/keep"), "kept");
+
+    // The window goes on: the next save works and replaces the old file whole.
+    scratch.Write("PROG.ds", "old contents that are longer than the new ones\r\n");
+    w->optSource->click();
+    SaveAs(Q(scratch / "PROG.ds"));
+    EXPECT_EQ(scratch.Read("PROG.ds"), w->SourceDocument().text());
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(ChiselWindow, EngineFaultsGoToTheErrorBox) {
+    // A binary at FFFE runs past FFFF: the run shows it once and reads what fits.
+    dialogs.queueMessage(richtext_qt::Ok);
+    RunFile("high.bin", kExample, QStringLiteral("FFFE"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 9 was generated by prjChisel\n"));
+    EXPECT_EQ(w->lblSize->text(), "&H0002");
+    EXPECT_TRUE(w->cmdDisAssemble->isEnabled());
+}
+
+TEST_F(ChiselWindow, DroppedFileGoesIntoThePathBoxAndNamesTheSaves) {
+    scratch.Write("dropped.rom", kExample);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(scratch / "dropped.rom"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "dropped.rom"));
+    EXPECT_EQ(w->InputTitle, "dropped.rom");
+}
+
+TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
+    w->txtInFile->setText(QStringLiteral("/some/prog.com"));
+    w->txtOffset->setText(QStringLiteral("8000"));
+    w->chkGenAscii->click();
+    w->chkAsmComp->click();
+    w->optHex->click();
+    w->close();  // writes the settings
+
+    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
+    again.readSettings();
+    EXPECT_EQ(again.txtInFile->text(), "/some/prog.com");
+    EXPECT_EQ(again.txtOffset->text(), "8000");
+    EXPECT_TRUE(again.chkGenAscii->isChecked());
+    EXPECT_TRUE(again.Engine().Opt.chkGenAscii);
+    EXPECT_FALSE(again.Engine().Opt.chkAsmComp);
+    EXPECT_TRUE(again.optHex->isChecked());
+    EXPECT_TRUE(again.optText->isChecked());
+    EXPECT_EQ(again.Engine().OffsetText, "8000");
+    QSettings(QStringLiteral("Larkspur_Software"), QStringLiteral("Chisel")).clear();
+}
+
+TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    scratch.Write("prog.com", kExample);
+    w->txtInFile->setText(Q(scratch / "prog.com"));
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    EXPECT_EQ(w->lblHi->text(), "&H0104");
+    dialogs.queueFile(FileAnswer::cancelled());
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].file.title, "Input File");
+}
+
+// The window saves exactly what chisel-cli writes for the same input and options.
+TEST_F(ChiselWindow, SavedFormsAreByteIdenticalToTheCommandLine) {
+    const std::string code = MixedCode();
+    scratch.Write("mixed.com", code);
+    OpenThroughDialog("mixed.com");
+    w->chkGenAscii->click();
+    w->chkAll16Add->click();
+    w->chkPrintEQUs8->click();  // off
+    w->txtOffset->setText(QStringLiteral("0100"));
+    w->cmdDisAssemble->click();
+
+    struct Save {
+        QRadioButton* view;
+        QRadioButton* format;
+        const char* name;
+    };
+    const Save saves[] = {
+        {w->optList, w->optText, "w.dls"},     {w->optSource, w->optText, "w.ds"},
+        {w->optHex, w->optText, "w.ddump"},    {w->optList, w->optRTF, "w-rtf.dls"},
+        {w->optSource, w->optRTF, "w-rtf.ds"}, {w->optHex, w->optRTF, "w-rtf.ddump"},
+        {w->optBin, w->optBinary, "w.dbin"},
+    };
+    for (const Save& s : saves) {
+        s.view->click();
+        s.format->setChecked(true);
+        SaveAs(Q(scratch / s.name));
+    }
+    const std::string cli =
+        testing::BinDir() + "/chisel-cli --gen-ascii --all16-address --no-equ8 --offset 0100 ";
+    const std::string in = testing::Quote(scratch / "mixed.com");
+    auto outputs = [&](const std::string& stem) {
+        return " -l " + testing::Quote(scratch / (stem + ".dls")) + " -s " +
+               testing::Quote(scratch / (stem + ".ds")) + " -x " +
+               testing::Quote(scratch / (stem + ".ddump")) + " ";
+    };
+    const auto text = testing::RunCommand(
+        scratch, cli + outputs("c") + "-b " + testing::Quote(scratch / "c.dbin") + " " + in);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto rtf = testing::RunCommand(scratch, cli + "--rtf" + outputs("c-rtf") + in);
+    ASSERT_EQ(rtf.status, 0) << rtf.err;
+    for (const char* form : {"dls", "ds", "ddump"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(scratch.Read(std::string("w.") + form), scratch.Read(std::string("c.") + form));
+        EXPECT_EQ(scratch.Read(std::string("w-rtf.") + form), scratch.Read(std::string("c-rtf.") + form));
+        EXPECT_TRUE(scratch.Read(std::string("w-rtf.") + form).starts_with("{\\rtf1"));
+    }
+    EXPECT_EQ(scratch.Read("w.dbin"), code);
+    EXPECT_EQ(scratch.Read("w.dbin"), scratch.Read("c.dbin"));
+    EXPECT_NE(scratch.Read("w.dls").find("\tequ\t"), std::string::npos);
+
+    // The saved dump read back as a dump input: the same again.
+    OpenThroughDialog("w.ddump");
+    w->cmdDisAssemble->click();
+    w->optList->click();
+    w->optText->setChecked(true);
+    SaveAs(Q(scratch / "dump.dls"));
+    ASSERT_EQ(testing::RunCommand(scratch, cli + "-l " + testing::Quote(scratch / "cdump.dls") + " " +
+                                               testing::Quote(scratch / "w.ddump"))
+                  .status,
+              0);
+    EXPECT_EQ(scratch.Read("dump.dls"), scratch.Read("cdump.dls"));
+    EXPECT_EQ(scratch.Read("dump.dls"), scratch.Read("w.dls"));
+}
+
+}  // namespace
+}  // namespace chisel::window

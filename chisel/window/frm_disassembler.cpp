@@ -1,0 +1,611 @@
+#include "window/frm_disassembler.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
+#include <algorithm>
+
+#include "richtext_qt/dialogs.h"
+#include "richtext_qt/rich_text_view.h"
+#include "richtext_qt/save_file.h"
+#include "tables/text_helpers.h"
+#include "window/chisel_icon.h"
+#include "window/offset_box.h"
+
+namespace chisel::window {
+
+namespace {
+
+// The design's unit: twips, 15 to a device-independent pixel.
+int Px(int twips) {
+    return (twips + 7) / 15;
+}
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+// The client area of the design and the top of the views in it.
+constexpr int kClientWidthTwips = 11595;
+constexpr int kClientHeightTwips = 4605;
+constexpr int kViewsTopTwips = 1560;
+
+const QString kComponent = QStringLiteral("prjChisel");
+
+const QString kOpenFilter = QStringLiteral(
+    "Text (*.txt)|*.txt|Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|Command (*.com)|*.com|All Files (*.*)|*.*");
+const QString kSaveFilter = QStringLiteral(
+    "Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|DisAssembled Source (*.ds)|*.ds|"
+    "DisAssembled Dump (*.ddump)|*.ddump|Binary Dump (*.dbin)|*.dbin|Listing (*.ls)|*.ls|Source (*.s)|*.s|"
+    "Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|All Files (*.*)|*.*");
+
+std::string LocalName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString AddressText(std::int32_t value) {
+    return QStringLiteral("&H") + QString::fromStdString(Hex4(value));
+}
+
+}  // namespace
+
+QString PageFolderBesideProgram() {
+    const QString beside = QCoreApplication::applicationDirPath();
+    if (QFileInfo::exists(beside + QStringLiteral("/Page0.ops"))) return beside;
+    const QString shared = QDir::cleanPath(beside + QStringLiteral("/../share/larkspur-kit"));
+    if (QFileInfo::exists(shared + QStringLiteral("/Page0.ops"))) return shared;
+    return beside;  // the run says which file is missing
+}
+
+FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), engine_(files_, listing_, source_, hex_), dialogs_(dialogs) {
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<richtext_qt::QtDialogs>();
+        dialogs_ = ownDialogs_.get();
+    }
+    setObjectName(QStringLiteral("frmDisAssembler"));
+    setWindowTitle(QStringLiteral("Chisel"));
+    setWindowIcon(ChiselIcon());
+    setAcceptDrops(true);
+
+    engine_.PageFolder = LocalName(pageFolder);
+    engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
+    engine_.Hooks.ProcessEvents = [this] {
+        if (runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs) ProcessEventsDuringRun();
+    };
+
+    CreateControls();
+    CreateShortcuts();
+    SetTabStops(8);
+    ShowView(ViewChoice::None);
+    txtInFile->setFocus();
+
+    status_ = new QLabel(this);
+    statusBar()->addWidget(status_, 1);
+    statusBar()->setSizeGripEnabled(true);
+    resize(Px(kClientWidthTwips), Px(kClientHeightTwips) + statusBar()->sizeHint().height());
+}
+
+FrmDisAssembler::~FrmDisAssembler() = default;
+
+void FrmDisAssembler::CreateControls() {
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);  // the resize rule
+    // The design's small dialog font (8 points, Arial's widths); the views have their own.
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(11);
+    client_->setFont(small);
+
+    auto option = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new QRadioButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, client_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto check = [this](const char* name, const QString& caption, bool checked, bool Options::*flag) {
+        auto* c = new QCheckBox(caption, client_);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setChecked(checked);
+        connect(c, &QCheckBox::toggled, this, [this, flag](bool on) { engine_.Opt.*flag = on; });
+        return c;
+    };
+    auto label = [this](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, client_);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+
+    Frame1 = new QGroupBox(QStringLiteral("View"), client_);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Place(Frame1, 120, 0, 1335, 1095);
+    optList = option(Frame1, "optList", QStringLiteral("Listing"));
+    Place(optList, 120, 240, 1000, 195);
+    optSource = option(Frame1, "optSource", QStringLiteral("Source"));
+    Place(optSource, 120, 440, 1000, 195);
+    optHex = option(Frame1, "optHex", QStringLiteral("Hex"));
+    Place(optHex, 120, 640, 1000, 195);
+    optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
+    Place(optBin, 120, 840, 735, 195);
+    optList->setChecked(true);
+
+    cmdOpen = button("cmdOpen", QStringLiteral("Open"));
+    Place(cmdOpen, 1680, 120, 1095, 255);
+    cmdDisAssemble = button("cmdDisAssemble", QStringLiteral("DisAssemble"));
+    Place(cmdDisAssemble, 1680, 480, 1095, 255);
+    cmdSave = button("cmdSave", QStringLiteral("Save"));
+    Place(cmdSave, 1680, 840, 1095, 255);
+
+    Frame2 = new QGroupBox(QStringLiteral("Save Format"), client_);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Place(Frame2, 3000, 0, 1335, 975);
+    optText = option(Frame2, "optText", QStringLiteral("Text"));
+    Place(optText, 120, 240, 1095, 255);
+    optRTF = option(Frame2, "optRTF", QStringLiteral("RTF"));
+    Place(optRTF, 120, 480, 975, 255);
+    optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
+    Place(optBinary, 120, 720, 1095, 195);
+    optRTF->setChecked(true);
+    optBinary->setEnabled(false);
+
+    const Options start;  // the boxes start as the flags do
+    chkGenAscii = check("chkGenAscii", QStringLiteral("Gen Ascii"), start.chkGenAscii, &Options::chkGenAscii);
+    Place(chkGenAscii, 4440, 120, 1695, 255);
+    chkPrintEQUs16 = check("chkPrintEQUs16", QStringLiteral("Gen 16 bit EQUs"), start.chkPrintEQUs16,
+                           &Options::chkPrintEQUs16);
+    Place(chkPrintEQUs16, 4440, 360, 1695, 255);
+    chkPrintEQUs8 = check("chkPrintEQUs8", QStringLiteral("Gen 8 bit EQUs"), start.chkPrintEQUs8,
+                          &Options::chkPrintEQUs8);
+    Place(chkPrintEQUs8, 4440, 600, 1695, 255);
+    // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
+    chkAsmComp =
+        check("chkAsmComp", QStringLiteral("ASM Compatable"), start.chkAsmComp, &Options::chkAsmComp);
+    Place(chkAsmComp, 4440, 840, 1815, 255);
+    chkAllPasses =
+        check("chkAllPasses", QStringLiteral("List All Passes"), start.chkAllPasses, &Options::chkAllPasses);
+    Place(chkAllPasses, 6240, 120, 2175, 255);
+    chkAll16Add = check("chkAll16Add", QStringLiteral("All 16 bit EQUs as Address"), start.chkAll16Add,
+                        &Options::chkAll16Add);
+    Place(chkAll16Add, 6240, 360, 2295, 255);
+    chkAll8Byte = check("chkAll8Byte", QStringLiteral("All 8 bit EQUs as Byte"), start.chkAll8Byte,
+                        &Options::chkAll8Byte);
+    Place(chkAll8Byte, 6240, 600, 2175, 255);
+
+    Label1 = label("Label1", QStringLiteral("Offset"));
+    Place(Label1, 8835, 120, 420, 195);
+    txtOffset = new OffsetBox(client_);
+    txtOffset->setObjectName(QStringLiteral("txtOffset"));
+    Place(txtOffset, 9360, 120, 615, 285);
+    // The engine reads the offset at the start of every pass; the box stays usable during a run.
+    connect(txtOffset, &QLineEdit::textChanged, this,
+            [this](const QString& text) { engine_.OffsetText = text.toStdString(); });
+
+    cmdAbort = button("cmdAbort", QStringLiteral("Stop"));
+    Place(cmdAbort, 8760, 480, 1335, 375);
+
+    txtInFile = new QLineEdit(client_);
+    txtInFile->setObjectName(QStringLiteral("txtInFile"));
+    txtInFile->setAcceptDrops(false);     // a file dropped here goes to the window
+    txtInFile->installEventFilter(this);  // a double click opens the dialog
+    Place(txtInFile, 0, 1200, 7215, 375);
+
+    Label2 = label("Label2", QStringLiteral("Lowest Address"));
+    Place(Label2, 4200, 1560, 1215, 255);
+    lblLow = label("lblLow", QString());
+    Place(lblLow, 5640, 1560, 975, 255);
+    Label3 = label("Label3", QStringLiteral("Highest Address"));
+    Place(Label3, 4200, 1920, 1215, 255);
+    lblHi = label("lblHi", QString());
+    Place(lblHi, 5640, 1920, 975, 255);
+    Label4 = label("Label4", QStringLiteral("Size in Bytes"));
+    Place(Label4, 4200, 2280, 1215, 255);
+    lblSize = label("lblSize", QString());
+    Place(lblSize, 5640, 2280, 975, 375);
+    for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
+
+    // The design's widths were measured for another font: a caption that does not fit keeps its
+    // place and grows to the right, as far as it needs.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{optList, optSource, optHex, optBin, optText, optRTF, optBinary,
+                                         chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
+                                         chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+
+    auto view = [this](const char* name, const richtext::Document& doc) {
+        auto* v = new richtext_qt::RichTextView(client_);
+        v->setObjectName(QString::fromLatin1(name));
+        v->setDocument(&doc);
+        v->hide();
+        return v;
+    };
+    rtbListing = view("rtbListing", listing_);
+    Place(rtbListing, 0, 1560, 3855, 1935);
+    rtbSource = view("rtbSource", source_);
+    Place(rtbSource, 0, 3360, 1095, 855);
+    rtbHex = view("rtbHex", hex_);
+    Place(rtbHex, 1200, 3360, 1095, 855);
+
+    txtInFile->setToolTip(QStringLiteral("Double click for Open Dialog"));
+    txtOffset->setToolTip(QStringLiteral("Offset for disassembly of binary file"));
+    chkGenAscii->setToolTip(QStringLiteral("Put Ascii Characters in Listing"));
+    chkAll8Byte->setToolTip(QStringLiteral("Don't differenciate 8 bit displacments from 8 bit data"));
+    chkAll16Add->setToolTip(QStringLiteral("Don't differenciate Address from 16 bit data"));
+    chkPrintEQUs8->setToolTip(QStringLiteral("Create EQUs for all 8 bit values"));
+    chkPrintEQUs16->setToolTip(QStringLiteral("Create EQUs for all 16 bit values"));
+    cmdOpen->setToolTip(QStringLiteral("Ctrl+O"));
+    cmdDisAssemble->setToolTip(QStringLiteral("F5"));
+    cmdSave->setToolTip(QStringLiteral("Ctrl+S"));
+    cmdAbort->setToolTip(QStringLiteral("Esc"));
+
+    // The tab order follows the design's rows.
+    const QWidget* order[] = {txtInFile,    optList,        optSource,      optHex,        optBin,
+                              cmdOpen,      cmdDisAssemble, cmdSave,        optText,       optRTF,
+                              optBinary,    chkGenAscii,    chkPrintEQUs16, chkPrintEQUs8, chkAsmComp,
+                              chkAllPasses, chkAll16Add,    chkAll8Byte,    txtOffset,     cmdAbort};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+    connect(cmdOpen, &QPushButton::clicked, this, &FrmDisAssembler::Open);
+    connect(cmdDisAssemble, &QPushButton::clicked, this, &FrmDisAssembler::DisAssemble);
+    connect(cmdAbort, &QPushButton::clicked, this, &FrmDisAssembler::Stop);
+    connect(cmdSave, &QPushButton::clicked, this, &FrmDisAssembler::Save);
+    connect(optList, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Listing); });
+    connect(optSource, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Source); });
+    connect(optHex, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Hex); });
+    connect(optBin, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Binary); });
+}
+
+void FrmDisAssembler::CreateShortcuts() {
+    auto shortcut = [this](const QKeySequence& keys, QPushButton* button) {
+        auto* s = new QShortcut(keys, this);
+        connect(s, &QShortcut::activated, button, [button] {
+            if (button->isEnabled()) button->click();
+        });
+        return s;
+    };
+    shortcut(QKeySequence::Open, cmdOpen);
+    shortcut(QKeySequence(Qt::Key_F5), cmdDisAssemble);
+    shortcut(QKeySequence::Save, cmdSave);
+    // Esc belongs to the run; outside one it stays with the views' find bars.
+    stopShortcut_ = shortcut(QKeySequence(Qt::Key_Escape), cmdAbort);
+    stopShortcut_->setEnabled(false);
+}
+
+// The views lie one above the other; the summary of the addresses shows while none of them does.
+void FrmDisAssembler::ShowView(ViewChoice view) {
+    view_ = view;
+    if (view != ViewChoice::None) {
+        const bool binary = view == ViewChoice::Binary;
+        optBinary->setEnabled(binary);
+        optRTF->setEnabled(!binary);
+        optText->setEnabled(!binary);
+        (binary ? optBinary : view == ViewChoice::Listing ? optRTF : optText)->setChecked(true);
+    }
+    rtbListing->setVisible(view == ViewChoice::Listing);
+    rtbSource->setVisible(view == ViewChoice::Source);
+    rtbHex->setVisible(view == ViewChoice::Hex);
+    const bool summary = view == ViewChoice::None || view == ViewChoice::Binary;
+    for (QLabel* l : {Label2, lblLow, Label3, lblHi, Label4, lblSize}) l->setVisible(summary);
+    ResizeViews();
+}
+
+// Resize rule: the views take the whole client area below the top row of controls, and the path
+// box the whole width. A window lower than the views' top leaves them no height.
+void FrmDisAssembler::ResizeViews() {
+    if (isMinimized()) return;
+    const int width = client_->width();
+    const int top = Px(kViewsTopTwips);
+    const int height = std::max(0, client_->height() - top);
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
+        v->setGeometry(0, top, width, height);
+    txtInFile->setGeometry(0, txtInFile->y(), width, txtInFile->height());
+}
+
+bool FrmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        ResizeViews();
+    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
+        if (!running_) Open();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Ten tab stops on the listing and source views at 0, 1, 3, 4, ... 10 times (count - 1) widths of
+// "M" in the window's font.
+void FrmDisAssembler::SetTabStops(int count) {
+    const int m = QFontMetrics(client_->font()).horizontalAdvance(QLatin1Char('M'));
+    std::vector<int> twips;
+    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10}) twips.push_back(k * (count - 1) * m * 15);
+    rtbListing->setTabStopsTwips(twips);
+    rtbSource->setTabStopsTwips(twips);
+}
+
+void FrmDisAssembler::EnableControls(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             optHex, optList, optSource, optBin, chkAllPasses, chkAll16Add, chkAll8Byte, chkGenAscii,
+             chkPrintEQUs8, chkPrintEQUs16, cmdOpen, cmdSave, cmdDisAssemble, rtbListing, rtbSource, rtbHex})
+        w->setEnabled(on);
+}
+
+void FrmDisAssembler::SetInputFile(const QString& path) {
+    txtInFile->setText(path);
+    InputTitle = QFileInfo(path).fileName();
+}
+
+void FrmDisAssembler::Open() {
+    if (running_) return;
+    txtInFile->setText(AskInputFile(txtInFile->text()));
+}
+
+QString FrmDisAssembler::AskInputFile(const QString& current) {
+    richtext_qt::FileRequest request;
+    request.title = QStringLiteral("Input File");
+    request.filter = kOpenFilter;
+    request.filterIndex = 4;
+    request.folder = QDir::currentPath();
+    request.fileName = current;
+    request.defaultExtension = QStringLiteral("txt");
+    const richtext_qt::FileAnswer answer = dialogs_->openFile(this, request);
+    switch (answer.status) {
+        case richtext_qt::FileAnswer::Status::Chosen:
+            InputTitle = answer.title;
+            QDir::setCurrent(QFileInfo(answer.path).absolutePath());  // where later dialogs start
+            return answer.path;
+        case richtext_qt::FileAnswer::Status::Cancelled:
+            return current;
+        case richtext_qt::FileAnswer::Status::Failed:
+            richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
+                                      answer.errorDescription);
+            return current;
+    }
+    return current;
+}
+
+// The chosen name, or an empty one when the dialog was cancelled or failed: nothing is written then.
+QString FrmDisAssembler::AskOutputFile(const QString& proposed, const QString& extension) {
+    richtext_qt::FileRequest request;
+    request.title = QStringLiteral("Save File");
+    request.filter = kSaveFilter;
+    request.filterIndex = extension == QLatin1String("dls")     ? 2
+                          : extension == QLatin1String("ds")    ? 3
+                          : extension == QLatin1String("ddump") ? 4
+                          : extension == QLatin1String("dbin")  ? 5
+                                                                : 1;
+    request.folder = QDir::currentPath();
+    request.fileName = proposed;
+    request.defaultExtension = extension;
+    const richtext_qt::FileAnswer answer = dialogs_->saveFile(this, request);
+    if (answer.status == richtext_qt::FileAnswer::Status::Chosen) {
+        QDir::setCurrent(QFileInfo(answer.path).absolutePath());
+        return answer.path;
+    }
+    if (answer.status == richtext_qt::FileAnswer::Status::Failed)
+        richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
+                                  answer.errorDescription);
+    return QString();
+}
+
+void FrmDisAssembler::ShowError(int number, const QString& description) {
+    richtext_qt::showErrorBox(*dialogs_, this, number, kComponent, description);
+}
+
+// The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
+// cannot be read is not found (53), a byte above FFFF is out of the image's range (9), a byte field
+// that is no byte a type mismatch (13), a short data line input past its end (62).
+void FrmDisAssembler::ShowEngineError(const std::string& message) {
+    const QString text = QString::fromLocal8Bit(message);
+    int number = 62;
+    if (text.startsWith(QLatin1String("cannot"))) {
+        number = 53;
+    } else if (text.contains(QLatin1String("above address FFFF"))) {
+        number = 9;
+    } else if (text.contains(QLatin1String("is not a hexadecimal byte"))) {
+        number = 13;
+    }
+    ShowError(number, text);
+}
+
+void FrmDisAssembler::Stop() {
+    engine_.StopRequested = true;
+}
+
+void FrmDisAssembler::DisAssemble() {
+    if (running_) return;
+    const QString name = txtInFile->text();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) return;  // nothing changes, not even the views
+
+    running_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    EnableControls(false);
+    stopShortcut_->setEnabled(true);
+    engine_.StopRequested = false;
+    engine_.OffsetText = txtOffset->text().toStdString();
+    pacing_ = {};
+    runClock_.start();
+    lastEventsNs_ = 0;
+    ShowRunStatus(QStringLiteral("Pass 2"));
+
+    const RunResult result = engine_.Run(LocalName(name));
+
+    const qint64 endNs = runClock_.nsecsElapsed();
+    pacing_.longestGapNs = std::max(pacing_.longestGapNs, endNs - lastEventsNs_);
+    pacing_.runNs = endNs;
+    RefreshViews();
+    stopShortcut_->setEnabled(false);
+    EnableControls(true);
+    if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
+    switch (result) {
+        case RunResult::Done:
+            ShowRunStatus(QStringLiteral("Done"));
+            break;
+        case RunResult::Stopped:
+            ShowRunStatus(QStringLiteral("Stopped in pass %1").arg(engine_.CurrentPass));
+            break;
+        case RunResult::PagesFailed:
+            status_->setText(QStringLiteral("The page files could not be read"));
+            break;
+        case RunResult::NoInput:
+            status_->clear();
+            break;
+    }
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+    if (closeAfterRun_) close();
+}
+
+void FrmDisAssembler::ShowRunStatus(const QString& state) {
+    status_->setText(QStringLiteral("%1: %2 bytes read, %3 instructions decoded")
+                         .arg(state)
+                         .arg(engine_.BytesRead)
+                         .arg(engine_.InstructionsDecoded));
+}
+
+// The address summary of what the run read. Nothing read leaves the bounds crossed (FFFF, 0000):
+// the size is then 0.
+void FrmDisAssembler::SetSummary() {
+    const std::int32_t low = engine_.LowAddress, high = engine_.HighAddress;
+    lblLow->setText(AddressText(low));
+    lblHi->setText(AddressText(high));
+    lblSize->setText(AddressText(high >= low ? high - low + 1 : 0));
+}
+
+void FrmDisAssembler::RefreshViews() {
+    rtbListing->refresh();
+    rtbSource->refresh();
+    rtbHex->refresh();
+}
+
+// Called from the engine's hook, at most about every 16 ms.
+void FrmDisAssembler::ProcessEventsDuringRun() {
+    const qint64 now = runClock_.nsecsElapsed();
+    pacing_.longestGapNs = std::max(pacing_.longestGapNs, now - lastEventsNs_);
+    ++pacing_.calls;
+    lastEventsNs_ = now;
+    RefreshViews();
+    ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
+    QCoreApplication::processEvents();
+    if (AfterEvents) AfterEvents();
+}
+
+void FrmDisAssembler::Save() {
+    if (running_ || InputTitle.isEmpty()) return;
+    const TextFormat format = optRTF->isChecked() ? TextFormat::Rtf : TextFormat::Plain;
+    const qsizetype stop = InputTitle.indexOf(QLatin1Char('.'));
+    if (stop >= 0) InputTitle.truncate(stop);
+
+    struct ViewSave {
+        const char* extension;
+        const richtext::Document* doc;
+        ViewKind kind;
+    };
+    ViewSave what{"dbin", nullptr, ViewKind::Listing};
+    if (optSource->isChecked()) {
+        what = {"ds", &source_, ViewKind::Source};
+    } else if (optList->isChecked()) {
+        what = {"dls", &listing_, ViewKind::Listing};
+    } else if (optHex->isChecked()) {
+        what = {"ddump", &hex_, ViewKind::Hex};
+    }
+    const QString extension = QString::fromLatin1(what.extension);
+    const QString path = AskOutputFile(InputTitle + QLatin1Char('.') + extension, extension);
+    if (path.isEmpty()) return;
+    SaveBytes(path, what.doc ? ViewFile(*what.doc, what.kind, format) : BinaryDump(engine_));
+}
+
+// Whole or nothing: a failed write leaves the file that was there as it was.
+void FrmDisAssembler::SaveBytes(const QString& path, const std::string& bytes) {
+    const richtext_qt::SaveResult r =
+        richtext_qt::saveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
+    if (!r.ok) ShowError(r.errorNumber, r.description);
+}
+
+void FrmDisAssembler::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // The run is on this thread, below us on the stack: stop it, and close when it has returned.
+        engine_.StopRequested = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
+
+void FrmDisAssembler::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void FrmDisAssembler::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    SetInputFile(urls.front().toLocalFile());
+    event->acceptProposedAction();
+}
+
+void FrmDisAssembler::readSettings() {
+    QSettings s;
+    if (s.contains(QStringLiteral("geometry")))
+        restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    txtInFile->setText(s.value(QStringLiteral("path"), txtInFile->text()).toString());
+    QString offset = s.value(QStringLiteral("offset"), txtOffset->text()).toString();
+    int position = 0;
+    if (OffsetValidator().validate(offset, position) == QValidator::Acceptable && !offset.isEmpty())
+        txtOffset->setText(offset);
+    for (QCheckBox* c :
+         {chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte})
+        c->setChecked(s.value(QStringLiteral("options/") + c->objectName(), c->isChecked()).toBool());
+    const QString view = s.value(QStringLiteral("view")).toString();
+    for (auto [option, choice] :
+         {std::pair{optList, ViewChoice::Listing}, std::pair{optSource, ViewChoice::Source},
+          std::pair{optHex, ViewChoice::Hex}, std::pair{optBin, ViewChoice::Binary}}) {
+        if (view != option->objectName()) continue;
+        option->setChecked(true);
+        ShowView(choice);
+    }
+    const QString format = s.value(QStringLiteral("format")).toString();
+    for (QRadioButton* option : {optText, optRTF})
+        if (format == option->objectName() && option->isEnabled()) option->setChecked(true);
+}
+
+void FrmDisAssembler::writeSettings() const {
+    QSettings s;
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("path"), txtInFile->text());
+    s.setValue(QStringLiteral("offset"), txtOffset->text());
+    for (QCheckBox* c :
+         {chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte})
+        s.setValue(QStringLiteral("options/") + c->objectName(), c->isChecked());
+    const QRadioButton* view = view_ == ViewChoice::Listing  ? optList
+                               : view_ == ViewChoice::Source ? optSource
+                               : view_ == ViewChoice::Hex    ? optHex
+                               : view_ == ViewChoice::Binary ? optBin
+                                                             : nullptr;
+    s.setValue(QStringLiteral("view"), view ? view->objectName() : QString());
+    for (const QRadioButton* option : {optText, optRTF})
+        if (option->isChecked()) s.setValue(QStringLiteral("format"), option->objectName());
+}
+
+}  // namespace chisel::window

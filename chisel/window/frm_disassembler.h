@@ -1,0 +1,150 @@
+// frmDisAssembler, the Chisel window: the input file and its load offset, the option boxes, the
+// commands Open, DisAssemble, Stop and Save, the choice of view and of save format, the three views
+// of a run and the summary of the addresses read.
+//
+// The window owns the engine and the three documents it writes into; the views paint them. A run
+// stays on the window's thread: the engine calls back after every instruction, and about every
+// 16 ms the window brings its views and status line up to date and lets pending events through,
+// which is how Stop and repaints reach it during a run.
+//
+//   richtext_qt::ScriptedDialogs dialogs;          // or nullptr for the real dialogs
+//   chisel::window::FrmDisAssembler w(pageFolder, &dialogs);
+//   w.txtInFile->setText("prog.com");
+//   w.cmdDisAssemble->click();                     // returns when the run has ended
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "engine/disassembler.h"
+#include "engine/output_forms.h"
+#include "richtext/document.h"
+#include "tables/files.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QShortcut;
+
+namespace richtext_qt {
+class Dialogs;
+class RichTextView;
+}  // namespace richtext_qt
+
+namespace chisel::window {
+
+class OffsetBox;
+
+// The folder of the five page files: beside the program, else ../share/larkspur-kit from it.
+QString PageFolderBesideProgram();
+
+// How often a run let events through, for the benchmark and the tests.
+struct EventPacing {
+    int calls = 0;            // event-processing calls during the run
+    qint64 longestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
+    qint64 runNs = 0;         // the whole run
+};
+
+class FrmDisAssembler final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // `dialogs` stays owned by the caller; nullptr uses the platform's dialogs.
+    explicit FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs = nullptr,
+                             QWidget* parent = nullptr);
+    ~FrmDisAssembler() override;
+
+    // A file given on the command line or dropped onto the window: into the path box, and the base
+    // of the names Save proposes, as if chosen in the open dialog.
+    void SetInputFile(const QString& path);
+
+    // Settings of the last session (path, offset, boxes, view, save format, window place).
+    void readSettings();
+    void writeSettings() const;
+
+    // The commands, as their buttons run them.
+    void Open();
+    void DisAssemble();
+    void Stop();
+    void Save();
+    void EnableControls(bool on);
+    void SetTabStops(int count);
+
+    bool Running() const { return running_; }
+    const EventPacing& Pacing() const { return pacing_; }
+    Disassembler& Engine() { return engine_; }
+    const richtext::Document& ListingDocument() const { return listing_; }
+    const richtext::Document& SourceDocument() const { return source_; }
+    const richtext::Document& HexDocument() const { return hex_; }
+    // Events go through about sixty times a second during a run: often enough that Stop and the
+    // repaints feel immediate, seldom enough that a run costs little more than without a window.
+    // (A test sets 0 to reach the window after every instruction.)
+    qint64 EventIntervalNs = 16'000'000;
+    // Called at every event-processing point of a run, after the events went through (tests).
+    std::function<void()> AfterEvents;
+
+    // The name without folder of the file last chosen; the base of the names Save proposes.
+    QString InputTitle;
+
+    // The controls, under their design names.
+    QGroupBox* Frame1;
+    QRadioButton *optList, *optSource, *optHex, *optBin;
+    QPushButton *cmdOpen, *cmdDisAssemble, *cmdSave;
+    QGroupBox* Frame2;
+    QRadioButton *optText, *optRTF, *optBinary;
+    QCheckBox *chkGenAscii, *chkPrintEQUs16, *chkPrintEQUs8, *chkAsmComp;
+    QCheckBox *chkAllPasses, *chkAll16Add, *chkAll8Byte;
+    QLabel* Label1;
+    OffsetBox* txtOffset;
+    QPushButton* cmdAbort;
+    QLineEdit* txtInFile;
+    QLabel *Label2, *lblLow, *Label3, *lblHi, *Label4, *lblSize;
+    richtext_qt::RichTextView *rtbListing, *rtbSource, *rtbHex;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    enum class ViewChoice { None, Listing, Source, Hex, Binary };
+
+    void CreateControls();
+    void CreateShortcuts();
+    void ShowView(ViewChoice view);
+    void ResizeViews();
+    void SetSummary();
+    void ShowRunStatus(const QString& state);
+    QString AskInputFile(const QString& current);
+    QString AskOutputFile(const QString& proposed, const QString& extension);
+    void ShowError(int number, const QString& description);
+    void ShowEngineError(const std::string& message);
+    void SaveBytes(const QString& path, const std::string& bytes);
+    void ProcessEventsDuringRun();
+    void RefreshViews();
+
+    DiskFileSystem files_;
+    richtext::Document listing_, source_, hex_;
+    Disassembler engine_;
+    std::unique_ptr<richtext_qt::Dialogs> ownDialogs_;
+    richtext_qt::Dialogs* dialogs_;
+    QWidget* client_;
+    QLabel* status_;
+    QShortcut* stopShortcut_;
+    ViewChoice view_ = ViewChoice::None;
+
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+    QElapsedTimer runClock_;
+    qint64 lastEventsNs_ = 0;
+    EventPacing pacing_;
+};
+
+}  // namespace chisel::window

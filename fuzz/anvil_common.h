@@ -1,0 +1,68 @@
+// An assembly in memory for the Anvil fuzz targets, and the property every assembly must keep: the
+// binary image and the Intel HEX and S-record texts describe the same bytes.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/mod_anvil.h"
+#include "fuzz_support.h"
+#include "richtext/document.h"
+
+namespace fuzz {
+
+class MemoryFiles final : public anvil::FileReader {
+  public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> read(const std::string& path) const override {
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+struct Assembly {
+    MemoryFiles files;
+    richtext::Document listing, srec, hex, sde;
+    anvil::ModAnvil engine{{listing, srec, hex, sde}, files};
+    anvil::RunResult result;
+
+    Assembly(const std::string& opTable, const std::string& source) {
+        files.files["OpTable.def"] = opTable;
+        files.files["src.asm"] = source;
+        engine.OpTablePath = "OpTable.def";
+        engine.chkZ80 = engine.chkz180 = true;
+        result = engine.Assemble("src.asm");
+    }
+    bool StoppedEarly() const { return listing.text().find("*** Terminal - ") != std::string::npos; }
+};
+
+// The object texts of a finished final pass against the memory image: every byte they give is the
+// image's byte, they give the same bytes, and the image holds nothing outside them but zeros (the
+// gaps that ds leaves, which the binary image writes as zeros).
+inline void CheckObjectTexts(const Assembly& a) {
+    const anvil::ModAnvil& e = a.engine;
+    FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
+               Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
+    if (a.result.status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
+    const Bytes ihex = ReadIntelHexText(a.hex.text());
+    FUZZ_CHECK(ihex.ok, ihex.why);
+    const Bytes srec = ReadSRecordText(a.srec.text());
+    FUZZ_CHECK(srec.ok, srec.why);
+    FUZZ_CHECK(ihex.at == srec.at, "the Intel HEX and S-record texts give other bytes");
+    for (const auto& [address, value] : ihex.at) {
+        FUZZ_CHECK(address <= 0xFFFF && std::int32_t(address) >= e.LowestAddress &&
+                       std::int32_t(address) <= e.HighestAddress,
+                   "record byte at " + Hex(address) + " outside the image bounds");
+        FUZZ_CHECK(e.MemoryImage[address] == value,
+                   "image byte at " + Hex(address) + " differs from the Intel HEX text");
+    }
+    for (std::int32_t address = e.LowestAddress; address <= e.HighestAddress; ++address) {
+        if (ihex.at.count(std::uint32_t(address)) == 0)
+            FUZZ_CHECK(
+                e.MemoryImage[std::size_t(address)] == 0,
+                "the binary image holds a byte at " + Hex(std::uint32_t(address)) + " that no record gives");
+    }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,19 @@
+// OpTable.def itself: any table either loads or is refused with a message, and a program using every
+// kind of operand then assembles into an image that its object texts describe.
+#include <cstddef>
+#include <cstdint>
+
+#include "anvil_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 65536) return -1;
+    static const std::string kProgram = fuzz::ReadFile(fuzz::SourcePath("fuzz/anvil_optable_program.asm"));
+    fuzz::Assembly a(std::string(reinterpret_cast<const char*>(data), size), kProgram);
+    if (a.result.status == anvil::RunStatus::NoOpTable) {
+        FUZZ_CHECK(!a.result.message.empty(), "a refused table without a message");
+        return 0;
+    }
+    FUZZ_CHECK(a.result.status == anvil::RunStatus::Assembled, a.result.message);
+    fuzz::CheckObjectTexts(a);
+    return 0;
+}

@@ -1,0 +1,231 @@
+// The rich-text model and its two writers, fed with arbitrary text and colours through the View
+// operations the engines use. The document keeps each character's colour as a plain model says; the
+// plain writer gives the text as it stands; the RTF writer gives printable ASCII only, balanced in its
+// braces and escapes, whose text and colours read back to the document's (a line break, CR LF or a
+// lone CR or LF, as one paragraph mark).
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "richtext/document.h"
+#include "richtext/writers.h"
+
+namespace {
+
+using richtext::Rgb;
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+    bool more() const { return pos < size; }
+    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
+    std::string text() {
+        const std::size_t n = std::min<std::size_t>(byte() % 24, size - pos);
+        std::string t(reinterpret_cast<const char*>(data) + pos, n);
+        pos += n;
+        return t;
+    }
+    Rgb color() {
+        static const Rgb kFew[4] = {{0, 0, 0}, {160, 0, 0}, {0, 0, 160}, {255, 255, 255}};
+        const std::uint8_t k = byte();
+        if (k < 192) return kFew[k % 4];
+        return {byte(), byte(), byte()};
+    }
+};
+
+// What the RTF says: the colour table and the characters of the body with their colours.
+struct Reading {
+    std::string text;
+    std::vector<Rgb> colors;
+};
+
+std::size_t Number(const std::string& s, std::size_t& i) {
+    FUZZ_CHECK(i < s.size() && s[i] >= '0' && s[i] <= '9',
+               "a number expected at " + std::to_string(i) + ": " + s);
+    std::size_t v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + std::size_t(s[i++] - '0');
+    return v;
+}
+
+Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
+    for (unsigned char c : rtf)
+        FUZZ_CHECK((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n', "a raw byte in the RTF");
+    int depth = 0;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            FUZZ_CHECK(i + 1 < rtf.size(), "a backslash at the end");
+            ++i;  // the escaped character or the first letter of a control word
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}') {
+            FUZZ_CHECK(--depth >= 0, "a closing brace too many");
+            FUZZ_CHECK(depth > 0 || i + 3 == rtf.size(), "text behind the document's group");
+        }
+    }
+    FUZZ_CHECK(depth == 0, "braces not balanced");
+
+    const std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 " +
+                             style.fontName + ";}}\r\n{\\colortbl ;";
+    FUZZ_CHECK(rtf.compare(0, head.size(), head) == 0, "header");
+    std::size_t i = head.size();
+    std::vector<Rgb> table;
+    while (rtf.compare(i, 4, "\\red") == 0) {
+        i += 4;
+        Rgb c;
+        c.r = std::uint8_t(Number(rtf, i));
+        FUZZ_CHECK(rtf.compare(i, 6, "\\green") == 0, "colour table");
+        i += 6;
+        c.g = std::uint8_t(Number(rtf, i));
+        FUZZ_CHECK(rtf.compare(i, 5, "\\blue") == 0, "colour table");
+        i += 5;
+        c.b = std::uint8_t(Number(rtf, i));
+        FUZZ_CHECK(rtf.compare(i, 1, ";") == 0, "colour table");
+        ++i;
+        table.push_back(c);
+    }
+    std::string tail = "}\r\n\\pard";
+    for (int t : style.tabStopsTwips) tail += "\\tx" + std::to_string(t);
+    tail += "\\f0\\fs" + std::to_string(style.halfPoints) + " ";
+    FUZZ_CHECK(rtf.compare(i, tail.size(), tail) == 0, "paragraph format");
+    i += tail.size();
+    const std::size_t end = rtf.size() - 5;
+    FUZZ_CHECK(rtf.compare(end, 5, "\r\n}\r\n") == 0, "document end");
+
+    Reading r;
+    Rgb color{};
+    bool colored = false;
+    auto put = [&](char c) {
+        FUZZ_CHECK(colored || !style.withColors, "a character before the first colour");
+        r.text.push_back(c);
+        r.colors.push_back(color);
+    };
+    while (i < end) {
+        const char c = rtf[i];
+        if (c != '\\') {
+            FUZZ_CHECK(c != '{' && c != '}' && c != '\r' && c != '\n', "an unescaped character in the text");
+            put(c);
+            ++i;
+        } else if (rtf.compare(i, 3, "\\cf") == 0) {
+            i += 3;
+            const std::size_t n = Number(rtf, i);
+            FUZZ_CHECK(n >= 1 && n <= table.size() && rtf[i] == ' ', "colour index");
+            ++i;
+            color = table[n - 1];
+            colored = true;
+        } else if (rtf.compare(i, 6, "\\par\r\n") == 0) {
+            put('\n');
+            i += 6;
+        } else if (rtf.compare(i, 5, "\\tab ") == 0) {
+            put('\t');
+            i += 5;
+        } else if (rtf.compare(i, 2, "\\'") == 0 && i + 4 <= end) {
+            const int hi = fuzz::HexDigit(char(std::toupper(rtf[i + 2]))),
+                      lo = fuzz::HexDigit(char(std::toupper(rtf[i + 3])));
+            FUZZ_CHECK(hi >= 0 && lo >= 0, "a hex escape");
+            put(char(hi * 16 + lo));
+            i += 4;
+        } else {
+            FUZZ_CHECK(rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}',
+                       "an unknown control word");
+            put(rtf[i + 1]);
+            i += 2;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return -1;
+    Input in{data, size};
+    const bool withColors = (in.byte() & 1) == 0;
+    richtext::Document doc;
+    std::string text;         // the model: the characters
+    std::vector<Rgb> colors;  // and the colour of each
+    Rgb current{};
+    std::size_t point = 0;
+    auto insertModel = [&](const std::string& t) {
+        text.insert(point, t);
+        colors.insert(colors.begin() + std::ptrdiff_t(point), t.size(), current);
+        point += t.size();
+    };
+    while (in.more()) {
+        switch (in.byte() % 6) {
+            case 0:
+                current = in.color();
+                doc.setColor(current);
+                break;
+            case 1: {
+                const std::string t = in.text();
+                doc.append(t);
+                point = text.size();
+                insertModel(t);
+                break;
+            }
+            case 2: {
+                const std::size_t at = std::size_t(in.byte()) << 8 | in.byte();
+                doc.setInsertionPoint(at);
+                point = std::min(at, text.size());
+                FUZZ_CHECK(doc.insertionPoint() == point, "insertion point");
+                const std::string t = in.text();
+                doc.insert(t);
+                insertModel(t);
+                break;
+            }
+            case 3: {
+                current = in.color();
+                const std::string a = in.text(), b = in.text();
+                doc.append(current, a, b);
+                point = text.size();
+                insertModel(a + b);
+                break;
+            }
+            case 4:
+                doc.clear();
+                text.clear();
+                colors.clear();
+                point = 0;
+                break;
+            default: {
+                const std::string t = in.text();
+                doc.insert(t);
+                insertModel(t);
+            }
+        }
+        FUZZ_CHECK(doc.insertionPoint() == point, "insertion point after an operation");
+    }
+    FUZZ_CHECK(doc.text() == text, "the document's text");
+    const auto& runs = doc.runs();
+    FUZZ_CHECK(text.empty() == runs.empty(), "runs of an empty document");
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        FUZZ_CHECK(k > 0 || runs[k].start == 0, "the first run starts at 0");
+        FUZZ_CHECK(runs[k].start < doc.runEnd(k), "an empty run");
+        FUZZ_CHECK(k == 0 || !(runs[k].color == runs[k - 1].color), "adjacent runs of one colour");
+    }
+    for (std::size_t p = 0; p < text.size(); ++p)
+        FUZZ_CHECK(doc.colorAt(p) == colors[p], "colour at " + std::to_string(p));
+
+    std::ostringstream plain;
+    richtext::writePlain(doc, plain);
+    FUZZ_CHECK(plain.str() == text, "the plain text");
+
+    richtext::RtfStyle style;
+    style.tabStopsTwips = richtext::tabStopsInM({0, 7, 21});
+    style.withColors = withColors;
+    const Reading r = ReadRtf(richtext::toRtf(doc, style), style);
+    std::string expected;
+    std::vector<Rgb> expectedColors;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        const char c = text[p];
+        expected.push_back(c == '\r' ? '\n' : c);
+        expectedColors.push_back(colors[p]);
+        if (c == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;  // CR LF is one paragraph mark
+    }
+    FUZZ_CHECK(r.text == expected, "the RTF's text");
+    if (withColors) FUZZ_CHECK(r.colors == expectedColors, "the RTF's colours");
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The window tests' main: a QApplication on the offscreen platform, with its settings in a fresh
+// folder so that no test reads or writes the user's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // test discovery runs without the test environment
+    std::string config = QDir::tempPath().toStdString() + "/kestrel-ui-tests-XXXXXX";
+    if (mkdtemp(config.data()) == nullptr) return 2;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Larkspur_Software");
+    QApplication::setApplicationName("Kestrel");
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromStdString(config)).removeRecursively();
+    return result;
+}

@@ -1,0 +1,48 @@
+// Helpers of the window tests: pumping the event loop until something holds (with a deadline, a hang
+// and not a speed check), and reading pixels of a widget's picture.
+#pragma once
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QThread>
+#include <QWidget>
+#include <ostream>
+
+template <typename Pred>
+bool Eventually(Pred pred, int deadlineMs = 20000) {
+    QDeadlineTimer deadline(deadlineMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline QImage Picture(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QColor Pixel(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
+
+inline QColor Inverted(QColor c) {
+    return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
+
+// Pixels of the LED colour RGB(255, 85, 85) inside a rectangle of a picture.
+inline int LedPixels(const QImage& image, QRect area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == QColor(255, 85, 85)) ++count;
+    return count;
+}
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

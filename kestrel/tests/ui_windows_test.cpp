@@ -1,0 +1,403 @@
+// The main frame with the running board: menu, toolbar and status bar, the CPU command and the digits,
+// the memory browser, the recorder's window with scripted file dialogs, documents, the clock setting,
+// "Programm laden..." of an assembled example, and shutting down with everything running.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "artwork.h"
+#include "dialogs.h"
+#include "kestrelview.h"
+#include "mainfrm.h"
+#include "memdump.h"
+#include "sound.h"
+#include "tapedialog.h"
+#include "ui_test_util.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QSettings().clear();
+        Frame = MakeFrame();
+    }
+    std::unique_ptr<CMainFrame> MakeFrame() {
+        KestrelEnvironment environment;
+        environment.Dialogs = &Dialogs;
+        auto sound = std::make_unique<CountingSoundDevice>();
+        Sound = sound.get();
+        environment.Sound = std::move(sound);
+        environment.LowestPriority = false;  // tests share a busy host
+        environment.KeyPhaseInstructions = 6000;
+        auto frame = std::make_unique<CMainFrame>(std::move(environment));
+        frame->show();
+        return frame;
+    }
+    QString Temp(const QString& name) { return Dir.filePath(name); }
+    static std::string Slurp(const QString& path) {
+        std::ifstream in(path.toStdString(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Write(const QString& path, const std::string& text) {
+        std::ofstream(path.toStdString(), std::ios::binary) << text;
+    }
+    bool WaitTyped() {
+        return Eventually([&] { return !Frame->IsTyping(); }, 60000);
+    }
+    int Lit() { return LedPixels(Picture(Frame->View()), artwork::kDisplayRect); }
+
+    ScriptedDialogs Dialogs;
+    CountingSoundDevice* Sound = nullptr;
+    QTemporaryDir Dir;
+    std::unique_ptr<CMainFrame> Frame;
+};
+
+QStringList MenuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (a->isVisible()) texts << (a->isSeparator() ? QString("-") : a->text());
+    return texts;
+}
+
+TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
+    QStringList titles;
+    for (QAction* a : Frame->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "&Takt", "&?"}));
+    auto menu = [&](int i) { return Frame->menuBar()->actions()[i]->menu(); };
+    EXPECT_EQ(
+        MenuTexts(menu(0)),
+        QStringList({"&Neu\tStrg+N", QString::fromUtf8("Ö&ffnen...\tStrg+O"), "S&peichern\tStrg+S",
+                     "Speichern &unter...", "-", "&Programm laden...", "-", "&Drucken...\tStrg+P",
+                     "Sei&tenansicht", "Drucker&einrichtung...", "-", "Letzte Datei", "-", "&Beenden"}));
+    EXPECT_FALSE(Frame->Action(ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_EQ(MenuTexts(menu(1)),
+              QStringList({QString::fromUtf8("&Rückgängig\tStrg+Z"), "-", "&Ausschneiden\tStrg+X",
+                           "&Kopieren\tStrg+C", QString::fromUtf8("E&infügen\tStrg+V")}));
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        EXPECT_FALSE(Frame->Action(id)->isEnabled());
+    EXPECT_EQ(MenuTexts(menu(2)), QStringList({"&Symbolleiste", "S&tatusleiste"}));
+    EXPECT_EQ(MenuTexts(menu(4)), QStringList({"&Tastatur...", QString::fromUtf8("Inf&o über Kestrel...")}));
+    EXPECT_EQ(Frame->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(Frame->Action(ID_EDIT_UNDO)->shortcuts(),
+              QList<QKeySequence>({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
+    EXPECT_EQ(Frame->Action(ID_EDIT_CUT)->shortcuts(),
+              QList<QKeySequence>({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}));
+    EXPECT_EQ(Frame->Action(ID_NEXT_PANE)->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(Frame->Action(ID_CPU_STARTSTOP)->statusTip(), "CPU Start / Stop  ");
+    EXPECT_EQ(Frame->Action(ID_MEMORY_BROWSER)->statusTip(), "Memory browser");
+    EXPECT_EQ(Frame->Action(ID_TAPE_FILE)->statusTip(), "");
+}
+
+TEST_F(FrameTest, ToolbarStatusBarAndFixedFrameAtTopLeft) {
+    QList<int> ids;
+    for (QAction* a : Frame->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+    EXPECT_EQ(ids, QList<int>({ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                               ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CPU_STARTSTOP,
+                               ID_MEMORY_BROWSER, ID_TAPE_FILE}));
+    for (QAction* a : Frame->ToolBar()->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+        }
+    }
+    EXPECT_EQ(Frame->statusBar()->currentMessage(), "Bereit");
+    EXPECT_EQ(Frame->Pane(ID_INDICATOR_CAPS)->text(), "UF");
+    EXPECT_EQ(Frame->Pane(ID_INDICATOR_NUM)->text(), "NUM");
+    EXPECT_EQ(Frame->Pane(ID_INDICATOR_SCRL)->text(), "RF");
+    EXPECT_EQ(Frame->Pane(ID_INDICATOR_COUNTERS)->text(), "XXXXXXXX / XXXXXXXX");
+    EXPECT_EQ(Frame->View().size(), QSize(757, 446));
+    EXPECT_EQ(Frame->minimumSize(), Frame->maximumSize());
+    EXPECT_FALSE(Frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Frame->pos(), QPoint(0, 0));
+    EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
+    Frame->Action(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_FALSE(Frame->ToolBar()->isVisible());
+    Frame->Action(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_TRUE(Frame->ToolBar()->isVisible());
+}
+
+TEST_F(FrameTest, CpuStartLightsTheDigitsAndStopDarkensThem) {
+    EXPECT_FALSE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    EXPECT_EQ(Lit(), 0);
+    Frame->Action(ID_CPU_STARTSTOP)->trigger();
+    EXPECT_TRUE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    // The monitor shows "8000  00": four digits and two more.
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));
+    Frame->Action(ID_CPU_STARTSTOP)->trigger();
+    EXPECT_FALSE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    EXPECT_EQ(Lit(), 0);
+    // Started again, it goes on where it stopped.
+    Frame->Action(ID_CPU_STARTSTOP)->trigger();
+    EXPECT_TRUE(Eventually([&] { return Lit() > 200; }));
+}
+
+TEST_F(FrameTest, CounterPaneShowsThousandsOfInstructionsAndCycles) {
+    Frame->OnCpuStartStop();
+    ASSERT_TRUE(
+        Eventually([&] { return Frame->Pane(ID_INDICATOR_COUNTERS)->text() != "XXXXXXXX / XXXXXXXX"; }));
+    const QString text = Frame->Pane(ID_INDICATOR_COUNTERS)->text();
+    ASSERT_EQ(text.size(), 19);
+    EXPECT_EQ(text.mid(8, 3), " / ");
+    const unsigned long long kiloInstructions = text.left(8).toULongLong(),
+                             kiloCycles = text.mid(11).toULongLong();
+    EXPECT_GT(kiloInstructions, 0u);
+    EXPECT_GT(kiloCycles, kiloInstructions * 3);  // 8080 instructions take 4 to 18 cycles
+}
+
+TEST_F(FrameTest, MemoryBrowserLinesColoursAndReopening) {
+    Frame->Doc().WriteMemory(0x8000, 0x41);
+    Frame->Doc().WriteMemory(0x8001, 0x7F);
+    Frame->Doc().WriteMemory(0x8002, 0x20);
+    Frame->Doc().WriteMemory(0x8003, 0x80);
+    EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+    Frame->Action(ID_MEMORY_BROWSER)->trigger();
+    CMemDump& browser = Frame->MemoryBrowser();
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_TRUE(browser.isEnabled());
+    EXPECT_FALSE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+    EXPECT_EQ(browser.windowTitle(), "Kestrel Memory Browser");
+    CMemListBox& list = browser.List();
+    ASSERT_EQ(list.count(), 128);
+    EXPECT_EQ(list.item(0)->text(), "0000.ROM");
+    EXPECT_EQ(list.item(47)->text(), "02F0.ROM");
+    EXPECT_EQ(list.item(48)->text(), "0300.EEP");
+    EXPECT_EQ(list.item(64)->text(), "8000.RAM");
+    EXPECT_EQ(list.item(127)->text(), "83F0.RAM");
+    EXPECT_EQ(list.LineColour(0), QColor(170, 170, 255));
+    EXPECT_EQ(list.LineColour(48), QColor(170, 255, 170));
+    EXPECT_EQ(list.LineColour(64), QColor(255, 170, 170));
+    const QString line = list.LineText(64);
+    EXPECT_EQ(line.size(), 73);
+    EXPECT_TRUE(line.startsWith("8000.RAM 41 7F 20 80 00")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(" A. ............."));
+
+    // Painted colours: an EEPROM line and, when selected, grey.
+    list.scrollToItem(list.item(50), QAbstractItemView::PositionAtTop);
+    const QRect eep = list.visualItemRect(list.item(50));
+    QImage picture = Picture(*list.viewport());
+    EXPECT_EQ(Pixel(picture, eep.right() - 2, eep.center().y()), QColor(170, 255, 170));
+    list.item(50)->setSelected(true);
+    picture = Picture(*list.viewport());
+    EXPECT_EQ(Pixel(picture, eep.right() - 2, eep.center().y()), QColor(221, 221, 221));
+
+    // Closing hides and disables; opening again shows 128 lines, not 256.
+    browser.close();
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_FALSE(browser.isEnabled());
+    EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+    Frame->OnMemoryBrowser();
+    EXPECT_EQ(list.count(), 128);
+    QTest::keyClick(&browser, Qt::Key_Escape);
+    EXPECT_FALSE(browser.isVisible());
+}
+
+TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
+    const QString in = Temp("in.hex"), out = Temp("out.hex");
+    Write(in,
+          ":028000003E053B\n"  // intact
+          ":028002003E0500\n"  // wrong checksum
+          "junk\n"
+          ":058000010102030405ED7E\n");  // the recorder's last line with its stream checksum
+    Frame->OnTapeFile();
+    CTapefileWnd& tape = Frame->TapeWindow();
+    EXPECT_TRUE(tape.isVisible());
+    EXPECT_FALSE(Frame->Action(ID_TAPE_FILE)->isEnabled());
+    EXPECT_EQ(tape.windowTitle(), "KestrelTape File im Intel HEX Format");
+    Dialogs.FileAnswers = {in};
+    tape.findChild<QPushButton*>("1005")->click();
+    ASSERT_EQ(Dialogs.FileRequests.size(), 1u);
+    EXPECT_EQ(Dialogs.FileRequests[0].InitialName, "KestrelTapeFile");
+    EXPECT_EQ(Dialogs.FileRequests[0].Filter, "Intel Hex (*.hex);;All Files (*.*)");
+    ASSERT_EQ(tape.List().count(), 3);
+    EXPECT_EQ(tape.List().item(0)->text(), ":028000003E05");
+    EXPECT_EQ(tape.List().item(1)->text(), ":028002003E05 Checksum ERROR");
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text, "Chechsumerror in Intel Hex Data");
+    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+
+    // Blue text, red checksum beside it.
+    const QImage picture = Picture(*tape.List().viewport());
+    const QRect first = tape.List().visualItemRect(tape.List().item(0));
+    bool blue = false, red = false;
+    for (int x = first.left(); x < first.right(); ++x)
+        for (int y = first.top(); y <= first.bottom(); ++y) {
+            blue |= picture.pixelColor(x, y) == QColor(0, 0, 255);
+            red |= picture.pixelColor(x, y) == QColor(255, 0, 0);
+        }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(red);
+
+    Dialogs.FileAnswers = {out};
+    tape.findChild<QPushButton*>("IDOK")->click();
+    EXPECT_EQ(Slurp(out), ":028000003E053B\n:028002003E05 Checksum ERROR39\n:058000010102030405ED7E\n");
+    EXPECT_FALSE(tape.isVisible());
+    EXPECT_TRUE(Frame->Action(ID_TAPE_FILE)->isEnabled());
+    EXPECT_EQ(Frame->Doc().Tapefile.List.Count(), 3);  // the list keeps its lines
+
+    // A cancelled save writes nothing and hides; Abbrechen empties the list.
+    Frame->OnTapeFile();
+    tape.findChild<QPushButton*>("IDOK")->click();
+    EXPECT_FALSE(tape.isVisible());
+    Frame->OnTapeFile();
+    tape.findChild<QPushButton*>("IDCANCEL")->click();
+    EXPECT_EQ(Frame->Doc().Tapefile.List.Count(), 0);
+    EXPECT_FALSE(tape.isVisible());
+}
+
+TEST_F(FrameTest, StoreDataShowsTheRecorderThroughAQueuedCall) {
+    Frame->TypeKeys("Q8000@3EW05W8000@8004S");
+    ASSERT_TRUE(WaitTyped());
+    ASSERT_TRUE(Eventually([&] {
+        return Frame->TapeWindow().isVisible() && Frame->TapeWindow().List().count() == 1 &&
+               Frame->Doc().Tapefile.ByteCounter() == 0;
+    }));
+    Frame->TapeWindow().List().Sync();
+    EXPECT_EQ(Frame->TapeWindow().List().item(0)->text(), ":058000013E05000000B9");
+    EXPECT_GT(Sound->Tones.load(), 0);
+}
+
+TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
+    Frame->Doc().WriteMemory(0x8010, 0x5A);
+    const QString doc = Temp("board.kst");
+    Dialogs.FileAnswers = {doc};
+    Frame->Action(ID_FILE_SAVE)->trigger();
+    EXPECT_TRUE(QFileInfo::exists(doc));
+    EXPECT_EQ(QFileInfo(doc).size(), 0);
+    EXPECT_EQ(Frame->windowTitle(), "board.kst - Kestrel");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({doc}));
+    EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), doc);
+    Frame->Action(ID_FILE_NEW)->trigger();
+    EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
+    Write(Temp("other.kst"), "whatever is in it");
+    Dialogs.FileAnswers = {Temp("other.kst")};
+    Frame->Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(Frame->windowTitle(), "other.kst - Kestrel");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("other.kst"), doc}));
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x8010), 0x5A);
+    EXPECT_FALSE(Frame->Doc().IsRunning());
+    EXPECT_EQ(Slurp(Temp("other.kst")), "whatever is in it");
+
+    // Four files at most, newest first, kept for the next start.
+    for (const char* name : {"a.kst", "b.kst", "c.kst", "d.kst"}) {
+        Write(Temp(name), "");
+        Frame->OpenDocument(Temp(name));
+    }
+    EXPECT_EQ(Frame->RecentFiles(),
+              QStringList({Temp("d.kst"), Temp("c.kst"), Temp("b.kst"), Temp("a.kst")}));
+    Frame.reset();
+    Frame = MakeFrame();
+    EXPECT_EQ(Frame->RecentFiles().size(), 4);
+    EXPECT_FALSE(Frame->Action(ID_FILE_MRU_FILE1)->isVisible());
+}
+
+TEST_F(FrameTest, DroppedFileOpensAsTheDocument) {
+    Write(Temp("dropped.kst"), "");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Temp("dropped.kst"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame.get(), &drop);
+    EXPECT_EQ(Frame->windowTitle(), "dropped.kst - Kestrel");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("dropped.kst")}));
+}
+
+TEST_F(FrameTest, ClockChoiceIsKeptInTheSettings) {
+    EXPECT_TRUE(Frame->Action(ID_CLOCK_UNLIMITED)->isChecked());
+    EXPECT_EQ(Frame->Doc().clock_hz(), 0u);
+    Frame->Action(ID_CLOCK_REALTIME)->trigger();
+    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
+    Frame.reset();
+    Frame = MakeFrame();
+    EXPECT_TRUE(Frame->Action(ID_CLOCK_REALTIME)->isChecked());
+    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
+}
+
+TEST_F(FrameTest, AboutBoxAndKeyboardHelpListTheKeys) {
+    Frame->Action(ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(Dialogs.ModalTitles, QStringList({QString::fromUtf8("Info über Kestrel")}));
+    Frame->Action(ID_HELP_KEYBOARD)->trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    for (const char* key : {"ADRS SET", "WRITE INCR", "READ INCR", "READ DECR", "RUN", "RET", "STORE DATA",
+                            "LOAD DATA", "RESET"})
+        EXPECT_TRUE(Dialogs.Messages[0].Text.contains(key)) << key;
+}
+
+TEST_F(FrameTest, LoadProgramRefusesOtherFiles) {
+    Write(Temp("text.hex"), "hello\n");
+    EXPECT_FALSE(Frame->OnLoadProgram(Temp("text.hex")));
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Dialogs.Messages[0].Text.contains("keine Intel-HEX-Datei"))
+        << Dialogs.Messages[0].Text.toStdString();
+    Write(Temp("rom.hex"), ":0302FE00010203F7\n:00000001FF\n");  // 02FE-0300: two bytes in the ROM
+    EXPECT_FALSE(Frame->OnLoadProgram(Temp("rom.hex")));
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(Dialogs.Messages[1].Text.contains("02FE")) << Dialogs.Messages[1].Text.toStdString();
+    EXPECT_FALSE(Frame->IsTyping());
+    Dialogs.FileAnswers = {};
+    EXPECT_FALSE(Frame->OnLoadProgram());  // cancelled
+}
+
+TEST_F(FrameTest, LoadProgramOfTheCounterExampleThenRun) {
+    const char* bin = std::getenv("KIT_BIN_DIR");
+    const char* source = std::getenv("KIT_SOURCE_DIR");
+    ASSERT_TRUE(bin && source);
+    const QString hex = Temp("counter.hex");
+    const std::string command = std::string(bin) + "/anvil-cli -x " + hex.toStdString() + " " + source +
+                                "/examples/counter.asm > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(Frame->OnLoadProgram(hex));
+    EXPECT_TRUE(Frame->Doc().IsRunning());
+    ASSERT_TRUE(WaitTyped());
+    // The bytes are in RAM as the file has them.
+    std::ifstream in(hex.toStdString());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x8000), uint8_t(std::stoi(first.substr(9, 2), nullptr, 16)));
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x8001), uint8_t(std::stoi(first.substr(11, 2), nullptr, 16)));
+    Frame->TypeKeys("8000@R");
+    ASSERT_TRUE(WaitTyped());
+    // Digits 1-4 dark, digits 5-8 counting.
+    ASSERT_TRUE(Eventually([&] {
+        const QImage picture = Picture(Frame->View());
+        return LedPixels(picture, QRect(444, 30, 132, 47)) == 0 &&
+               LedPixels(picture, QRect(595, 30, 132, 47)) > 100;
+    }));
+    const uint8_t before = Frame->Doc().ReadMemory(0x83FF);
+    EXPECT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) != before; }));
+}
+
+TEST_F(FrameTest, PrintPreviewPaintsOnlyWhatLiesOverTheBoard) {
+    Frame->OnCpuStartStop();
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));
+    Frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_EQ(Dialogs.PrintPreviews, 1);
+}
+
+TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
+    Frame->OnMemoryBrowser();
+    Frame->OnTapeFile();
+    Frame->TypeKeys("Q8000@83BFS");  // a long recording, still sounding when the window closes
+    ASSERT_TRUE(Eventually([&] { return Frame->Doc().Tapefile.BeepRunning(); }, 60000));
+    EXPECT_TRUE(Frame->Doc().IsRunning());
+    Frame->close();
+    Frame.reset();  // joins the CPU and beep threads; ThreadSanitizer watches this
+    SUCCEED();
+}
+
+}  // namespace

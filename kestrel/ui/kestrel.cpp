@@ -1,0 +1,70 @@
+// Kestrel: the board simulator's program. Starts the application with its settings under
+// "Larkspur_Software", builds the main frame with the board, opens a document named on the command line
+// and plays the start-up sound once.
+//
+//     kestrel [DATEI.kst] [--load-program PROG.hex] [--keys TEXT] [--start] [--screenshot BILD.png]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+
+#include "dialogs.h"
+#include "kestrelview.h"
+#include "mainfrm.h"
+#include "sound.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Larkspur_Software");
+    QApplication::setApplicationName("Kestrel");
+    QApplication::setApplicationVersion("1.0");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Kestrel: Simulator des Kestrel-Lernsystems");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("datei", "Ein Kestrel-Dokument (.kst) zum Öffnen.");
+    QCommandLineOption loadProgram("load-program", "Tippt die Daten einer Intel-HEX-Datei in den Speicher.",
+                                   "hex");
+    QCommandLineOption keys("keys", "Tippt danach diese Tasten (wie @ W R, Q ist RESET).", "tasten");
+    QCommandLineOption start("start", "Startet die CPU.");
+    QCommandLineOption silent("silent", "Ohne Ton.");
+    QCommandLineOption screenshot("screenshot", "Speichert nach dem Tippen ein Bild des Fensters und endet.",
+                                  "png");
+    parser.addOptions({loadProgram, keys, start, silent, screenshot});
+    parser.process(app);
+
+    QtDialogs dialogs;
+    KestrelEnvironment environment;
+    environment.Dialogs = &dialogs;
+    if (parser.isSet(silent))
+        environment.Sound = std::make_unique<CountingSoundDevice>();
+    else
+        environment.Sound = std::make_unique<QtSoundDevice>();
+    CMainFrame frame(std::move(environment));
+    if (!parser.positionalArguments().isEmpty() && !frame.OpenDocument(parser.positionalArguments().first()))
+        return 1;
+    frame.show();
+    frame.Sound().PlayWave(StartupWave());
+
+    if (parser.isSet(start) && !frame.Doc().IsRunning()) frame.OnCpuStartStop();
+    if (parser.isSet(loadProgram) && !frame.OnLoadProgram(parser.value(loadProgram))) return 1;
+    if (parser.isSet(keys)) frame.TypeKeys(parser.value(keys).toUpper().toStdString());
+    if (parser.isSet(screenshot)) {
+        const QString file = parser.value(screenshot);
+        auto take = [&frame, file] {
+            // Some time for the program to run and the digits to show it.
+            QTimer::singleShot(1500, &frame, [&frame, file] {
+                frame.UpdateCommandUi();
+                if (!frame.grab().save(file))
+                    std::fprintf(stderr, "kestrel: cannot write %s\n", qPrintable(file));
+                QApplication::quit();
+            });
+        };
+        if (frame.IsTyping())
+            QObject::connect(&frame, &CMainFrame::TypingFinished, &frame, take);
+        else
+            take();
+    }
+    return app.exec();
+}

@@ -1,0 +1,89 @@
+// CKestrelView: the board on screen. It paints the board picture, lights the eight LED digits from the
+// display buffer 83F8-83FF every 250 ms while the CPU runs, presses keypad keys through the board's
+// SetKey (mouse, or the PC keyboard), flips the two toggle switches, and counts the board's speed for
+// the status bar's counter pane. It reads the board only through its atomics (ReadMemory, IsRunning,
+// the core's counters) and writes it only through SetKey.
+#pragma once
+
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+
+class CKestrelDoc;
+class SoundDevice;
+class QPainter;
+
+class CKestrelView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kTimerMs = 250;
+
+    CKestrelView(CKestrelDoc& doc, SoundDevice& sound, QWidget* parent = nullptr);
+
+    struct KeyHit {
+        char Key = 0;  // as SetKey takes it; 0 for no key
+        QRect Cell;    // empty for no key
+    };
+    // The key under a point of the board picture (rows 0-4, then columns 0-4; the first hit counts).
+    static KeyHit HitTest(QPoint point);
+    // The keypad character for a key of the PC keyboard, 0 when it is none of the board's keys:
+    // 0-9 and A-F, R RUN, X RET, S STORE DATA, L LOAD DATA, @ ADRS SET, + READ INCR, - READ DECR,
+    // W WRITE INCR, Q RESET.
+    static char KeyForKeyboard(int qtKey, const QString& text);
+    // The cell of a key character, empty when it has none.
+    static QRect CellOfKey(char key);
+
+    // The segments of one digit: a slanted seven-segment figure with a point, in a 4-pixel pen.
+    static void DrawDigit(QPainter& painter, QRect cell, uint8_t segments);
+
+    void SetHighlight(QRect rect);
+    QRect Highlight() const { return HighlightRect; }
+    bool SwitchOn(int which) const { return which == 1 ? Switch1On : Switch2On; }
+    bool IsPressed() const { return Pressed; }
+    bool TimerStarted() const { return DisplayTimer.isActive(); }
+
+    // What a printout and the print preview show: the highlight, the switches and the lit digits (the
+    // board picture is the window's background, not part of the drawing).
+    void Draw(QPainter& painter);
+    void PrintPage(QPainter& painter, QRect pageRect);
+
+    // Status pane 61446: called on every status update; once a second it gives the emulated speed over
+    // the second past, "KKKKKKKK / CCCCCCCC": thousands of instructions and of clock cycles per second.
+    // Returns true when the text changed.
+    bool UpdateCounters();
+    QString CountersText() const { return Counters; }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void ToggleSwitch(bool& on, QRect rect);
+
+    CKestrelDoc& Doc;
+    SoundDevice& Sound;
+    QTimer DisplayTimer;
+    QRect HighlightRect;
+    bool Switch1On = false;
+    bool Switch2On = false;
+    bool Pressed = false;
+    char KeyboardKey = 0;  // the keypad key held down from the PC keyboard
+    QPoint LastMouse{-1, -1};
+
+    // Counter pane state.
+    QString Counters = "XXXXXXXX / XXXXXXXX";
+    bool CountersStarted = false;
+    std::chrono::steady_clock::time_point CountersSince;
+    uint64_t InstructionsSince = 0;
+    uint64_t TStatesSince = 0;
+};

@@ -1,0 +1,652 @@
+// CMainFrame: menu, toolbar, status bar, documents, printing and the board's commands.
+#include "mainfrm.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "artwork.h"
+#include "dialogs.h"
+#include "intelhex.h"
+#include "kestrelview.h"
+#include "memdump.h"
+#include "monitor_rom.h"
+#include "sound.h"
+#include "tapedialog.h"
+
+namespace {
+
+const char* const kDocumentFilter = "Dateityp Kestrel (*.kst);;Alle Dateien (*.*)";
+const char* const kHexFilter = "Intel Hex (*.hex);;Alle Dateien (*.*)";
+const char* const kReady = "Bereit";
+const char* const kUntitled = "Unbenannt";
+
+QString Hex4(unsigned value) {
+    return QString("%1").arg(value, 4, 16, QChar('0')).toUpper();
+}
+
+// RAM (8000-83FF) and EEPROM (0300-03FF) take a program; the ROM and the mirrors do not.
+bool Writable(uint32_t address) {
+    return (address >= 0x0300 && address <= 0x03FF) || (address >= 0x8000 && address <= 0x83FF);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(KestrelEnvironment environment)
+    : Env(std::move(environment)), SoundOut(std::move(Env.Sound)) {
+    Board = std::make_unique<CKestrelDoc>(KestrelSettings{
+        .MonitorImage = MonitorRom(), .LowestPriority = Env.LowestPriority, .Tones = SoundOut.get()});
+    Printer = std::make_unique<QPrinter>();
+    setWindowIcon(artwork::ProgramIcon());
+    // A fixed-size frame without a maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    BoardView = new CKestrelView(*Board, *SoundOut, this);
+    setCentralWidget(BoardView);
+    MemDump = new CMemDump(this);
+    MemDump->SetDocument(Board.get());
+    TapeWnd = new CTapefileWnd(Board->Tapefile, *Env.Dialogs, this);
+    connect(MemDump, &CMemDump::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(TapeWnd, &CTapefileWnd::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    // The first byte of a recording, on the CPU thread, asks for the recorder's window: the request is
+    // queued to this window's thread, which runs command 32775 there.
+    Board->Tapefile.SetShowRequest([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnTapeFile(); }, Qt::QueuedConnection);
+    });
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    ReadSettings();
+    setAcceptDrops(true);
+    SetDocumentPath({});
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);  // sized to the board picture and the bars
+    move(0, 0);
+
+    KeyTimer.setInterval(5);
+    connect(&KeyTimer, &QTimer::timeout, this, &CMainFrame::KeyTick);
+    StatusTimer.setInterval(CKestrelView::kTimerMs);
+    connect(&StatusTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
+    StatusTimer.start();
+    UpdateCommandUi();
+}
+
+// The board goes first, with its CPU and beep threads; then the windows that showed it; the sound
+// device, which the beep thread played on, last.
+CMainFrame::~CMainFrame() {
+    StatusTimer.stop();
+    KeyTimer.stop();
+    delete Progress.data();
+    delete BoardView;
+    delete MemDump;
+    delete TapeWnd;
+    Board.reset();
+    SoundOut.reset();
+}
+
+QAction* CMainFrame::MakeAction(int id, const QString& text, const QString& prompt, const QString& tip) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    action->setStatusTip(prompt);
+    action->setToolTip(tip.isEmpty() ? QString(text).remove('&').section('\t', 0, 0) : tip);
+    Actions[id] = action;
+    return action;
+}
+
+QAction* CMainFrame::Action(int id) const {
+    auto found = Actions.find(id);
+    return found == Actions.end() ? nullptr : found->second;
+}
+
+QLabel* CMainFrame::Pane(int id) const {
+    auto found = Panes.find(id);
+    return found == Panes.end() ? nullptr : found->second;
+}
+
+void CMainFrame::CreateActions() {
+    auto connectTo = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    QAction* a;
+    a = MakeAction(ID_FILE_NEW, "&Neu\tStrg+N", "Erstellt ein neues Dokument", "Neu");
+    a->setShortcut(QKeySequence("Ctrl+N"));
+    a->setIcon(artwork::ToolbarImage(0));
+    connectTo(a, &CMainFrame::OnFileNew);
+    a = MakeAction(ID_FILE_OPEN, QString::fromUtf8("Ö&ffnen...\tStrg+O"),
+                   QString::fromUtf8("Öffnet ein vorhandenes Dokument"), QString::fromUtf8("Öffnen"));
+    a->setShortcut(QKeySequence("Ctrl+O"));
+    a->setIcon(artwork::ToolbarImage(1));
+    connectTo(a, &CMainFrame::OnFileOpen);
+    a = MakeAction(ID_FILE_SAVE, "S&peichern\tStrg+S", "Speichert das aktive Dokument", "Speichern");
+    a->setShortcut(QKeySequence("Ctrl+S"));
+    a->setIcon(artwork::ToolbarImage(2));
+    connectTo(a, &CMainFrame::OnFileSave);
+    a = MakeAction(ID_FILE_SAVE_AS, "Speichern &unter...",
+                   "Speichert das aktive Dokument unter einem neuen Namen");
+    connectTo(a, &CMainFrame::OnFileSaveAs);
+    a = MakeAction(ID_FILE_PRINT, "&Drucken...\tStrg+P", "Druckt die Anzeige der Platine", "Drucken");
+    a->setShortcut(QKeySequence("Ctrl+P"));
+    a->setIcon(artwork::ToolbarImage(6));
+    connectTo(a, &CMainFrame::OnFilePrint);
+    a = MakeAction(ID_FILE_PRINT_PREVIEW, "Sei&tenansicht", "Zeigt die Druckseite an");
+    connectTo(a, &CMainFrame::OnFilePrintPreview);
+    a = MakeAction(ID_FILE_PRINT_SETUP, "Drucker&einrichtung...",
+                   QString::fromUtf8("Ändert Drucker und Druckoptionen"));
+    connectTo(a, &CMainFrame::OnFilePrintSetup);
+    a = MakeAction(ID_LOAD_PROGRAM, "&Programm laden...",
+                   "Tippt die Daten einer Intel-HEX-Datei mit der Tastatur des Monitors in den Speicher");
+    connect(a, &QAction::triggered, this, [this] { OnLoadProgram(); });
+    a = MakeAction(ID_FILE_MRU_FILE1, "Letzte Datei", QString::fromUtf8("Öffnet dieses Dokument"));
+    a->setEnabled(false);
+    a = MakeAction(ID_APP_EXIT, "&Beenden", "Beendet das Programm");
+    connect(a, &QAction::triggered, this, &QWidget::close);
+
+    // The edit commands have no handler here, so they stay disabled.
+    struct Edit {
+        int id;
+        const char* text;
+        const char* prompt;
+        std::initializer_list<const char*> keys;
+        int image;
+    };
+    for (const Edit& e : {Edit{ID_EDIT_UNDO,
+                               "&Rückgängig\tStrg+Z",
+                               "Macht die letzte Aktion rückgängig",
+                               {"Ctrl+Z", "Alt+Backspace"},
+                               -1},
+                          Edit{ID_EDIT_CUT,
+                               "&Ausschneiden\tStrg+X",
+                               "Schneidet die Markierung aus und legt sie in die Zwischenablage",
+                               {"Ctrl+X", "Shift+Del"},
+                               3},
+                          Edit{ID_EDIT_COPY,
+                               "&Kopieren\tStrg+C",
+                               "Kopiert die Markierung in die Zwischenablage",
+                               {"Ctrl+C", "Ctrl+Ins"},
+                               4},
+                          Edit{ID_EDIT_PASTE,
+                               "E&infügen\tStrg+V",
+                               "Fügt den Inhalt der Zwischenablage ein",
+                               {"Ctrl+V", "Shift+Ins"},
+                               5}}) {
+        a = MakeAction(e.id, QString::fromUtf8(e.text), QString::fromUtf8(e.prompt));
+        QList<QKeySequence> keys;
+        for (const char* k : e.keys) keys << QKeySequence(k);
+        a->setShortcuts(keys);
+        if (e.image >= 0) a->setIcon(artwork::ToolbarImage(e.image));
+        a->setEnabled(false);
+    }
+
+    a = MakeAction(ID_VIEW_TOOLBAR, "&Symbolleiste", "Blendet die Symbolleiste ein oder aus");
+    a->setCheckable(true);
+    a = MakeAction(ID_VIEW_STATUS_BAR, "S&tatusleiste", "Blendet die Statusleiste ein oder aus");
+    a->setCheckable(true);
+
+    a = MakeAction(ID_CLOCK_UNLIMITED, "&Unbegrenzt",
+                   "Der Prozessor rechnet so schnell, wie der Rechner es erlaubt");
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this] { SetClock(false); });
+    a = MakeAction(ID_CLOCK_REALTIME, "&Echtzeit", "Der Prozessor rechnet mit dem Takt der Platine (2 MHz)");
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this] { SetClock(true); });
+    ClockGroup = new QActionGroup(this);
+    ClockGroup->addAction(Action(ID_CLOCK_UNLIMITED));
+    ClockGroup->addAction(Action(ID_CLOCK_REALTIME));
+
+    a = MakeAction(ID_HELP_KEYBOARD, "&Tastatur...",
+                   "Zeigt, welche Tasten des PCs die Tasten der Platine bedienen");
+    connectTo(a, &CMainFrame::OnHelpKeyboard);
+    a = MakeAction(ID_APP_ABOUT, QString::fromUtf8("Inf&o über Kestrel..."),
+                   "Zeigt Programminformationen, Versionsnummer und Copyright an", "Info");
+    a->setIcon(artwork::ToolbarImage(7));
+    connectTo(a, &CMainFrame::OnAppAbout);
+
+    a = MakeAction(ID_CPU_STARTSTOP, "CPU Start / Stop", "CPU Start / Stop  ", "CPU Start / Stop");
+    a->setCheckable(true);
+    a->setIcon(artwork::ToolbarImage(8));
+    connectTo(a, &CMainFrame::OnCpuStartStop);
+    a = MakeAction(ID_MEMORY_BROWSER, "Memory browser", "Memory browser", "Memory browser");
+    a->setIcon(artwork::ToolbarImage(9));
+    connectTo(a, &CMainFrame::OnMemoryBrowser);
+    a = MakeAction(ID_TAPE_FILE, "Tape File", "", "Tape File");
+    a->setIcon(artwork::ToolbarImage(10));
+    connectTo(a, &CMainFrame::OnTapeFile);
+
+    // F6 and Shift+F6 move the focus to the next or previous pane of the window.
+    a = MakeAction(ID_NEXT_PANE, "", "");
+    a->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(a, &QAction::triggered, this, [this] { focusNextChild(); });
+    addAction(a);
+    a = MakeAction(ID_PREV_PANE, "", "");
+    a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(a, &QAction::triggered, this, [this] { focusPreviousChild(); });
+    addAction(a);
+}
+
+void CMainFrame::CreateMenus() {
+    FileMenu = menuBar()->addMenu("&Datei");
+    FileMenu->addAction(Action(ID_FILE_NEW));
+    FileMenu->addAction(Action(ID_FILE_OPEN));
+    FileMenu->addAction(Action(ID_FILE_SAVE));
+    FileMenu->addAction(Action(ID_FILE_SAVE_AS));
+    FileMenu->addSeparator();
+    FileMenu->addAction(Action(ID_LOAD_PROGRAM));
+    FileMenu->addSeparator();
+    FileMenu->addAction(Action(ID_FILE_PRINT));
+    FileMenu->addAction(Action(ID_FILE_PRINT_PREVIEW));
+    FileMenu->addAction(Action(ID_FILE_PRINT_SETUP));
+    FileMenu->addSeparator();
+    FileMenu->addAction(Action(ID_FILE_MRU_FILE1));
+    RecentSeparator = FileMenu->addSeparator();
+    FileMenu->addAction(Action(ID_APP_EXIT));
+
+    QMenu* edit = menuBar()->addMenu("&Bearbeiten");
+    edit->addAction(Action(ID_EDIT_UNDO));
+    edit->addSeparator();
+    edit->addAction(Action(ID_EDIT_CUT));
+    edit->addAction(Action(ID_EDIT_COPY));
+    edit->addAction(Action(ID_EDIT_PASTE));
+
+    QMenu* view = menuBar()->addMenu("&Ansicht");
+    view->addAction(Action(ID_VIEW_TOOLBAR));
+    view->addAction(Action(ID_VIEW_STATUS_BAR));
+
+    QMenu* clock = menuBar()->addMenu("&Takt");
+    clock->addAction(Action(ID_CLOCK_UNLIMITED));
+    clock->addAction(Action(ID_CLOCK_REALTIME));
+
+    QMenu* help = menuBar()->addMenu("&?");
+    help->addAction(Action(ID_HELP_KEYBOARD));
+    help->addAction(Action(ID_APP_ABOUT));
+}
+
+void CMainFrame::CreateToolBar() {
+    Tools = addToolBar("Symbolleiste");
+    Tools->setObjectName("59392");
+    Tools->setIconSize(QSize(16, 15));
+    Tools->setMovable(true);
+    Tools->setAllowedAreas(Qt::AllToolBarAreas);
+    for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT,
+                                             ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT,
+                                             ID_CPU_STARTSTOP, ID_MEMORY_BROWSER, ID_TAPE_FILE}) {
+        if (id == 0)
+            Tools->addSeparator();
+        else
+            Tools->addAction(Action(id));
+    }
+    QAction* toggle = Action(ID_VIEW_TOOLBAR);
+    connect(toggle, &QAction::toggled, Tools, &QWidget::setVisible);
+    connect(Tools, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
+    toggle->setChecked(true);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("59393");
+    // The message pane shows a command's prompt while the pointer is on it, else "Bereit".
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
+        if (text.isEmpty()) bar->showMessage(kReady);
+    });
+    bar->showMessage(kReady);
+    // Lock keys: Qt does not report the lock states, so these panes show their names greyed.
+    for (auto [id, text] : {std::pair{ID_INDICATOR_CAPS, "UF"},
+                            {ID_INDICATOR_NUM, "NUM"},
+                            {ID_INDICATOR_SCRL, "RF"},
+                            {ID_INDICATOR_COUNTERS, "XXXXXXXX / XXXXXXXX"}}) {
+        auto* pane = new QLabel(text, bar);
+        pane->setObjectName(QString::number(id));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (id != ID_INDICATOR_COUNTERS) pane->setEnabled(false);
+        bar->addPermanentWidget(pane);
+        Panes[id] = pane;
+    }
+    QAction* toggle = Action(ID_VIEW_STATUS_BAR);
+    connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+    toggle->setChecked(true);
+}
+
+void CMainFrame::ReadSettings() {
+    QSettings settings;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
+        if (!file.isEmpty()) Recent << file;
+    }
+    RebuildRecentMenu();
+    SetClock(settings.value("Settings/Takt").toString() == "Echtzeit");
+}
+
+void CMainFrame::SetClock(bool realTime) {
+    Board->set_clock_hz(realTime ? kNominalClockHz : 0);
+    Action(realTime ? ID_CLOCK_REALTIME : ID_CLOCK_UNLIMITED)->setChecked(true);
+    QSettings().setValue("Settings/Takt", realTime ? "Echtzeit" : "Unbegrenzt");
+}
+
+void CMainFrame::AddRecentFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    Recent.removeAll(absolute);
+    Recent.prepend(absolute);
+    while (Recent.size() > kRecentFiles) Recent.removeLast();
+    QSettings settings;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString key = QString("Recent File List/File%1").arg(i);
+        if (i <= Recent.size())
+            settings.setValue(key, Recent[i - 1]);
+        else
+            settings.remove(key);
+    }
+    RebuildRecentMenu();
+}
+
+// The recent files take the place of "Letzte Datei", which shows greyed while the list is empty.
+void CMainFrame::RebuildRecentMenu() {
+    for (QAction* a : RecentActions) {
+        FileMenu->removeAction(a);
+        delete a;
+    }
+    RecentActions.clear();
+    QAction* placeholder = Action(ID_FILE_MRU_FILE1);
+    placeholder->setVisible(Recent.isEmpty());
+    for (int i = 0; i < Recent.size(); ++i) {
+        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(Recent[i]).fileName()), this);
+        a->setStatusTip(QString::fromUtf8("Öffnet dieses Dokument"));
+        a->setData(ID_FILE_MRU_FILE1 + i);
+        const QString path = Recent[i];
+        connect(a, &QAction::triggered, this, [this, path] { OpenDocument(path); });
+        FileMenu->insertAction(RecentSeparator, a);
+        RecentActions << a;
+    }
+}
+
+void CMainFrame::SetDocumentPath(const QString& path) {
+    CurrentPath = path;
+    setWindowTitle((path.isEmpty() ? QString(kUntitled) : QFileInfo(path).fileName()) + " - Kestrel");
+}
+
+// Documents are empty files: New, Open and Save never touch the board.
+void CMainFrame::OnFileNew() {
+    SetDocumentPath({});
+}
+
+void CMainFrame::OnFileOpen() {
+    const QString path =
+        Env.Dialogs->OpenFileName(this, {QString::fromUtf8("Öffnen"), kDocumentFilter, {}, "kst"});
+    if (!path.isEmpty()) OpenDocument(path);
+}
+
+bool CMainFrame::OpenDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Env.Dialogs->Message(
+            this, QMessageBox::Warning, "Kestrel",
+            QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden.\n%2").arg(path, file.errorString()),
+            QMessageBox::Ok);
+        if (Recent.contains(QFileInfo(path).absoluteFilePath())) {
+            Recent.removeAll(QFileInfo(path).absoluteFilePath());
+            RebuildRecentMenu();
+        }
+        return false;
+    }
+    SetDocumentPath(QFileInfo(path).absoluteFilePath());
+    AddRecentFile(path);
+    return true;
+}
+
+bool CMainFrame::OnFileSave() {
+    if (CurrentPath.isEmpty()) return OnFileSaveAs();
+    return WriteDocument(CurrentPath);
+}
+
+bool CMainFrame::OnFileSaveAs() {
+    const QString initial = CurrentPath.isEmpty() ? QString(kUntitled) + ".kst" : CurrentPath;
+    const QString path =
+        Env.Dialogs->SaveFileName(this, {"Speichern unter", kDocumentFilter, initial, "kst"});
+    if (path.isEmpty()) return false;
+    return WriteDocument(path);
+}
+
+bool CMainFrame::WriteDocument(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
+        Env.Dialogs->Message(
+            this, QMessageBox::Warning, "Kestrel",
+            QString("Die Datei %1 kann nicht gespeichert werden.\n%2").arg(path, file.errorString()),
+            QMessageBox::Ok);
+        return false;
+    }
+    SetDocumentPath(QFileInfo(path).absoluteFilePath());
+    AddRecentFile(path);
+    return true;
+}
+
+void CMainFrame::PrintTo(QPrinter& printer) {
+    QPainter painter(&printer);
+    BoardView->PrintPage(
+        painter, printer.pageLayout()
+                     .paintRectPixels(printer.resolution())
+                     .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
+}
+
+void CMainFrame::OnFilePrint() {
+    if (Env.Dialogs->PrintDialog(this, *Printer)) PrintTo(*Printer);
+}
+
+void CMainFrame::OnFilePrintPreview() {
+    Env.Dialogs->PrintPreview(this, *Printer, [this](QPrinter* printer) { PrintTo(*printer); });
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    Env.Dialogs->PrintSetup(this, *Printer);
+}
+
+QString CMainFrame::KeyboardHelpText() {
+    return QString::fromUtf8(
+        "Die Tasten der Platine auf der PC-Tastatur:\n"
+        "0-9, A-F\tZiffern\n"
+        "@\tADRS SET\n"
+        "W\tWRITE INCR\n"
+        "+\tREAD INCR\n"
+        "-\tREAD DECR\n"
+        "R\tRUN\n"
+        "X\tRET\n"
+        "S\tSTORE DATA\n"
+        "L\tLOAD DATA\n"
+        "Q\tRESET\n"
+        "Eine Taste ist gedrückt, solange die PC-Taste gedrückt ist.");
+}
+
+void CMainFrame::OnHelpKeyboard() {
+    Env.Dialogs->Message(this, QMessageBox::Information, "Tastatur", KeyboardHelpText(), QMessageBox::Ok);
+}
+
+// CAboutDlg: the program's name, version, copyright, two lines about the board, and the keyboard.
+void CMainFrame::OnAppAbout() {
+    QDialog about(this);
+    about.setObjectName("CAboutDlg");
+    about.setWindowTitle(QString::fromUtf8("Info über Kestrel"));
+    auto* layout = new QHBoxLayout(&about);
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(QPixmap::fromImage(artwork::ProgramIconImage(48)));
+    icon->setAlignment(Qt::AlignTop);
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    for (const QString& line :
+         {QString("Kestrel Version 1.0"), QString::fromUtf8("Copyright © 2026 Larkspur Software"),
+          QString::fromUtf8("Simulator des Kestrel-Lernsystems: 8080-Prozessor, Monitor im ROM,"),
+          QString::fromUtf8("256 Bytes EEPROM, 1 KB RAM, Tastenfeld, Anzeige und Kassette."),
+          KeyboardHelpText()}) {
+        auto* label = new QLabel(line, &about);
+        texts->addWidget(label);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    texts->addWidget(buttons);
+    layout->addLayout(texts);
+    Env.Dialogs->ShowModal(about);
+}
+
+// Command 32773: start or stop the CPU; the digits light or go dark at once.
+void CMainFrame::OnCpuStartStop() {
+    Board->OnCpuStartStop();
+    BoardView->update();
+    UpdateCommandUi();
+}
+
+// Command 32774: the memory browser, filled anew.
+void CMainFrame::OnMemoryBrowser() {
+    if (MemDump->isVisible()) return;
+    MemDump->ShowAndFill(Board.get());
+    UpdateCommandUi();
+}
+
+// Command 32775: the recorder's window (also posted by the first byte of a recording).
+void CMainFrame::OnTapeFile() {
+    if (!Board->IsTapeFileEnabled() && TapeWnd->isVisible()) return;
+    Board->OnTapeFile();
+    TapeWnd->ShowTape();
+    UpdateCommandUi();
+}
+
+void CMainFrame::UpdateCommandUi() {
+    if (!Board) return;
+    Action(ID_CPU_STARTSTOP)->setChecked(Board->IsCpuStartStopChecked());
+    Action(ID_MEMORY_BROWSER)->setEnabled(!MemDump->isVisible());
+    Action(ID_TAPE_FILE)->setEnabled(!TapeWnd->isVisible());
+    if (BoardView->UpdateCounters()) Panes[ID_INDICATOR_COUNTERS]->setText(BoardView->CountersText());
+}
+
+bool CMainFrame::OnLoadProgram(const QString& chosen) {
+    QString path = chosen;
+    if (path.isEmpty()) path = Env.Dialogs->OpenFileName(this, {"Programm laden", kHexFilter, {}, "hex"});
+    if (path.isEmpty()) return false;
+    auto refuse = [this](const QString& text) {
+        Env.Dialogs->Message(this, QMessageBox::Warning, "Programm laden", text, QMessageBox::Ok);
+        return false;
+    };
+    if (IsTyping()) return refuse("Es wird schon ein Programm geladen.");
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    if (!in) return refuse(QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden.").arg(path));
+    std::vector<HexRecord> records;
+    try {
+        records = ParseIntelHex(in);
+    } catch (const std::runtime_error& e) {
+        return refuse(QString::fromUtf8("%1 ist keine Intel-HEX-Datei (%2).")
+                          .arg(QFileInfo(path).fileName(), e.what()));
+    }
+    if (records.empty())
+        return refuse(QString::fromUtf8("%1 enthält keine Daten.").arg(QFileInfo(path).fileName()));
+    for (const HexRecord& r : records)
+        for (size_t i = 0; i < r.Data.size(); ++i)
+            if (!Writable(r.Address + uint32_t(i)))
+                return refuse(QString::fromUtf8("%1: Die Adresse %2 liegt weder im RAM (8000-83FF) noch im "
+                                                "EEPROM (0300-03FF).")
+                                  .arg(QFileInfo(path).fileName(), Hex4(unsigned(r.Address + i) & 0xFFFF)));
+    // RESET first, so that the monitor waits for keys whatever the board was doing.
+    TypeKeys("Q" + KeysForRecords(records));
+    size_t bytes = 0;
+    for (const HexRecord& r : records) bytes += r.Data.size();
+    Progress = new QProgressDialog(
+        QString("%1: %2 Bytes werden eingetippt...").arg(QFileInfo(path).fileName()).arg(bytes), "Abbrechen",
+        0, int(Keys.size()), this);
+    Progress->setWindowTitle("Programm laden");
+    Progress->setWindowModality(Qt::WindowModal);
+    Progress->setMinimumDuration(0);
+    Progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Progress, &QProgressDialog::canceled, this, [this] {
+        Keys.clear();
+        KeyIndex = 0;
+        KeyTimer.stop();
+        Board->SetKey(0);
+        statusBar()->showMessage("Programm laden abgebrochen", 5000);
+    });
+    Progress->show();
+    return true;
+}
+
+void CMainFrame::TypeKeys(const std::string& keys) {
+    if (IsTyping()) {
+        Keys += keys;
+        return;
+    }
+    Keys = keys;
+    KeyIndex = 0;
+    KeyDown = false;
+    PhaseStart =
+        Board->instructions() - uint64_t(Env.KeyPhaseInstructions);  // the first key goes down at once
+    if (!Board->IsRunning()) OnCpuStartStop();
+    if (!Keys.empty()) KeyTimer.start();
+}
+
+// One step of the typing: a key is held for a number of the board's instructions, then released for as
+// many, so the monitor's debouncing sees each press once, at any clock rate.
+void CMainFrame::KeyTick() {
+    if (KeyIndex >= Keys.size()) return;
+    const uint64_t now = Board->instructions();
+    if (now - PhaseStart < uint64_t(Env.KeyPhaseInstructions)) return;
+    PhaseStart = now;
+    if (!KeyDown) {
+        Board->SetKey(Keys[KeyIndex]);
+        KeyDown = Keys[KeyIndex] != 'Q';  // RESET takes effect at once and releases every key
+        if (!KeyDown) ++KeyIndex;
+    } else {
+        Board->SetKey(0);
+        KeyDown = false;
+        ++KeyIndex;
+    }
+    if (Progress) Progress->setValue(int(KeyIndex));
+    if (KeyIndex >= Keys.size() && !KeyDown) {
+        KeyTimer.stop();
+        if (Progress) Progress->close();
+        statusBar()->showMessage("Programm geladen", 5000);
+        emit TypingFinished();
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    KeyTimer.stop();
+    MemDump->hide();
+    TapeWnd->hide();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// A file dropped on the window opens as the document.
+void CMainFrame::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            OpenDocument(url.toLocalFile());
+            return;
+        }
+    }
+}

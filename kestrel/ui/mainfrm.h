@@ -1,0 +1,171 @@
+// CMainFrame: Kestrel's main window. It owns the board (CKestrelDoc), the board view, the two tool
+// windows (memory browser and recorder window) and the commands around them: the menu, the toolbar,
+// the status bar with its counter pane, the ".kst" documents (empty files that never touch the board),
+// the recent-file list, printing, the clock choice and "Programm laden...", which keys an Intel HEX
+// file into the board through its monitor.
+//
+// Threads: the board's CPU thread and the recorder's beep thread belong to the board. This window talks
+// to them only through the board's setters and atomics; the recorder's request to show its window
+// arrives here as a queued call. The destructor ends the board (and so both threads) before the windows
+// that show it go, and the sound device after it.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kestreldoc.h"
+
+class CKestrelView;
+class CMemDump;
+class CTapefileWnd;
+class KestrelDialogs;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QProgressDialog;
+class QSettings;
+class QToolBar;
+class SoundDevice;
+
+// Command identifiers of the main frame (the board's three are in kestreldoc.h).
+enum : int {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_FILE_MRU_FILE1 = 57616,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_UNDO = 57643,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    ID_INDICATOR_CAPS = 59137,
+    ID_INDICATOR_NUM = 59138,
+    ID_INDICATOR_SCRL = 59139,
+    ID_INDICATOR_COUNTERS = 61446,
+    // Commands of our own beyond the board's original menu.
+    ID_LOAD_PROGRAM = 32780,
+    ID_CLOCK_UNLIMITED = 32781,
+    ID_CLOCK_REALTIME = 32782,
+    ID_HELP_KEYBOARD = 32783,
+};
+
+struct KestrelEnvironment {
+    KestrelDialogs* Dialogs = nullptr;   // required
+    std::unique_ptr<SoundDevice> Sound;  // required; owned by the frame, outlives the board
+    bool LowestPriority = true;          // the CPU thread at the host's lowest priority
+    int KeyPhaseInstructions = 8000;     // "Programm laden...": instructions a key is held, then released
+};
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    static constexpr uint32_t kNominalClockHz = 2'000'000;  // "Echtzeit": the board's 2 MHz
+    static constexpr int kRecentFiles = 4;
+
+    explicit CMainFrame(KestrelEnvironment environment);
+    ~CMainFrame() override;
+
+    CKestrelDoc& Doc() { return *Board; }
+    CKestrelView& View() { return *BoardView; }
+    CMemDump& MemoryBrowser() { return *MemDump; }
+    CTapefileWnd& TapeWindow() { return *TapeWnd; }
+    SoundDevice& Sound() { return *SoundOut; }
+    QAction* Action(int id) const;
+    QToolBar* ToolBar() const { return Tools; }
+    QLabel* Pane(int id) const;
+    QString DocumentPath() const { return CurrentPath; }
+    QStringList RecentFiles() const { return Recent; }
+
+    // The commands, as the menu and toolbar call them.
+    void OnCpuStartStop();
+    void OnMemoryBrowser();
+    void OnTapeFile();
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    bool OpenDocument(const QString& path);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+    void OnHelpKeyboard();
+    // "Programm laden...": with a path, no file dialog. Returns false when the file is refused.
+    bool OnLoadProgram(const QString& path = {});
+    void SetClock(bool realTime);
+
+    // Keys typed into the board's keypad one after the other, each held and released for a number of
+    // the board's instructions; the board is started when it is stopped.
+    void TypeKeys(const std::string& keys);
+    bool IsTyping() const { return KeyIndex < Keys.size(); }
+    int KeysLeft() const { return int(Keys.size() - KeyIndex); }
+
+    // Runs every update rule (checked/enabled states) and the counter pane, as the status timer does.
+    void UpdateCommandUi();
+
+    static QString KeyboardHelpText();
+
+  signals:
+    void TypingFinished();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ReadSettings();
+    void AddRecentFile(const QString& path);
+    void RebuildRecentMenu();
+    void SetDocumentPath(const QString& path);
+    bool WriteDocument(const QString& path);
+    void PrintTo(QPrinter& printer);
+    void KeyTick();
+    QAction* MakeAction(int id, const QString& text, const QString& prompt, const QString& tip = {});
+
+    KestrelEnvironment Env;
+    std::unique_ptr<SoundDevice> SoundOut;  // declared before the board: outlives its beep thread
+    std::unique_ptr<CKestrelDoc> Board;
+    CKestrelView* BoardView = nullptr;
+    CMemDump* MemDump = nullptr;
+    CTapefileWnd* TapeWnd = nullptr;
+    std::unique_ptr<QPrinter> Printer;
+
+    std::map<int, QAction*> Actions;
+    QActionGroup* ClockGroup = nullptr;
+    QMenu* FileMenu = nullptr;
+    QAction* RecentSeparator = nullptr;
+    QList<QAction*> RecentActions;
+    QToolBar* Tools = nullptr;
+    std::map<int, QLabel*> Panes;
+    QTimer StatusTimer;
+
+    QString CurrentPath;
+    QStringList Recent;
+
+    // Keys being typed.
+    std::string Keys;
+    size_t KeyIndex = 0;
+    bool KeyDown = false;
+    uint64_t PhaseStart = 0;
+    QTimer KeyTimer;
+    QPointer<QProgressDialog> Progress;
+};

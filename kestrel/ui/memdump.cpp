@@ -1,0 +1,119 @@
+// CMemDump and CMemListBox: the memory browser.
+#include "memdump.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "dialogunits.h"
+#include "kestreldoc.h"
+#include "memlines.h"
+
+const QColor CMemDump::kRomColour(170, 170, 255);
+const QColor CMemDump::kEepromColour(170, 255, 170);
+const QColor CMemDump::kRamColour(255, 170, 170);
+const QColor CMemDump::kSelectedColour(221, 221, 221);
+
+namespace {
+
+// Each line painted from memory: the area's colour (grey when selected), the text in black.
+class MemLineDelegate : public QStyledItemDelegate {
+  public:
+    explicit MemLineDelegate(CMemListBox& list) : QStyledItemDelegate(&list), List(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, selected ? CMemDump::kSelectedColour : List.LineColour(index.row()));
+        painter->setPen(Qt::black);
+        painter->setFont(option.font);
+        const QFontMetrics metrics(option.font);
+        painter->drawText(option.rect.left(), option.rect.top() + metrics.ascent(),
+                          List.LineText(index.row()));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QFontMetrics metrics(option.font);
+        return QSize(metrics.horizontalAdvance(QString(73, 'X')), metrics.height());
+    }
+
+  private:
+    CMemListBox& List;
+};
+
+}  // namespace
+
+CMemListBox::CMemListBox(QWidget* parent) : QListWidget(parent) {
+    setSortingEnabled(true);  // the fixed-width labels sort into address order
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUniformItemSizes(true);
+    setItemDelegate(new MemLineDelegate(*this));
+}
+
+void CMemListBox::SetDocument(CKestrelDoc* doc) {
+    Doc = doc;
+}
+
+QString CMemListBox::LineText(int row) const {
+    const QListWidgetItem* line = item(row);
+    if (line == nullptr || Doc == nullptr) return {};
+    return QString::fromStdString(MemoryBrowserLine(*Doc, line->text().toStdString()));
+}
+
+QColor CMemListBox::LineColour(int row) const {
+    const QListWidgetItem* line = item(row);
+    return line ? line->data(Qt::UserRole).value<QColor>() : QColor(Qt::white);
+}
+
+CMemDump::CMemDump(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Kestrel Memory Browser");
+    setModal(false);
+    const QFont font = DialogFont();
+    setFont(font);
+    const DialogUnits du(font);
+    setFixedSize(du.X(319), du.Y(285));
+    Caption = new QLabel("Kestrel Memory Browser", this);
+    Caption->setAlignment(Qt::AlignCenter);
+    Caption->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Caption->setGeometry(du.Rect(7, 7, 305, 19));
+    ListBox = new CMemListBox(this);
+    ListBox->setObjectName("1001");
+    ListBox->setGeometry(du.Rect(7, 28, 305, 250));
+    setEnabled(false);
+}
+
+void CMemDump::SetDocument(CKestrelDoc* doc) {
+    ListBox->SetDocument(doc);
+}
+
+void CMemDump::ShowAndFill(CKestrelDoc* doc) {
+    SetDocument(doc);
+    show();
+    setEnabled(true);
+    ListBox->clear();
+    struct Area {
+        uint16_t first, last;
+        QColor colour;
+    };
+    for (const Area& area : {Area{0x0000, 0x02F0, kRomColour}, Area{0x0300, 0x03F0, kEepromColour},
+                             Area{0x8000, 0x83F0, kRamColour}}) {
+        for (uint32_t address = area.first; address <= area.last; address += 16) {
+            auto* line = new QListWidgetItem(QString::fromStdString(MemoryAreaLabel(uint16_t(address))));
+            line->setData(Qt::UserRole, area.colour);
+            ListBox->addItem(line);
+        }
+    }
+    emit VisibilityChanged();
+}
+
+void CMemDump::done(int result) {
+    QDialog::done(result);  // hides
+    setEnabled(false);
+    emit VisibilityChanged();
+}
+
+void CMemDump::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    done(QDialog::Rejected);
+}

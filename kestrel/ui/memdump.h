@@ -1,0 +1,51 @@
+// CMemDump: the memory browser, a modeless tool window with the board's whole physical memory (ROM,
+// EEPROM, RAM) as 128 dump lines of 16 bytes, each area in its own colour. CMemListBox paints the lines
+// straight from the board's memory whenever Qt repaints them (scrolling, uncovering, resizing); nothing
+// refreshes them by itself.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QListWidget>
+
+class CKestrelDoc;
+class QLabel;
+
+class CMemListBox : public QListWidget {
+    Q_OBJECT
+  public:
+    explicit CMemListBox(QWidget* parent = nullptr);
+    void SetDocument(CKestrelDoc* doc);
+    CKestrelDoc* Document() const { return Doc; }
+    // The text of a line: its label, the 16 bytes in hex and as characters.
+    QString LineText(int row) const;
+    QColor LineColour(int row) const;
+
+  private:
+    CKestrelDoc* Doc = nullptr;
+};
+
+class CMemDump : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kLines = 128;
+    static const QColor kRomColour, kEepromColour, kRamColour, kSelectedColour;
+
+    explicit CMemDump(QWidget* parent = nullptr);
+    void SetDocument(CKestrelDoc* doc);
+    // Command 32774: shows and enables the window and fills the list anew with the 128 labels.
+    void ShowAndFill(CKestrelDoc* doc);
+    CMemListBox& List() { return *ListBox; }
+
+    void done(int result) override;  // OK, Cancel: hide and disable
+
+  signals:
+    void VisibilityChanged();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QLabel* Caption = nullptr;
+    CMemListBox* ListBox = nullptr;
+};

@@ -1,0 +1,94 @@
+// The board's sounds: the tape tones of the recorder's beep thread, the switch click and the start-up
+// sound. The two sounds are short WAVE files made by our own code (ClickWave, StartupWave). The device
+// is an interface, so tests count the sounds without an audio device.
+//
+//     QtSoundDevice sound;                 // silent when the host has no audio output
+//     KestrelSettings s{.Tones = &sound};  // the beep thread blocks in sound.Tone(1200, 20)
+//     sound.PlayWave(ClickWave());         // returns at once
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "tonesink.h"
+
+class QAudioSink;
+class QIODevice;
+
+// Sound 145: the switch click, 22050 Hz, 16-bit mono.
+QByteArray ClickWave();
+// Sound 137: the start-up sound, 11025 Hz, 8-bit mono, about 4.3 s.
+QByteArray StartupWave();
+
+struct WaveData {
+    int SampleRate = 0;
+    int BitsPerSample = 0;
+    int Channels = 0;
+    std::vector<int16_t> Samples;  // the first channel, as 16-bit values
+};
+// Reads a PCM WAVE file (8 or 16 bits); an empty result for anything else.
+WaveData ReadWave(const QByteArray& wave);
+
+class SoundDevice : public ToneSink {
+  public:
+    // Starts playing a WAVE and returns at once.
+    virtual void PlayWave(const QByteArray& wave) = 0;
+};
+
+// Sounds through Qt Multimedia: one audio sink at 22050 Hz, 16-bit mono, fed from a mixing buffer. The
+// tones block for their length whether or not there is a device; without a device (or after the sink
+// reports an error) everything else is silent and returns at once.
+class QtSoundDevice : public QObject, public SoundDevice {
+    Q_OBJECT
+  public:
+    static constexpr int kRate = 22050;
+
+    explicit QtSoundDevice(QObject* parent = nullptr);
+    ~QtSoundDevice() override;
+
+    void Tone(int hz, int toneMs) override;
+    void PlayWave(const QByteArray& wave) override;
+    bool IsSilent() const { return Silent.load(); }
+
+  private:
+    class Mixer;
+    void Mix(const std::vector<int16_t>& samples, bool queued);
+
+    std::atomic<bool> Silent{true};
+    std::mutex BufferMutex;
+    std::vector<int32_t> Pending;  // samples still to play, mixed
+    size_t QueuedEnd = 0;          // end of the tones queued so far within Pending
+    std::unique_ptr<Mixer> Feed;
+    QAudioSink* Sink = nullptr;
+};
+
+// For tests and --silent: counts the sounds, plays nothing; tones keep their timing.
+class CountingSoundDevice : public SoundDevice {
+  public:
+    void Tone(int, int toneMs) override {
+        Tones.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(toneMs));
+    }
+    void PlayWave(const QByteArray& wave) override {
+        std::lock_guard lock(Mutex);
+        Waves.push_back(wave);
+    }
+    int WaveCount() const {
+        std::lock_guard lock(Mutex);
+        return int(Waves.size());
+    }
+    QByteArray LastWave() const {
+        std::lock_guard lock(Mutex);
+        return Waves.empty() ? QByteArray() : Waves.back();
+    }
+    std::atomic<int> Tones{0};
+
+  private:
+    mutable std::mutex Mutex;
+    std::vector<QByteArray> Waves;
+};

@@ -1,0 +1,169 @@
+// CTapefileWnd and CTListeView: the recorder's window.
+#include "tapedialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include "dialogs.h"
+#include "dialogunits.h"
+#include "tapefile.h"
+
+const QColor CTListeView::kTextColour(0, 0, 255);
+const QColor CTListeView::kChecksumColour(255, 0, 0);
+const QColor CTListeView::kSelectedColour(221, 221, 221);
+
+namespace {
+
+const char* const kHexFilter = "Intel Hex (*.hex);;All Files (*.*)";
+
+// A record line in blue, bottom-aligned, and right after it, at the item's top, the computed checksum
+// of the text after its first character in red.
+class TapeLineDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, selected ? CTListeView::kSelectedColour : QColor(Qt::white));
+        const QString text = index.data().toString();
+        const QFontMetrics metrics(option.font);
+        painter->setFont(option.font);
+        painter->setPen(CTListeView::kTextColour);
+        painter->drawText(option.rect.left(), option.rect.bottom() + 1 - metrics.descent(), text);
+        const std::string line = text.toStdString();
+        const QString checksum = QString::fromStdString(CTListe::ChecksumLabel(line));
+        painter->setPen(CTListeView::kChecksumColour);
+        painter->drawText(option.rect.left() + metrics.horizontalAdvance(text),
+                          option.rect.top() + metrics.ascent(), checksum);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics metrics(option.font);
+        return QSize(metrics.horizontalAdvance(index.data().toString() + "XX"), metrics.height());
+    }
+};
+
+}  // namespace
+
+CTListeView::CTListeView(CTapefile& tape, QWidget* parent) : QListWidget(parent), Tape(tape) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setUniformItemSizes(true);
+    setItemDelegate(new TapeLineDelegate(this));
+}
+
+void CTListeView::Sync() {
+    const uint64_t revision = Tape.List.Revision();
+    if (revision == SyncedRevision) return;
+    SyncedRevision = revision;
+    const std::vector<std::string> lines = Tape.List.Lines();
+    const bool atEnd = count() == 0 || verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    while (count() > int(lines.size())) delete takeItem(count() - 1);
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const QString text = QString::fromStdString(lines[size_t(i)]);
+        if (i < count()) {
+            if (item(i)->text() != text) item(i)->setText(text);
+        } else {
+            addItem(text);
+        }
+    }
+    if (atEnd) scrollToBottom();  // a recording stays in sight as it grows
+}
+
+CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), Tape(tape), Dialogs(dialogs) {
+    setWindowTitle("KestrelTape File im Intel HEX Format");
+    setModal(false);
+    const QFont font = DialogFont();
+    setFont(font);
+    const DialogUnits du(font);
+    setFixedSize(du.X(223), du.Y(225));
+    ListView = new CTListeView(tape, this);
+    ListView->setObjectName("1003");
+    ListView->setGeometry(du.Rect(7, 7, 209, 189));
+    struct Button {
+        const char* name;
+        const char* text;
+        int x;
+        void (CTapefileWnd::*handler)();
+    };
+    for (const Button& b : {Button{"IDOK", "&OK Save", 7, &CTapefileWnd::OnOkSave},
+                            Button{"1005", "&Load", 60, &CTapefileWnd::OnLoad},
+                            Button{"1004", "Lö&schen", 113, &CTapefileWnd::OnClear},
+                            Button{"IDCANCEL", "Abbrechen", 166, &CTapefileWnd::reject}}) {
+        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        button->setObjectName(b.name);
+        button->setGeometry(du.Rect(b.x, 204, 50, 14));
+        button->setAutoDefault(false);
+        if (b.x == 7) button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+    Poll.setInterval(kPollMs);
+    connect(&Poll, &QTimer::timeout, ListView, &CTListeView::Sync);
+    Poll.start();
+    setEnabled(false);
+}
+
+void CTapefileWnd::ShowTape() {
+    Tape.Show();
+    ListView->Sync();
+    show();
+    setEnabled(true);
+    emit VisibilityChanged();
+}
+
+void CTapefileWnd::HideTape() {
+    Tape.Hide();
+    hide();
+    setEnabled(false);
+    emit VisibilityChanged();
+}
+
+void CTapefileWnd::OnClear() {
+    Tape.ClearTape();
+    ListView->Sync();
+}
+
+void CTapefileWnd::reject() {
+    OnClear();
+    HideTape();
+}
+
+void CTapefileWnd::accept() {
+    OnOkSave();
+}
+
+void CTapefileWnd::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    HideTape();  // closing only hides; the lines stay
+}
+
+void CTapefileWnd::OnLoad() {
+    const QString path = Dialogs.OpenFileName(this, {"Öffnen", kHexFilter, "KestrelTapeFile", "hex"});
+    if (path.isEmpty()) return;
+    const CTapefile::LoadResult result =
+        Tape.LoadFile(path.toStdString());  // an unreadable file adds nothing
+    ListView->Sync();
+    for (size_t i = 0; i < result.ChecksumErrors.size(); ++i)
+        Dialogs.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
+                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+}
+
+// Writes the lines with their checksums, whole or not at all; a failed save is reported, and the
+// window hides either way.
+void CTapefileWnd::OnOkSave() {
+    const QString path =
+        Dialogs.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
+    if (!path.isEmpty()) {
+        if (auto error = Tape.SaveFile(path.toStdString())) {
+            qWarning().noquote() << QString::fromStdString(*error);
+            Dialogs.Message(this, QMessageBox::Critical, "Kestrel", QString::fromStdString(*error),
+                            QMessageBox::Ok);
+        }
+    }
+    HideTape();
+}

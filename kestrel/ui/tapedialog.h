@@ -1,0 +1,61 @@
+// The cassette recorder's window: CTapefileWnd shows the recorder's record lines (CTListeView) and
+// drives the recorder with its four buttons "&OK Save", "&Load", "Lö&schen" and "Abbrechen". The
+// recorder itself (CTapefile, its list CTListe with its lock, the beep thread) belongs to the board; the
+// window only reads the list (it polls the list's revision) and calls the recorder's operations.
+#pragma once
+
+#include <QDialog>
+#include <QListWidget>
+#include <QTimer>
+#include <cstdint>
+
+class CTapefile;
+class KestrelDialogs;
+class QPushButton;
+
+class CTListeView : public QListWidget {
+    Q_OBJECT
+  public:
+    static const QColor kTextColour, kChecksumColour, kSelectedColour;
+
+    explicit CTListeView(CTapefile& tape, QWidget* parent = nullptr);
+    // Brings the shown lines up to the recorder's list (only the lines that differ change, so a
+    // selection survives a growing recording).
+    void Sync();
+
+  private:
+    CTapefile& Tape;
+    uint64_t SyncedRevision = ~uint64_t(0);
+};
+
+class CTapefileWnd : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kPollMs = 30;
+
+    CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent = nullptr);
+
+    // Command 32775: show and enable the window.
+    void ShowTape();
+    CTListeView& List() { return *ListView; }
+
+    void OnOkSave();
+    void OnLoad();
+    void OnClear();
+    void reject() override;  // "Abbrechen", Escape and closing: clear the tape, then hide
+    void accept() override;  // Enter: "OK Save"
+
+  signals:
+    void VisibilityChanged();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void HideTape();
+
+    CTapefile& Tape;
+    KestrelDialogs& Dialogs;
+    CTListeView* ListView = nullptr;
+    QTimer Poll;
+};
