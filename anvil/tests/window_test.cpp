@@ -166,7 +166,14 @@ TEST_F(Window, ControlsHaveTheirCaptionsTipsPlacesAndStartStates) {
         EXPECT_EQ(c.widget->toolTip(), QString::fromUtf8(c.tip));
         const QRect px((c.twips.x() + 7) / 15, (c.twips.y() + 7) / 15, (c.twips.width() + 7) / 15,
                        (c.twips.height() + 7) / 15);
-        EXPECT_EQ(c.widget->geometry(), px);
+        // A caption wider than its design width grows to the right; nothing else moves.
+        const QRect g = c.widget->geometry();
+        EXPECT_EQ(g.topLeft(), px.topLeft());
+        EXPECT_EQ(g.height(), px.height());
+        EXPECT_GE(g.width(), px.width());
+        if (auto* b = qobject_cast<QAbstractButton*>(c.widget); b && !qobject_cast<QPushButton*>(b)) {
+            EXPECT_GE(g.width(), b->sizeHint().width()) << "the caption fits";
+        }
     }
     EXPECT_EQ(w->txtInFile->toolTip(), QStringLiteral("Double click to Open File"));
     EXPECT_TRUE(w->optList->isChecked());

@@ -1,5 +1,8 @@
 #include "window/frm_assembler.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -212,6 +215,13 @@ void FrmAssembler::buildControls() {
     chkAllPasses->setToolTip(QStringLiteral("For Testing Assembler"));
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
     cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
+
+    // The design's widths were measured for a narrower font: a caption that does not fit keeps its
+    // place and grows to the right, as far as it needs.
+    for (QWidget* w : std::initializer_list<QWidget*>{optList, optSrec, optHex, optSDE, optBin, optRtf, optText,
+                                                     optBinary, chkZ80, chkz180, Label1, Label2, Label3, Label4,
+                                                     Label5, chkAllPasses})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
     connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::stop);
 
     txtInFile = new QLineEdit(client_);
