@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: chisel-window-bench IMAGE OUT_DIR [ROUNDS]\n");
         return 2;
     }
-    const QString image = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
+    const QString image = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     richtext_qt::ScriptedDialogs dialogs;
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     w.txtOffset->setText(QStringLiteral("0000"));
     w.SetInputFile(image);
     w.optText->setChecked(true);
+    // The user's window is up and painted before the first click.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 
     std::vector<double> runMs, saveMs, gapMs;
     int calls = 0;

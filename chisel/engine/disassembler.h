@@ -15,7 +15,8 @@
 //   engine.Run("prog.com");               // listing.text() now holds the listing
 //
 // `StopRequested` is polled after every instruction and every EQU entry, right after
-// `Hooks.ProcessEvents`, which is where a window lets its Stop button through.
+// `Hooks.ProcessEvents`, which is where a window lets its Stop button through (as often as
+// `Hooks.EventsDue` says).
 #pragma once
 
 #include <array>
@@ -61,6 +62,10 @@ struct ByteText {
 struct EngineHooks {
     std::function<void()> ProcessEvents;                // after every instruction and EQU entry
     std::function<void(const std::string&)> ShowError;  // the error box
+    // Asked before each ProcessEvents call; false skips the call and the handing over of the text
+    // that goes before it, so that a window letting events through every few milliseconds costs
+    // little per instruction. Unset: every call goes through.
+    std::function<bool()> EventsDue;
 };
 
 enum class RunResult {
@@ -161,7 +166,9 @@ class Disassembler {
 
     void ShowError(const std::string& message);
     void ShowErrorOnce(const std::string& message);
-    void YieldToWindow();
+    void YieldToWindow();     // LetEventsThrough when EventsDue
+    void LetEventsThrough();  // the views up to date, then Hooks.ProcessEvents
+    bool EventsDue() const { return Hooks.ProcessEvents && (!Hooks.EventsDue || Hooks.EventsDue()); }
 
     void FlushHexView();
     // The text waiting for the listing (in `color`) and for the source; lines are appended to them.

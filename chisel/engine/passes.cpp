@@ -192,7 +192,10 @@ void Disassembler::ShowErrorOnce(const std::string& message) {
 }
 
 void Disassembler::YieldToWindow() {
-    if (!Hooks.ProcessEvents) return;
+    if (EventsDue()) LetEventsThrough();
+}
+
+void Disassembler::LetEventsThrough() {
     BytesRead = inputPos_;
     FlushViews();  // the window repaints exactly what has been written
     Hooks.ProcessEvents();
@@ -883,9 +886,9 @@ bool Disassembler::DecodeStretch() {
         address += form.length;
         decoded = true;
         ++InstructionsDecoded;
-        if (Hooks.ProcessEvents) {
+        if (EventsDue()) {
             bringUpToDate();
-            YieldToWindow();
+            LetEventsThrough();
             outputPass_ = IsOutputPass();
         }
         if (StopRequested) break;

@@ -597,3 +597,40 @@ TEST_F(ChiselWindow, SavedFormsAreByteIdenticalToTheCommandLine) {
 
 }  // namespace
 }  // namespace chisel::window
+
+namespace chisel {
+namespace {
+
+// The engine's side of the window's pacing: ProcessEvents only when EventsDue says so, with every
+// line written so far in the views at each call, and the counters of the status line.
+TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
+    testing::Bench bench;
+    int asked = 0, calls = 0;
+    std::vector<std::size_t> listingAtCall;
+    bench.Engine.Hooks.EventsDue = [&] { return ++asked % 5 == 0; };
+    bench.Engine.Hooks.ProcessEvents = [&] {
+        ++calls;
+        listingAtCall.push_back(bench.Listing.length());
+        EXPECT_TRUE(bench.Listing.text().empty() || bench.Listing.text().ends_with("\r\n"));
+    };
+    std::string code;
+    for (int i = 0; i < 40; ++i) code += std::string("\x3E\x05\xC3\x00\x01\x00", 6);
+    ASSERT_EQ(bench.RunBinary(code), RunResult::Done);
+    EXPECT_EQ(calls, asked / 5);
+    EXPECT_GT(calls, 5);
+    EXPECT_EQ(bench.Engine.InstructionsDecoded, 120);
+    EXPECT_EQ(bench.Engine.BytesRead, code.size());
+
+    // Never due: no call, the same text.
+    testing::Bench quiet;
+    int quietCalls = 0;
+    quiet.Engine.Hooks.EventsDue = [] { return false; };
+    quiet.Engine.Hooks.ProcessEvents = [&] { ++quietCalls; };
+    ASSERT_EQ(quiet.RunBinary(code), RunResult::Done);
+    EXPECT_EQ(quietCalls, 0);
+    EXPECT_EQ(quiet.Listing.text(), bench.Listing.text());
+    EXPECT_EQ(quiet.Hex.text(), bench.Hex.text());
+}
+
+}  // namespace
+}  // namespace chisel

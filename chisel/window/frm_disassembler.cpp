@@ -15,12 +15,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
 #include <algorithm>
 
+#include "richtext/files.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
@@ -66,11 +68,7 @@ QString AddressText(std::int32_t value) {
 }  // namespace
 
 QString PageFolderBesideProgram() {
-    const QString beside = QCoreApplication::applicationDirPath();
-    if (QFileInfo::exists(beside + QStringLiteral("/Page0.ops"))) return beside;
-    const QString shared = QDir::cleanPath(beside + QStringLiteral("/../share/larkspur-kit"));
-    if (QFileInfo::exists(shared + QStringLiteral("/Page0.ops"))) return shared;
-    return beside;  // the run says which file is missing
+    return QString::fromLocal8Bit(richtext::FindDataFolder("Page0.ops", richtext::ProgramPath()));
 }
 
 FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
@@ -86,9 +84,8 @@ FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
 
     engine_.PageFolder = LocalName(pageFolder);
     engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
-    engine_.Hooks.ProcessEvents = [this] {
-        if (runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs) ProcessEventsDuringRun();
-    };
+    engine_.Hooks.EventsDue = [this] { return runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs; };
+    engine_.Hooks.ProcessEvents = [this] { ProcessEventsDuringRun(); };
 
     CreateControls();
     CreateShortcuts();
@@ -302,6 +299,7 @@ void FrmDisAssembler::ShowView(ViewChoice view) {
         optText->setEnabled(!binary);
         (binary ? optBinary : view == ViewChoice::Listing ? optRTF : optText)->setChecked(true);
     }
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->refresh();
     rtbListing->setVisible(view == ViewChoice::Listing);
     rtbSource->setVisible(view == ViewChoice::Source);
     rtbHex->setVisible(view == ViewChoice::Hex);
@@ -453,6 +451,8 @@ void FrmDisAssembler::DisAssemble() {
     pacing_.longestGapNs = std::max(pacing_.longestGapNs, endNs - lastEventsNs_);
     pacing_.runNs = endNs;
     RefreshViews();
+    // The views followed the text as it came; a finished run is read from its first line.
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
     stopShortcut_->setEnabled(false);
     EnableControls(true);
     if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
@@ -503,7 +503,10 @@ void FrmDisAssembler::ProcessEventsDuringRun() {
     pacing_.longestGapNs = std::max(pacing_.longestGapNs, now - lastEventsNs_);
     ++pacing_.calls;
     lastEventsNs_ = now;
-    RefreshViews();
+    // Only the view on screen needs to know of the new text now; the others learn of it when the
+    // run ends or when they are shown.
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
+        if (v->isVisible()) v->refresh();
     ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
     QCoreApplication::processEvents();
     if (AfterEvents) AfterEvents();
@@ -531,11 +534,17 @@ void FrmDisAssembler::Save() {
     const QString extension = QString::fromLatin1(what.extension);
     const QString path = AskOutputFile(InputTitle + QLatin1Char('.') + extension, extension);
     if (path.isEmpty()) return;
-    SaveBytes(path, what.doc ? ViewFile(*what.doc, what.kind, format) : BinaryDump(engine_));
+    if (!what.doc) {
+        SaveBytes(path, BinaryDump(engine_));
+    } else if (format == TextFormat::Plain) {
+        SaveBytes(path, what.doc->text());  // the text as it stands, without a copy
+    } else {
+        SaveBytes(path, ViewFile(*what.doc, what.kind, format));
+    }
 }
 
 // Whole or nothing: a failed write leaves the file that was there as it was.
-void FrmDisAssembler::SaveBytes(const QString& path, const std::string& bytes) {
+void FrmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
     const richtext_qt::SaveResult r =
         richtext_qt::saveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
     if (!r.ok) ShowError(r.errorNumber, r.description);

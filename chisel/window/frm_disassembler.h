@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
@@ -41,7 +42,7 @@ namespace chisel::window {
 
 class OffsetBox;
 
-// The folder of the five page files: beside the program, else ../share/larkspur-kit from it.
+// The folder of the five page files: beside the program, else the installed data folder.
 QString PageFolderBesideProgram();
 
 // How often a run let events through, for the benchmark and the tests.
@@ -126,7 +127,7 @@ class FrmDisAssembler final : public QMainWindow {
     QString AskOutputFile(const QString& proposed, const QString& extension);
     void ShowError(int number, const QString& description);
     void ShowEngineError(const std::string& message);
-    void SaveBytes(const QString& path, const std::string& bytes);
+    void SaveBytes(const QString& path, std::string_view bytes);
     void ProcessEventsDuringRun();
     void RefreshViews();
 
