@@ -49,7 +49,12 @@ const char* const kUsage =
     "\"SOURCE:LINE: error: MESSAGE - TEXT\" or \"SOURCE:LINE: warning: MESSAGE - TEXT\", then the summary\n"
     "\"N errors, M warnings, lowest XXXX, highest XXXX, size XXXX\".\n"
     "Exit status: 0 on success, 1 when the source has errors, 2 when it could not assemble or write\n"
-    "(a run that cannot write one of its outputs changes none of them).\n";
+    "(a run that cannot write one of its outputs changes none of them).\n"
+    "\n"
+    "Examples:\n"
+    "  anvil-cli -l prog.ls -x prog.hex -b prog.bin prog.asm\n"
+    "\n"
+    "  anvil-cli --z80 -q -s prog.mx prog.asm\n";
 
 const char* const kVersion =
     "anvil-cli (Larkspur kit) " KIT_VERSION

@@ -74,6 +74,7 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
     std::ofstream(dir_ / "fwd.asm") << " org 100h\n jmp later\n lxi h,nowhere\nlater: nop\n";
     std::ofstream(dir_ / "top.asm") << " org 0fffeh\n dw 1\n db 2\n";
     std::ofstream(dir_ / "-dash.asm") << " nop\n";
+    std::ofstream(dir_ / "bang.asm") << " org 100h\r nop ! jmp nowhere\r nop\r";  // CR line ends, two statements
     struct Case {
         const char* args;
         int exitCode;
@@ -91,6 +92,7 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
         {"top.asm", 1,
          "top.asm:3: error: Terminal - Address outside 0000-FFFF - 10000\n1 errors, 0 warnings"},
         {"-- -dash.asm", 0, "0 errors, 0 warnings"},
+        {"bang.asm", 1, "bang.asm:2: error: Undefined Symbol - nowhere\n1 errors, 0 warnings"},
         {"--rtf=1 ok.asm", 2, "anvil-cli: unknown option --rtf=1\nUsage: anvil-cli [OPTION]... SOURCE\n"},
         {"", 2, "anvil-cli: no source file\n"},
         {"--bogus ok.asm", 2, "anvil-cli: unknown option --bogus\n"},

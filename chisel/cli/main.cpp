@@ -55,7 +55,12 @@ constexpr const char* kUsage =
     "\n"
     "Prints \"lowest XXXX, highest XXXX, size XXXX\" on standard error. Exit status: 0 on success, 2 on\n"
     "failure (bad usage, an unreadable input or page file, an input fault, an output that cannot be\n"
-    "written); a failed run changes no output file.\n";
+    "written); a failed run changes no output file.\n"
+    "\n"
+    "Examples:\n"
+    "  chisel-cli -s prog.ds -l prog.dls prog.com\n"
+    "\n"
+    "  chisel-cli --offset 8000 -s counter.ds counter.bin\n";
 
 constexpr const char* kVersion =
     "chisel-cli (Larkspur kit) " KIT_VERSION

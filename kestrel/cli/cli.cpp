@@ -50,7 +50,14 @@ const char kUsage[] =
     "  -V, --version      show the version and exit\n"
     "\n"
     "Exit status: 0 on success, 2 for bad usage, an unreadable or malformed --type-hex file, or a tape\n"
-    "file that cannot be written (no tape file is then changed).\n";
+    "file that cannot be written (no tape file is then changed).\n"
+    "\n"
+    "Examples:\n"
+    "  kestrel-cli --keys 8000@3EW05W --dump 8000:2\n"
+    "\n"
+    "  kestrel-cli --type-hex prog.hex --keys 8000@R --steps 200000 --display --keys Q --display\n"
+    "\n"
+    "  kestrel-cli --type-hex prog.hex --keys 8000@801FS --tape tape.hex\n";
 
 const char kVersion[] =
     "kestrel-cli (Larkspur kit) " KIT_VERSION
