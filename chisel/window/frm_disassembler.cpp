@@ -406,7 +406,10 @@ QString FrmDisAssembler::AskOutputFile(const QString& proposed, const QString& e
 }
 
 void FrmDisAssembler::ShowError(int number, const QString& description) {
+    // The box of a fault met during a run gets the normal pointer, not the run's hourglass.
+    if (running_) QApplication::setOverrideCursor(Qt::ArrowCursor);
     richtext_qt::showErrorBox(*dialogs_, this, number, kComponent, description);
+    if (running_) QApplication::restoreOverrideCursor();
 }
 
 // The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
