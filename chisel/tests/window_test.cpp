@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "process.h"
 #include "richtext_qt/dialogs.h"
@@ -643,6 +644,9 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
     ASSERT_EQ(bench.RunBinary(code), RunResult::Done);
     EXPECT_EQ(calls, asked / 5);
     EXPECT_GT(calls, 5);
+    // The listing grew during the output pass: some calls saw part of it.
+    EXPECT_TRUE(std::any_of(listingAtCall.begin(), listingAtCall.end(),
+                            [&](std::size_t n) { return n > 0 && n < bench.Listing.length(); }));
     EXPECT_EQ(bench.Engine.InstructionsDecoded, 120);
     EXPECT_EQ(bench.Engine.BytesRead, code.size());
 
