@@ -131,6 +131,7 @@ void FrmDisAssembler::CreateControls() {
     auto label = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, client_);
         l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a label's text starts at its top
         return l;
     };
 
