@@ -33,14 +33,17 @@ asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=Debug'
 
 # Thread sanitizer over the board simulator's machine tests (label machine: the machine, its stress
-# tests and the board window's tests).
+# tests and the board window's tests). Reports from inside Qt, which is not built with the sanitizer,
+# are suppressed (scripts/tsan.supp). The disassembler has no threads and is left out of this build.
 tsan:
-	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug'
-	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' ctest --output-on-failure -j $(JOBS) -L machine
+	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug -DKIT_SKIP=chisel'
+	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp' \
+	  ctest --output-on-failure -j $(JOBS) -L machine
 
 # libFuzzer targets (fuzz/) with the address and undefined-behaviour sanitizers, built by clang in
-# build-fuzz. `make fuzz` runs each for FUZZ_SECONDS and keeps what it finds in build-fuzz/corpus/<target>
-# (crashes in build-fuzz/artifacts/); `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
+# build-fuzz. `make fuzz` runs each for FUZZ_SECONDS from the stored seeds and keeps what it finds in
+# build-fuzz/corpus/<target> (crashes in build-fuzz/artifacts/; the stored corpora are never written);
+# `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= anvil_source anvil_optable chisel_binary chisel_dump chisel_pages tape_load intel_hex kestrel_keys richtext_writers
 FUZZ_FLAGS = -G Ninja -DKIT_FUZZ=ON -DKIT_GUI=OFF -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -52,11 +55,11 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@mkdir -p build-fuzz/artifacts
 	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
+	  mkdir -p build-fuzz/corpus/$$t && cp -n fuzz/corpus/$$t/* build-fuzz/corpus/$$t/; \
 	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
 	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
 	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/artifacts/$$t- $$dict build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log \
+	    -artifact_prefix=build-fuzz/artifacts/$$t- $$dict build-fuzz/corpus/$$t 2>build-fuzz/$$t.log \
 	    || { tail -40 build-fuzz/$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' build-fuzz/$$t.log; \
 	done

@@ -37,9 +37,10 @@ struct Assembly {
     bool StoppedEarly() const { return listing.text().find("*** Terminal - ") != std::string::npos; }
 };
 
-// The object texts of a finished final pass against the memory image: every byte they give is the
-// image's byte, they give the same bytes, and the image holds nothing outside them but zeros (the
-// gaps that ds leaves, which the binary image writes as zeros).
+// The object texts of a finished final pass against the memory image: they give the same bytes, and
+// every byte they give is the image's byte, inside its bounds. (The image may hold more: the resolving
+// passes store into it too, and the image is cleared once an assembly, so a byte stored in an early
+// pass at an address the final pass does not reach stays there.)
 inline void CheckObjectTexts(const Assembly& a) {
     const anvil::ModAnvil& e = a.engine;
     FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
@@ -56,12 +57,6 @@ inline void CheckObjectTexts(const Assembly& a) {
                    "record byte at " + Hex(address) + " outside the image bounds");
         FUZZ_CHECK(e.MemoryImage[address] == value,
                    "image byte at " + Hex(address) + " differs from the Intel HEX text");
-    }
-    for (std::int32_t address = e.LowestAddress; address <= e.HighestAddress; ++address) {
-        if (ihex.at.count(std::uint32_t(address)) == 0)
-            FUZZ_CHECK(
-                e.MemoryImage[std::size_t(address)] == 0,
-                "the binary image holds a byte at " + Hex(std::uint32_t(address)) + " that no record gives");
     }
 }
 

@@ -31,15 +31,15 @@ void CheckLoad(const std::string& text) {
     const CTapefile::LoadResult r = tape.LoadLines(in);
     const std::vector<std::string> lines = tape.List.Lines();
     FUZZ_CHECK(r.Opened && r.LinesAdded == int(lines.size()), "lines counted otherwise");
+    // The lines reported as checksum errors are loaded lines, in file order, marked as such (a file
+    // may hold the mark itself on a line whose checksum is right).
     std::size_t errors = 0;
     for (const std::string& line : lines) {
         FUZZ_CHECK(line.size() >= 7 && line[0] == ':', line);
-        const bool marked = line.size() >= 15 && line.compare(line.size() - 15, 15, " Checksum ERROR") == 0;
-        if (marked) {
-            FUZZ_CHECK(errors < r.ChecksumErrors.size() && r.ChecksumErrors[errors] == line, line);
-            ++errors;
-        }
+        if (errors < r.ChecksumErrors.size() && r.ChecksumErrors[errors] == line) ++errors;
     }
+    for (const std::string& line : r.ChecksumErrors)
+        FUZZ_CHECK(line.size() >= 15 && line.compare(line.size() - 15, 15, " Checksum ERROR") == 0, line);
     FUZZ_CHECK(errors == r.ChecksumErrors.size(), "checksum errors reported otherwise");
 
     std::ostringstream saved;

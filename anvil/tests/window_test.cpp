@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -501,4 +502,40 @@ TEST_F(Window, ADroppedFileGoesIntoThePathBox) {
     QApplication::sendEvent(w.get(), &drop);
     EXPECT_EQ(w->txtInFile->text(), source);
     EXPECT_EQ(w->InputTitle, QStringLiteral("drop.asm"));
+}
+
+TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
+    ensureApp();
+    QTemporaryDir settingsDir;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
+    ScriptedDialogs dialogs;
+    FrmAssembler::Options o;
+    o.opTablePath = binDir() + QStringLiteral("/OpTable.def");
+    {
+        FrmAssembler w(dialogs, o);
+        w.show();
+        w.txtInFile->setText(kGolden);
+        QTest::mouseClick(w.chkz180, Qt::LeftButton);
+        QTest::mouseClick(w.optHex, Qt::LeftButton);
+        QTest::mouseClick(w.optRtf, Qt::LeftButton);
+        QTest::mouseClick(w.optSDE, Qt::LeftButton);
+        QTest::mouseClick(w.optSDE, Qt::LeftButton);  // SDE
+        QTest::mouseClick(w.optSrec, Qt::LeftButton);
+        w.close();
+    }
+    EXPECT_TRUE(QFileInfo::exists(settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"))));
+    FrmAssembler w(dialogs, o);
+    EXPECT_EQ(w.txtInFile->text(), kGolden);
+    EXPECT_TRUE(w.chkZ80->isChecked());
+    EXPECT_TRUE(w.chkz180->isChecked());
+    EXPECT_TRUE(w.engine().chkz180);
+    EXPECT_TRUE(w.optSrec->isChecked());
+    EXPECT_TRUE(w.optText->isChecked());
+    EXPECT_EQ(w.optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w.engine().Writers.DebugTextKind, "sde");
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString());
 }

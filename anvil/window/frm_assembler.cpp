@@ -19,8 +19,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/hex_text.h"
 #include "output/object_writers.h"
+#include "richtext/files.h"
 #include "richtext/writers.h"
 #include "richtext_qt/save_file.h"
 
@@ -91,12 +96,12 @@ FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
 FrmAssembler::~FrmAssembler() = default;
 
 QString FrmAssembler::findOpTable() const {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {dir + QStringLiteral("/OpTable.def"),
-                                    dir + QStringLiteral("/../share/larkspur-kit/OpTable.def")};
-    for (const QString& c : candidates)
-        if (QFileInfo(c).isFile()) return QDir::cleanPath(c);
-    return candidates.front();
+    // Beside the program, else in the installed data folder; the place beside the program when
+    // neither has it, so that the message names the usual place.
+    const std::string program = richtext::ProgramPath();
+    std::string path = richtext::FindDataFile("OpTable.def", program);
+    if (path.empty()) path = richtext::DataFileCandidates("OpTable.def", program).front();
+    return QString::fromStdString(path);
 }
 
 void FrmAssembler::buildControls() {
@@ -214,6 +219,7 @@ void FrmAssembler::buildControls() {
     txtInFile->setToolTip(QStringLiteral("Double click to Open File"));
     txtInFile->installEventFilter(this);
     txtInFile->setCursor(Qt::IBeamCursor);
+    txtInFile->setAcceptDrops(false);  // a file dropped on it goes to the window, which takes its path
 
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
@@ -387,6 +393,8 @@ void FrmAssembler::assemble() {
     lblMAX->clear();
     lblSizeBytes->clear();
     setCursor(Qt::WaitCursor);
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+        v->viewport()->setCursor(Qt::WaitCursor);
     for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->clear();
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
@@ -452,9 +460,16 @@ void FrmAssembler::assemble() {
                                          QString::fromStdString(HexDigits(size, 4)));
         showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
     }
+    // The room reserved for the run is given back: the views keep only what they hold.
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->shrinkToFit();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     applyCounterLabels();
     refreshViews();
     unsetCursor();
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+        v->viewport()->setCursor(Qt::IBeamCursor);
     SetControlsEnabled(true);
     running_ = false;
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);

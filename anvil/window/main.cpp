@@ -31,6 +31,10 @@ long residentKb() {
 }
 
 int bench(anvil::FrmAssembler& w, const QString& dir) {
+    // The window painted once (its backing store and glyphs exist) before the baseline is taken.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const long before = residentKb();
     QElapsedTimer timer;
     timer.start();
@@ -52,12 +56,15 @@ int bench(anvil::FrmAssembler& w, const QString& dir) {
     const qint64 totalNs = timer.nsecsElapsed();
     const long after = residentKb();
     const std::size_t listing = w.listing().length();
+    std::size_t model = 0;
+    for (const richtext::Document* d : {&w.listing(), &w.sRecords(), &w.intelHex(), &w.debugText()})
+        model += d->text().capacity() + d->runs().capacity() * sizeof(richtext::Run) + d->lineCount() * 4;
     std::printf(
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
-        "%zu\n",
+        "%zu\nmodel_kb %zu\n",
         assembleNs / 1e6, totalNs / 1e6,
         std::chrono::duration<double, std::milli>(w.longestEventGap()).count(), w.eventPumps(),
-        after - before, listing / 1024);
+        after - before, listing / 1024, model / 1024);
     std::printf("summary %s\n", qPrintable(w.statusText()));
     return 0;
 }
@@ -94,9 +101,10 @@ int main(int argc, char** argv) {
         window.txtInFile->setText(file);
         window.InputTitle = QFileInfo(file).fileName();
     }
+    if (parser.isSet(screenshot)) window.resize(window.width(), 560);  // room for more of the listing
+    window.show();
     if (parser.isSet(benchDir)) return bench(window, parser.value(benchDir));
 
-    window.show();
     if (parser.isSet(screenshot)) {
         QTimer::singleShot(200, &window, [&] {
             window.assemble();

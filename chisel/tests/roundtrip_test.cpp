@@ -3,6 +3,8 @@
 // define, over random bytes, over relative jumps below address 0000 and over real Z80 programs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -14,6 +16,12 @@ using namespace chisel;
 using namespace chisel::testing;
 
 namespace {
+
+// $KIT_CPU_TESTS when set, else the folder the build was configured with.
+std::string CpuTestsFolder() {
+    const char* folder = std::getenv("KIT_CPU_TESTS");
+    return folder && *folder ? folder : KIT_CPU_TESTS;
+}
 
 std::string Anvil() {
     return BinDir() + "/anvil-cli";
@@ -174,9 +182,11 @@ TEST_F(ChiselRoundTrip, RelativeJumpsBelowZeroAndCutShortEnd) {
 
 TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
     for (const char* name : {"prelim.com", "zexdoc.cim"}) {
-        // The exercisers are test data kept beside the repository.
-        const std::string path = SourceDir() + "/../shared/cpu-tests/" + name;
-        ASSERT_TRUE(std::filesystem::exists(path)) << "no " << path;
+        // The exercisers are test data kept outside the repository.
+        const std::string path = CpuTestsFolder() + "/" + name;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "no " << name << " in " << CpuTestsFolder()
+                         << " (set KIT_CPU_TESTS to the folder of the Z80 exercisers)";
         ScratchFolder dir;
         auto r = RunCommand(
             dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));

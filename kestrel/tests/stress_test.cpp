@@ -95,6 +95,22 @@ KestrelSettings Threaded(const std::vector<uint8_t>& rom, ToneSink& tones) {
             .TapeByteDelayMs = 0};
 }
 
+// What another thread may see at any moment is what the list holds after any one change.
+TEST(Stress, EveryChangeOfTheListLeavesWholeRecords) {
+    QuickTones tones;
+    CTapefile tape(tones, 0);
+    std::vector<std::string> bad;
+    tape.List.SetChangeListener([&] {
+        for (const std::string& line : tape.List.Lines())
+            if (!WholeRecord(line)) bad.push_back(line);
+    });
+    const std::vector<uint8_t> rom = Recorder();
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0x40; i <= 0x54; ++i) tape.WriteTapeByte(rom[size_t(i)]);
+    EXPECT_EQ(tape.List.Count(), 6);
+    EXPECT_TRUE(bad.empty()) << "first: \"" << bad.front() << "\"";
+}
+
 TEST(Stress, StartStopWhileKeysDisplayAndTapeClearRace) {
     const std::vector<uint8_t> rom = Recorder();
     QuickTones tones;

@@ -7,6 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+// Under ThreadSanitizer: Qt's own libraries are not instrumented, so their internal worker threads (the
+// image conversions of the icons, for one) look like races to it. Races with a frame in Qt are left out;
+// ours, between the board's threads and the window, are still reported.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n"
+           "race:libQt6Widgets.so\n";
+}
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);  // test discovery runs without the test environment
     std::string config = QDir::tempPath().toStdString() + "/kestrel-ui-tests-XXXXXX";

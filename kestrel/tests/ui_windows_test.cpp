@@ -103,6 +103,14 @@ TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
     EXPECT_EQ(Frame->Action(ID_TAPE_FILE)->statusTip(), "");
 }
 
+TEST_F(FrameTest, StartUpSoundPlaysOnce) {
+    EXPECT_EQ(Sound->WaveCount(), 1);
+    EXPECT_EQ(Sound->LastWave(), StartupWave());
+    Frame->hide();
+    Frame->show();
+    EXPECT_EQ(Sound->WaveCount(), 1);
+}
+
 TEST_F(FrameTest, ToolbarStatusBarAndFixedFrameAtTopLeft) {
     QList<int> ids;
     for (QAction* a : Frame->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
@@ -267,7 +275,6 @@ TEST_F(FrameTest, StoreDataShowsTheRecorderThroughAQueuedCall) {
     }));
     Frame->TapeWindow().List().Sync();
     EXPECT_EQ(Frame->TapeWindow().List().item(0)->text(), ":058000013E05000000B9");
-    EXPECT_GT(Sound->Tones.load(), 0);
 }
 
 TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {

@@ -1,6 +1,6 @@
 // Kestrel: the board simulator's program. Starts the application with its settings under
 // "Larkspur_Software", builds the main frame with the board, opens a document named on the command line
-// and plays the start-up sound once.
+// and shows it (which plays the start-up sound once).
 //
 //     kestrel [DATEI.kst] [--load-program PROG.hex] [--keys TEXT] [--start] [--screenshot BILD.png]
 #include <QApplication>
@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
     CMainFrame frame(std::move(environment));
     if (!parser.positionalArguments().isEmpty() && !frame.OpenDocument(parser.positionalArguments().first()))
         return 1;
-    frame.show();
-    frame.Sound().PlayWave(StartupWave());
+    frame.show();  // plays the start-up sound
 
     if (parser.isSet(start) && !frame.Doc().IsRunning()) frame.OnCpuStartStop();
     if (parser.isSet(loadProgram) && !frame.OnLoadProgram(parser.value(loadProgram))) return 1;

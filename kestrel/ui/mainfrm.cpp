@@ -623,10 +623,21 @@ void CMainFrame::KeyTick() {
     if (Progress) Progress->setValue(int(KeyIndex));
     if (KeyIndex >= Keys.size() && !KeyDown) {
         KeyTimer.stop();
-        if (Progress) Progress->close();
+        if (Progress) {
+            Progress->disconnect(this);  // closing a progress dialog reports a cancel
+            Progress->close();
+        }
         statusBar()->showMessage("Programm geladen", 5000);
         emit TypingFinished();
     }
+}
+
+// Sound 137 plays once, when the window first shows.
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (StartupSoundPlayed) return;
+    StartupSoundPlayed = true;
+    SoundOut->PlayWave(StartupWave());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

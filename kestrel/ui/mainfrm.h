@@ -123,6 +123,7 @@ class CMainFrame : public QMainWindow {
     void TypingFinished();
 
   protected:
+    void showEvent(QShowEvent* event) override;  // the first time: the start-up sound
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -160,6 +161,7 @@ class CMainFrame : public QMainWindow {
 
     QString CurrentPath;
     QStringList Recent;
+    bool StartupSoundPlayed = false;
 
     // Keys being typed.
     std::string Keys;

@@ -172,8 +172,10 @@ QtSoundDevice::QtSoundDevice(QObject* parent) : QObject(parent) {
     Silent.store(false);
 }
 
+// The sink stops and goes before the mixer it reads from.
 QtSoundDevice::~QtSoundDevice() {
     if (Sink) Sink->stop();
+    delete Sink;
 }
 
 void QtSoundDevice::Mix(const std::vector<int16_t>& samples, bool queued) {

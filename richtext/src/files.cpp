@@ -20,20 +20,37 @@ namespace fs = std::filesystem;
 
 namespace richtext {
 
-// The std::ostream face of a PendingFile: every byte goes through Write, so failures are counted once.
+// The std::ostream face of a PendingFile: bytes gather in a block of their own (writers put out many
+// single characters) and go on through Write, so failures are counted once.
 struct PendingFile::StreamBuffer final : std::streambuf {
-    explicit StreamBuffer(PendingFile& owner) : owner(owner) {}
+    explicit StreamBuffer(PendingFile& owner) : owner(owner) { setp(block, block + sizeof block); }
     int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        owner.Write(std::string_view(&ch, 1));
-        return owner.reason_.empty() ? c : traits_type::eof();
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        owner.Write(std::string_view(s, static_cast<std::size_t>(n)));
+        if (n <= epptr() - pptr()) {
+            std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+            pbump(static_cast<int>(n));
+            return n;
+        }
+        if (!Drain()) return 0;
+        owner.WriteRaw(std::string_view(s, static_cast<std::size_t>(n)));
         return owner.reason_.empty() ? n : 0;
     }
+    int sync() override { return Drain() ? 0 : -1; }
+    void Forget() { setp(block, block + sizeof block); }
+    bool Drain() {
+        owner.WriteRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(block, block + sizeof block);
+        return owner.reason_.empty();
+    }
     PendingFile& owner;
+    char block[1 << 14];
 };
 
 namespace {
@@ -114,12 +131,18 @@ bool PendingFile::Open() {
 }
 
 void PendingFile::Write(std::string_view bytes) {
+    if (buffer_) buffer_->Drain();  // what went into Stream() comes first
+    WriteRaw(bytes);
+}
+
+void PendingFile::WriteRaw(std::string_view bytes) {
     if (bytes.empty() || !reason_.empty()) return;
     if (!file_ && !Open()) return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno ? errno : EIO);
 }
 
 void PendingFile::Restart() {
+    if (buffer_) buffer_->Forget();
     if (!file_ || !reason_.empty()) return;
     if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0) Fail(errno);
     std::rewind(file_);
@@ -134,10 +157,11 @@ std::ostream& PendingFile::Stream() {
 }
 
 std::string PendingFile::Commit() {
+    if (stream_) stream_->flush();
     if (stream_ && stream_->fail() && reason_.empty()) reason_ = "the output could not be made";
     if (reason_.empty()) Open();
     if (file_) {
-        if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) Fail(errno);
+        if (std::fflush(file_) != 0 || (syncToDisk_ && ::fsync(fileno(file_)) != 0)) Fail(errno);
         if (std::fclose(file_) != 0) Fail(errno);
         file_ = nullptr;
     }

@@ -94,7 +94,7 @@ TEST_F(FilesTest, PendingFilesReplaceTheirTargetsOnlyWhenCommitted) {
     {
         richtext::PendingFile a((dir / "a.dls").string()), b((dir / "b.ds").string());
         a.Write("new a");
-        b.Stream() << "new b";
+        b.Stream() << "new b" << std::flush;
         EXPECT_EQ(Read(dir / "a.dls"), "old a");
         EXPECT_EQ(Names().size(), 4u) << "two temporary files beside the targets";
     }  // a failed run: never committed
@@ -103,11 +103,20 @@ TEST_F(FilesTest, PendingFilesReplaceTheirTargetsOnlyWhenCommitted) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.dls", "b.ds"}));
 
     richtext::PendingFile a((dir / "a.dls").string());
+    a.SetSyncToDisk(true);
     a.Write("first try");
     a.Restart();
     a.Write("second");
     EXPECT_EQ(a.Commit(), "");
     EXPECT_EQ(Read(dir / "a.dls"), "second");
+
+    richtext::PendingFile mixed((dir / "mixed.txt").string());
+    mixed.Stream() << 'a' << "bc";
+    mixed.Write("d");
+    mixed.Stream() << std::string(40000, 'e') << 'f';
+    EXPECT_EQ(mixed.Commit(), "");
+    EXPECT_EQ(Read(dir / "mixed.txt"), "abcd" + std::string(40000, 'e') + "f")
+        << "the stream and Write keep their order";
 
     richtext::PendingFile empty((dir / "empty.txt").string());
     EXPECT_EQ(empty.Commit(), "") << "nothing written still makes the (empty) file";

@@ -220,3 +220,39 @@ TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
     EXPECT_NE(r.errorNumber, 0);
     EXPECT_FALSE(r.description.isEmpty());
 }
+
+TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen) {
+    for (int i = 0; i < 200; ++i) doc.append(richtext::kBlack, "0123456789\r\n");
+    view.refresh();
+    view.show();
+    view.setSelection(0, 0);
+    view.verticalScrollBar()->setValue(0);
+    const std::size_t page = view.visibleLineCount();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t line, column;
+    };
+    const Step steps[] = {
+        {Qt::Key_End, Qt::NoModifier, 0, 10},
+        {Qt::Key_Down, Qt::NoModifier, 1, 10},
+        {Qt::Key_Home, Qt::NoModifier, 1, 0},
+        {Qt::Key_Right, Qt::NoModifier, 1, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 1 + page, 1},
+        {Qt::Key_Up, Qt::NoModifier, page, 1},
+        {Qt::Key_End, Qt::ControlModifier, 200, 0},
+        {Qt::Key_Left, Qt::NoModifier, 199, 10},
+        {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(&view, s.key, s.modifiers);
+        const std::size_t line = doc.lineOf(view.cursorPosition());
+        EXPECT_EQ(line, s.line) << s.key;
+        EXPECT_EQ(view.cursorPosition() - doc.lineStart(line), s.column) << s.key;
+        EXPECT_LE(view.firstVisibleLine(), line) << s.key;
+        EXPECT_LT(line, view.firstVisibleLine() + page + 1) << s.key;
+    }
+    // Shift extends: Shift+Down from the start selects the first line with its line break.
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("0123456789\n"));
+}

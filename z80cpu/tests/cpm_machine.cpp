@@ -1,6 +1,7 @@
 // The CP/M stub machine used by the exerciser tests.
 #include "cpm_machine.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -42,8 +43,18 @@ std::string CpmMachine::RunToExit() {
     return Console;
 }
 
-std::vector<uint8_t> ReadTestProgram(const std::string& name) {
-    std::ifstream in(std::string(Z80CPU_TEST_DATA) + "/" + name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string CpuTestsFolder() {
+    const char* folder = std::getenv("KIT_CPU_TESTS");
+    return folder && *folder ? folder : KIT_CPU_TESTS;
+}
+
+std::optional<std::vector<uint8_t>> ReadTestProgram(const std::string& name) {
+    std::ifstream in(CpuTestsFolder() + "/" + name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string MissingTestProgram(const std::string& name) {
+    return "no " + name + " in " + CpuTestsFolder() +
+           " (set KIT_CPU_TESTS to the folder of the Z80 exercisers)";
 }

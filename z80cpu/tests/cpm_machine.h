@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "z80cpu/z80.h"
 
 class CpmMachine : public z80 {
-public:
+  public:
     explicit CpmMachine(const std::vector<uint8_t>& program);
 
     // Runs the program to its jump to 0000 through z80::run, and returns what it printed.
@@ -18,8 +19,14 @@ public:
 
     std::string Console;
 
-protected:
+  protected:
     int nextstep() override;
 };
 
-std::vector<uint8_t> ReadTestProgram(const std::string& name);
+// The folder of the Z80 exercisers (prelim.com, zexdoc.cim): $KIT_CPU_TESTS when set, else the
+// KIT_CPU_TESTS the build was configured with (by default ../shared/cpu-tests beside the source tree).
+std::string CpuTestsFolder();
+// The exerciser's bytes, or nothing when its file is not there (the caller skips its test).
+std::optional<std::vector<uint8_t>> ReadTestProgram(const std::string& name);
+// The one-line reason a test gives when it skips for want of the exerciser.
+std::string MissingTestProgram(const std::string& name);

@@ -201,7 +201,9 @@ TEST(Z80, NextstepHookEndsRun) {
 }
 
 TEST(Z80, PreliminaryExerciserPasses) {
-    CpmMachine machine(ReadTestProgram("prelim.com"));
+    const auto program = ReadTestProgram("prelim.com");
+    if (!program) GTEST_SKIP() << MissingTestProgram("prelim.com");
+    CpmMachine machine(*program);
     std::string out = machine.RunToExit();
     EXPECT_NE(out.find("Preliminary tests complete"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;

@@ -8,7 +8,9 @@
 #include "cpm_machine.h"
 
 TEST(Zexdoc, AllGroupsReportOk) {
-    CpmMachine machine(ReadTestProgram("zexdoc.cim"));
+    const auto program = ReadTestProgram("zexdoc.cim");
+    if (!program) GTEST_SKIP() << MissingTestProgram("zexdoc.cim");
+    CpmMachine machine(*program);
     std::string out = machine.RunToExit();
     std::cout << out << std::endl;
 

@@ -29,7 +29,7 @@ inline constexpr Rgb kBlack{0, 0, 0};
 // What an engine needs of a view: append at the end, or insert at a remembered position, in a
 // current colour.
 class View {
-public:
+  public:
     virtual ~View() = default;
     virtual void clear() = 0;
     virtual std::size_t length() const = 0;
@@ -62,7 +62,7 @@ struct Run {
 // The in-memory view. Appending and inserting near the end (where the object writers put their
 // count fields) cost time proportional to the inserted text, not to the document.
 class Document final : public View {
-public:
+  public:
     void clear() override;
     std::size_t length() const override { return text_.size(); }
     std::size_t insertionPoint() const override { return insertionPoint_; }
@@ -77,6 +77,13 @@ public:
     void reserve(std::size_t characters, std::size_t runs) {
         text_.reserve(characters);
         runs_.reserve(runs);
+    }
+
+    // Gives back the room reserved beyond what the document holds.
+    void shrinkToFit() {
+        text_.shrink_to_fit();
+        runs_.shrink_to_fit();
+        lineStarts_.shrink_to_fit();
     }
 
     const std::string& text() const { return text_; }
@@ -99,7 +106,7 @@ public:
     // Counts the clear()s, so a view can tell that the text it measured is gone.
     std::uint64_t clears() const { return clears_; }
 
-private:
+  private:
     void indexLines(std::size_t at, std::string_view text);
 
     std::string text_;

@@ -8,10 +8,12 @@
 //   ... out.Write(text) ...                              // then Commit() each only when the run succeeded;
 //   if (runOk) error = out.Commit();                     // a PendingFile never committed leaves the old file
 //
-// A save goes to a temporary file in the target's folder (".NAME.XXXXXX"), which is flushed to the disk,
-// closed and renamed over the target. Until the rename the old file stays exactly as it was; on any
-// failure the temporary file is removed. A target that is a symbolic link is written through the link;
-// a target that exists keeps its permission bits. Qt-free: the command lines use it, the windows may.
+// A save goes to a temporary file in the target's folder (".NAME.XXXXXXXX"), which is flushed, closed and
+// renamed over the target (synced to the disk first when asked: SetSyncToDisk; the command lines do as
+// the usual command-line tools and leave that to the file system, which keeps them fast). Until the rename
+// the old file stays exactly as it was; on any failure the temporary file is removed. A target that is a
+// symbolic link is written through the link; a target that exists keeps its permission bits. Qt-free: the
+// command lines use it, the windows may.
 #pragma once
 
 #include <cstdio>
@@ -46,6 +48,9 @@ class PendingFile {
     std::string Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard();
+    // Commit waits until the data is on the disk before the rename (fsync), so that not even a crash of
+    // the system can leave an empty file behind. Off by default.
+    void SetSyncToDisk(bool sync) { syncToDisk_ = sync; }
 
     const std::string& path() const { return path_; }
     // The first failure so far, as Commit would report it ("" when none).
@@ -53,6 +58,7 @@ class PendingFile {
 
   private:
     void Fail(int errnoValue);
+    void WriteRaw(std::string_view bytes);
 
     std::string path_;    // the target as given (for messages)
     std::string target_;  // the file the rename replaces (a link resolved)
@@ -62,6 +68,7 @@ class PendingFile {
     struct StreamBuffer;
     StreamBuffer* buffer_ = nullptr;
     std::ostream* stream_ = nullptr;
+    bool syncToDisk_ = false;
 };
 
 // Writes `bytes` to `path` whole or not at all. "" on success, else the error text.

@@ -1,0 +1,3 @@
+ ds later
+ db 1
+later equ 5
