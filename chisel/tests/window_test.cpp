@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "process.h"
 #include "richtext_qt/dialogs.h"
@@ -282,6 +283,10 @@ TEST_F(ChiselWindow, ViewChoicesShowOneViewOrTheSummary) {
     EXPECT_FALSE(w->optText->isEnabled() || w->optRTF->isEnabled());
 
     EXPECT_EQ(w->SourceDocument().text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
+    // The views select and copy.
+    w->rtbSource->selectAll();
+    w->rtbSource->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "B_05\tequ\t005H\nL_0100\tmvi\ta,B_05\n\tjmp\tL_0100\n");
 }
 
 TEST_F(ChiselWindow, ResizedWindowGivesTheViewsTheClientAreaBelowTheTopRow) {
@@ -529,6 +534,27 @@ TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].file.title, "Input File");
+
+    // Esc stops a run, and only a run.
+    std::string big;
+    while (big.size() < 16384) big += MixedCode();
+    scratch.Write("big.bin", big);
+    w->txtInFile->setText(Q(scratch / "big.bin"));
+    w->EventIntervalNs = 0;
+    int calls = 0;
+    w->AfterEvents = [&] {
+        if (++calls == 1) QTest::keyClick(w.get(), Qt::Key_Escape);
+    };
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    EXPECT_EQ(w->Engine().CurrentPass, 2);
+    EXPECT_TRUE(w->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2"));
+
+    w->InputTitle = QStringLiteral("prog.com");
+    w->optSource->click();
+    dialogs.queueFile(FileAnswer::cancelled());
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[1].file.fileName, "prog.ds");
 }
 
 // The window saves exactly what chisel-cli writes for the same input and options.
@@ -618,6 +644,9 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
     ASSERT_EQ(bench.RunBinary(code), RunResult::Done);
     EXPECT_EQ(calls, asked / 5);
     EXPECT_GT(calls, 5);
+    // The listing grew during the output pass: some calls saw part of it.
+    EXPECT_TRUE(std::any_of(listingAtCall.begin(), listingAtCall.end(),
+                            [&](std::size_t n) { return n > 0 && n < bench.Listing.length(); }));
     EXPECT_EQ(bench.Engine.InstructionsDecoded, 120);
     EXPECT_EQ(bench.Engine.BytesRead, code.size());
 

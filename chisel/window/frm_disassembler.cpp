@@ -131,6 +131,7 @@ void FrmDisAssembler::CreateControls() {
     auto label = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, client_);
         l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a label's text starts at its top
         return l;
     };
 
@@ -406,7 +407,10 @@ QString FrmDisAssembler::AskOutputFile(const QString& proposed, const QString& e
 }
 
 void FrmDisAssembler::ShowError(int number, const QString& description) {
+    // The box of a fault met during a run gets the normal pointer, not the run's hourglass.
+    if (running_) QApplication::setOverrideCursor(Qt::ArrowCursor);
     richtext_qt::showErrorBox(*dialogs_, this, number, kComponent, description);
+    if (running_) QApplication::restoreOverrideCursor();
 }
 
 // The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
