@@ -1,12 +1,12 @@
 # make demo   - install what is missing, build, and run the example programs through the tools
 # make test   - install what is missing, build, and run every test
-# make asan / make tsan / make test-cpu / make bench - see README.md
+# make asan / make tsan / make test-cpu / make bench / make screenshots - see README.md
 # make fuzz / make fuzz-replay - libFuzzer targets (fuzz/), for FUZZ_SECONDS each / over the stored corpora
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DKIT_WERROR=ON
 
-.PHONY: all deps configure build test demo asan tsan test-cpu bench fuzz fuzz-build fuzz-replay clean
+.PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay clean
 
 all: build
 
@@ -77,6 +77,10 @@ test-cpu: build
 
 bench: build
 	@for b in bench/*/run; do echo "== $$b"; $$b $(BUILD)/bin || exit 1; done
+
+# The README's pictures of the three windows (docs/images/), made by scripts/screenshots.
+screenshots: build
+	@scripts/screenshots $(BUILD)/bin
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz
