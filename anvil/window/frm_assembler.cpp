@@ -1,8 +1,5 @@
 #include "window/frm_assembler.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "richtext_qt/twips.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -36,7 +35,6 @@ namespace anvil {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kViewsTopTwips = 1920;
 constexpr int kPathTopTwips = 1560;
 constexpr int kPathHeightTwips = 375;
@@ -49,12 +47,10 @@ const char* const kSaveFilter =
     "Text (*.txt)|*.txt|Listing (*.ls)|*.ls|Motorola S-record (*.mx)|*.mx|Intel Hex Record (*.hex)|*.hex|"
     "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
 
-int px(int twips) {
-    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
-}
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
+using richtext_qt::kTwipsPerPixel;
+constexpr auto place = richtext_qt::placeTwips;
+constexpr int px(int twips) {
+    return richtext_qt::twipsToPixels(twips);
 }
 
 QColor qcolor(richtext::Rgb c) {
@@ -216,12 +212,8 @@ void FrmAssembler::buildControls() {
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
     cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
 
-    // The design's widths were measured for a narrower font: a caption that does not fit keeps its
-    // place and grows to the right, as far as it needs.
-    for (QWidget* w : std::initializer_list<QWidget*>{optList, optSrec, optHex, optSDE, optBin, optRtf, optText,
-                                                     optBinary, chkZ80, chkz180, Label1, Label2, Label3, Label4,
-                                                     Label5, chkAllPasses})
-        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    richtext_qt::growToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
+                                    chkZ80, chkz180, Label1, Label2, Label3, Label4, Label5, chkAllPasses});
     connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::stop);
 
     txtInFile = new QLineEdit(client_);

@@ -26,6 +26,7 @@
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
+#include "richtext_qt/twips.h"
 #include "tables/text_helpers.h"
 #include "window/chisel_icon.h"
 #include "window/offset_box.h"
@@ -34,14 +35,10 @@ namespace chisel::window {
 
 namespace {
 
-// The design's unit: twips, 15 to a device-independent pixel.
-int Px(int twips) {
-    return (twips + 7) / 15;
+constexpr int Px(int twips) {
+    return richtext_qt::twipsToPixels(twips);
 }
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
+constexpr auto Place = richtext_qt::placeTwips;
 
 // The client area of the design and the top of the views in it.
 constexpr int kClientWidthTwips = 11595;
@@ -222,13 +219,9 @@ void FrmDisAssembler::CreateControls() {
     Place(lblSize, 5640, 2280, 975, 375);
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
 
-    // The design's widths were measured for another font: a caption that does not fit keeps its
-    // place and grows to the right, as far as it needs.
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{optList, optSource, optHex, optBin, optText, optRTF, optBinary,
-                                         chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
-                                         chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4})
-        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    richtext_qt::growToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
+                                    chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
+                                    chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4});
 
     auto view = [this](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
@@ -336,7 +329,8 @@ bool FrmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
 void FrmDisAssembler::SetTabStops(int count) {
     const int m = QFontMetrics(client_->font()).horizontalAdvance(QLatin1Char('M'));
     std::vector<int> twips;
-    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10}) twips.push_back(k * (count - 1) * m * 15);
+    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
+        twips.push_back(k * (count - 1) * m * richtext_qt::kTwipsPerPixel);
     rtbListing->setTabStopsTwips(twips);
     rtbSource->setTabStopsTwips(twips);
 }
