@@ -199,15 +199,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(doc.insertionPoint() == point, "insertion point after an operation");
     }
     FUZZ_CHECK(doc.text() == text, "the document's text");
-    const auto& runs = doc.runs();
-    FUZZ_CHECK(text.empty() == runs.empty(), "runs of an empty document");
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        FUZZ_CHECK(k > 0 || runs[k].start == 0, "the first run starts at 0");
-        FUZZ_CHECK(runs[k].start < doc.runEnd(k), "an empty run");
-        FUZZ_CHECK(k == 0 || !(runs[k].color == runs[k - 1].color), "adjacent runs of one colour");
+    FUZZ_CHECK(text.empty() == (doc.runCount() == 0), "runs of an empty document");
+    for (std::size_t k = 0; k < doc.runCount(); ++k) {
+        FUZZ_CHECK(k > 0 || doc.runStart(k) == 0, "the first run starts at 0");
+        FUZZ_CHECK(doc.runStart(k) < doc.runEnd(k), "an empty run");
+        FUZZ_CHECK(k == 0 || !(doc.runColor(k) == doc.runColor(k - 1)), "adjacent runs of one colour");
     }
     for (std::size_t p = 0; p < text.size(); ++p)
         FUZZ_CHECK(doc.colorAt(p) == colors[p], "colour at " + std::to_string(p));
+    // The line index: every line starts behind an LF (or at 0), and every position is in its line.
+    std::size_t line = 0;
+    FUZZ_CHECK(doc.lineStart(0) == 0, "the first line starts at 0");
+    for (std::size_t p = 0; p <= text.size(); ++p) {
+        if (p > 0 && text[p - 1] == '\n') {
+            ++line;
+            FUZZ_CHECK(line < doc.lineCount() && doc.lineStart(line) == p,
+                       "line start at " + std::to_string(p));
+        }
+        FUZZ_CHECK(doc.lineOf(p) == line, "line of " + std::to_string(p));
+    }
+    FUZZ_CHECK(doc.lineCount() == line + 1, "the line count");
 
     std::ostringstream plain;
     richtext::writePlain(doc, plain);

@@ -10,6 +10,12 @@ std::optional<std::string> DiskFiles::read(const std::string& path) const {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return std::nullopt;
     std::string text;
+    // Room for the whole file at once: the source is read again in every pass.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);

@@ -58,7 +58,7 @@ int bench(anvil::FrmAssembler& w, const QString& dir) {
     const std::size_t listing = w.listing().length();
     std::size_t model = 0;
     for (const richtext::Document* d : {&w.listing(), &w.sRecords(), &w.intelHex(), &w.debugText()})
-        model += d->text().capacity() + d->runs().capacity() * sizeof(richtext::Run) + d->lineCount() * 4;
+        model += d->bytes();
     std::printf(
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",

@@ -1,56 +1,154 @@
 #include "richtext/document.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace richtext {
 
 namespace {
-// Run starts are kept in 32 bits; a view never holds 4 GB of text.
-std::uint32_t offset(std::size_t position) { return static_cast<std::uint32_t>(position); }
+// Run starts and line marks are kept in 32 bits; a view never holds 4 GB of text.
+std::uint32_t offset(std::size_t position) {
+    return static_cast<std::uint32_t>(position);
+}
 }  // namespace
+
+// --- RunColors ---
+
+bool RunColors::find(Rgb color, std::uint8_t& index) {
+    // Engines use a handful of colours and change them often: the last one found is tried first.
+    if (!index_.empty() && palette_[index_.back()] == color) {
+        index = index_.back();
+        return true;
+    }
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+        if (palette_[i] == color) {
+            index = static_cast<std::uint8_t>(i);
+            return true;
+        }
+    }
+    if (palette_.size() == 256) return false;
+    palette_.push_back(color);
+    index = static_cast<std::uint8_t>(palette_.size() - 1);
+    return true;
+}
+
+void RunColors::widen() {
+    whole_.reserve(index_.size() + 1);
+    for (std::uint8_t i : index_) whole_.push_back(palette_[i]);
+    index_.clear();
+    index_.shrink_to_fit();
+    palette_.clear();
+    palette_.shrink_to_fit();
+    wide_ = true;
+}
+
+void RunColors::push_back(Rgb color) {
+    std::uint8_t i = 0;
+    if (!wide_ && !find(color, i)) widen();
+    if (wide_) {
+        whole_.push_back(color);
+    } else {
+        index_.push_back(i);
+    }
+}
+
+void RunColors::insert(std::size_t run, Rgb color) {
+    std::uint8_t i = 0;
+    if (!wide_ && !find(color, i)) widen();
+    if (wide_) {
+        whole_.insert(whole_.begin() + static_cast<std::ptrdiff_t>(run), color);
+    } else {
+        index_.insert(index_.begin() + static_cast<std::ptrdiff_t>(run), i);
+    }
+}
+
+void RunColors::clear() {
+    index_.clear();
+    palette_.clear();
+    whole_.clear();
+    whole_.shrink_to_fit();
+    wide_ = false;
+}
+
+void RunColors::shrinkToFit() {
+    index_.shrink_to_fit();
+    palette_.shrink_to_fit();
+    whole_.shrink_to_fit();
+}
+
+// --- Document ---
 
 void Document::clear() {
     text_.clear();
-    runs_.clear();
-    lineStarts_.assign(1, 0);
+    runStarts_.clear();
+    runColors_.clear();
+    lineMarks_.assign(1, 0);
+    lineCount_ = 1;
     ++clears_;
     insertionPoint_ = 0;
 }
 
 std::size_t Document::runAt(std::size_t position) const {
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
-                               [](std::size_t p, const Run& r) { return p < r.start; });
-    return it == runs_.begin() ? 0 : static_cast<std::size_t>(std::prev(it) - runs_.begin());
+    auto it = std::upper_bound(runStarts_.begin(), runStarts_.end(), position,
+                               [](std::size_t p, std::uint32_t start) { return p < start; });
+    return it == runStarts_.begin() ? 0 : static_cast<std::size_t>(std::prev(it) - runStarts_.begin());
+}
+
+std::size_t Document::lineStart(std::size_t line) const {
+    std::size_t p = lineMarks_[line / kLineStride];
+    for (std::size_t n = line % kLineStride; n > 0; --n) {
+        const void* lf = std::memchr(text_.data() + p, '\n', text_.size() - p);
+        p = static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data()) + 1;
+    }
+    return p;
 }
 
 std::size_t Document::lineEnd(std::size_t line) const {
-    std::size_t end = line + 1 < lineStarts_.size() ? lineStarts_[line + 1] - 1 : text_.size();
-    if (end > lineStarts_[line] && text_[end - 1] == '\r' && end < text_.size()) --end;
+    const std::size_t start = lineStart(line);
+    std::size_t end = text_.find('\n', start);
+    if (end == std::string::npos) return text_.size();
+    if (end > start && text_[end - 1] == '\r') --end;
     return end;
 }
 
 std::size_t Document::lineOf(std::size_t position) const {
-    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
-    return static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
+    const auto it = std::upper_bound(lineMarks_.begin(), lineMarks_.end(), position);
+    const std::size_t mark = static_cast<std::size_t>(it - lineMarks_.begin()) - 1;
+    const std::size_t to = std::min(position, text_.size());
+    const std::size_t from = std::min<std::size_t>(lineMarks_[mark], to);
+    return mark * kLineStride +
+           static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                               text_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
+void Document::noteLineStart(std::size_t position) {
+    if (lineCount_ % kLineStride == 0) lineMarks_.push_back(offset(position));
+    ++lineCount_;
+}
+
+void Document::reindexLinesFrom(std::size_t mark) {
+    lineMarks_.resize(mark + 1);
+    lineCount_ = mark * kLineStride + 1;
+    for (std::size_t i = text_.find('\n', lineMarks_[mark]); i != std::string::npos;
+         i = text_.find('\n', i + 1))
+        noteLineStart(i + 1);
 }
 
 // Notes the line starts of `text`, just placed at `at`. Lines that started behind `at` moved on.
 void Document::indexLines(std::size_t at, std::string_view text) {
-    auto pos = lineStarts_.end();
-    if (at + text.size() < text_.size()) {  // inserted before the end: shift the later starts
-        pos = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset(at));
-        for (auto it = pos; it != lineStarts_.end(); ++it) *it += offset(text.size());
+    if (at + text.size() == text_.size()) {  // appended: the lines it holds follow the last one
+        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+            noteLineStart(at + i + 1);
+        return;
     }
-    std::vector<std::uint32_t> added;
-    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-        if (pos == lineStarts_.end()) {
-            lineStarts_.push_back(offset(at + i + 1));
-            pos = lineStarts_.end();
-        } else {
-            added.push_back(offset(at + i + 1));
-        }
+    // Inserted before the end: the marks behind `at` move on with the text, and a line break in
+    // the text renumbers every later line, so the marks are counted again from the last before it.
+    const auto later = std::upper_bound(lineMarks_.begin(), lineMarks_.end(), offset(at));
+    if (text.find('\n') == std::string_view::npos) {
+        for (auto it = later; it != lineMarks_.end(); ++it) *it += offset(text.size());
+    } else {
+        reindexLinesFrom(static_cast<std::size_t>(later - lineMarks_.begin()) - 1);
     }
-    if (!added.empty()) lineStarts_.insert(pos, added.begin(), added.end());
 }
 
 void Document::setInsertionPoint(std::size_t position) {
@@ -58,9 +156,7 @@ void Document::setInsertionPoint(std::size_t position) {
 }
 
 Rgb Document::colorAt(std::size_t position) const {
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
-                               [](std::size_t p, const Run& r) { return p < r.start; });
-    return it == runs_.begin() ? color_ : std::prev(it)->color;
+    return runStarts_.empty() || position < runStarts_.front() ? color_ : runColors_[runAt(position)];
 }
 
 void Document::append(Rgb color, std::string_view text, std::string_view more) {
@@ -69,7 +165,10 @@ void Document::append(Rgb color, std::string_view text, std::string_view more) {
         insertionPoint_ = text_.size();
         return;
     }
-    if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(text_.size()), color_});
+    if (runStarts_.empty() || !(runColors_[runColors_.size() - 1] == color_)) {
+        runStarts_.push_back(offset(text_.size()));
+        runColors_.push_back(color_);
+    }
     text_.append(text);
     indexLines(text_.size() - text.size(), text);
     text_.append(more);
@@ -81,7 +180,10 @@ void Document::insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;
     if (at == text_.size()) {  // appending, by far the most common case
-        if (runs_.empty() || !(runs_.back().color == color_)) runs_.push_back({offset(at), color_});
+        if (runStarts_.empty() || !(runColors_[runColors_.size() - 1] == color_)) {
+            runStarts_.push_back(offset(at));
+            runColors_.push_back(color_);
+        }
         text_.append(text);
         indexLines(at, text);
         insertionPoint_ = text_.size();
@@ -92,37 +194,43 @@ void Document::insert(std::string_view text) {
     indexLines(at, text);
     insertionPoint_ = at + n;
 
-    if (runs_.empty()) {
-        runs_.push_back({0, color_});
+    if (runStarts_.empty()) {
+        runStarts_.push_back(0);
+        runColors_.push_back(color_);
         return;
     }
     // Insertions happen at or near the end: find the run holding `at` from the back.
-    std::size_t k = runs_.size() - 1;
-    while (k > 0 && runs_[k].start > at) --k;
-    for (std::size_t i = k + 1; i < runs_.size(); ++i) runs_[i].start += offset(n);
+    std::size_t k = runStarts_.size() - 1;
+    while (k > 0 && runStarts_[k] > at) --k;
+    for (std::size_t i = k + 1; i < runStarts_.size(); ++i) runStarts_[i] += offset(n);
 
-    if (runs_[k].color == color_) return;  // the new text joins run k
-    if (at == runs_[k].start) {
-        if (k > 0 && runs_[k - 1].color == color_) {
-            runs_[k].start += offset(n);  // joins the previous run
+    auto startsAt = [&](std::size_t run) { return runStarts_.begin() + static_cast<std::ptrdiff_t>(run); };
+    auto newRun = [&](std::size_t run, std::size_t start, Rgb color) {
+        runStarts_.insert(startsAt(run), offset(start));
+        runColors_.insert(run, color);
+    };
+    if (runColors_[k] == color_) return;  // the new text joins run k
+    if (at == runStarts_[k]) {
+        if (k > 0 && runColors_[k - 1] == color_) {
+            runStarts_[k] += offset(n);  // joins the previous run
         } else {
-            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{offset(at), color_});
-            runs_[k + 1].start = offset(at + n);
+            newRun(k, at, color_);
+            runStarts_[k + 1] = offset(at + n);
         }
         return;
     }
-    const std::size_t oldEnd = k + 1 < runs_.size() ? runs_[k + 1].start : text_.size();
-    const Rgb before = runs_[k].color;
-    auto pos = runs_.begin() + static_cast<std::ptrdiff_t>(k) + 1;
+    const std::size_t oldEnd = runEnd(k);
+    const Rgb before = runColors_[k];
     if (at + n == oldEnd) {
         // Appended at the end of run k: one new run, merged with the next if it has this colour.
-        if (pos != runs_.end() && pos->color == color_) {
-            pos->start = offset(at);
+        if (k + 1 < runStarts_.size() && runColors_[k + 1] == color_) {
+            runStarts_[k + 1] = offset(at);
         } else {
-            runs_.insert(pos, Run{offset(at), color_});
+            newRun(k + 1, at, color_);
         }
     } else {
-        runs_.insert(pos, {Run{offset(at), color_}, Run{offset(at + n), before}});
+        newRun(k + 1, at, color_);
+        newRun(k + 2, at + n, before);
     }
 }
 

@@ -52,7 +52,7 @@ void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
         return table.size();
     };
     if (style.withColors)
-        for (const Run& r : doc.runs()) indexOf(r.color);
+        for (std::size_t i = 0; i < doc.runCount(); ++i) indexOf(doc.runColor(i));
 
     out << "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 " << style.fontName
         << ";}}\r\n{\\colortbl ;";
@@ -64,12 +64,11 @@ void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
     // A run that crosses a CR LF is split there by the paragraph mark; colours carry across \par.
     // A CR LF split between two runs is one paragraph mark too: the LF that begins a run behind a CR
     // was written with it.
-    const auto& runs = doc.runs();
     const std::string& text = doc.text();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        std::size_t from = runs[i].start;
+    for (std::size_t i = 0; i < doc.runCount(); ++i) {
+        std::size_t from = doc.runStart(i);
         if (from > 0 && text[from] == '\n' && text[from - 1] == '\r') ++from;
-        if (style.withColors) out << "\\cf" << indexOf(runs[i].color) << ' ';
+        if (style.withColors) out << "\\cf" << indexOf(doc.runColor(i)) << ' ';
         putEscaped(out, text, from, doc.runEnd(i));
     }
     out << "\r\n}\r\n";

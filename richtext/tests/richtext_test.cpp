@@ -15,8 +15,8 @@ constexpr Rgb kRed{160, 0, 0}, kTeal{0, 160, 160}, kGreen{0, 128, 0};
 // The runs as "colour:text" pieces, for compact expectations.
 std::string describe(const Document& d) {
     std::string s;
-    for (std::size_t i = 0; i < d.runs().size(); ++i) {
-        const auto& r = d.runs()[i];
+    for (std::size_t i = 0; i < d.runCount(); ++i) {
+        const richtext::Run r = d.run(i);
         s += std::to_string(r.color.r) + "," + std::to_string(r.color.g) + "," + std::to_string(r.color.b) +
              ":" + d.text().substr(r.start, d.runEnd(i) - r.start) + "|";
     }
@@ -86,7 +86,8 @@ TEST(Writers, RtfEscapesAndCarriesColoursFontAndTabs) {
     richtext::RtfStyle style;
     style.tabStopsTwips = richtext::tabStopsInM({0, 7});
     const std::string rtf = richtext::toRtf(d, style);
-    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}"), std::string::npos)
+        << rtf;
     EXPECT_NE(rtf.find("{\\colortbl ;\\red0\\green0\\blue0;\\red160\\green0\\blue0;}"), std::string::npos);
     EXPECT_NE(rtf.find("\\pard\\tx0\\tx840\\f0\\fs20 "), std::string::npos);
     EXPECT_NE(rtf.find("\\cf1 0100\\tab \\cf2 \\{a\\\\b\\}\\par\r\n\\'e4"), std::string::npos) << rtf;
@@ -135,4 +136,70 @@ TEST(Document, LineIndexFollowsAppendsInsertsAndClear) {
     d.clear();
     EXPECT_EQ(d.lineCount(), 1u);
     EXPECT_EQ(d.clears(), clears + 1);
+}
+
+namespace {
+// The line starts of a text as a plain scan finds them.
+std::vector<std::size_t> scanLineStarts(const std::string& text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    return starts;
+}
+
+void expectLinesMatchScan(const Document& d) {
+    const std::vector<std::size_t> starts = scanLineStarts(d.text());
+    ASSERT_EQ(d.lineCount(), starts.size());
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        ASSERT_EQ(d.lineStart(line), starts[line]) << line;
+        const std::size_t next = line + 1 < starts.size() ? starts[line + 1] : d.length() + 1;
+        for (std::size_t p = starts[line]; p < next; ++p) ASSERT_EQ(d.lineOf(p), line) << p;
+    }
+}
+}  // namespace
+
+TEST(Document, LineIndexOfManyLinesFollowsInsertsBeforeTheEnd) {
+    // More lines than the index marks: lines between two marks are found by scanning.
+    Document d;
+    for (int i = 0; i < 100; ++i) d.append(kGreen, "line " + std::to_string(i), i % 3 ? "\r\n" : "\n");
+    d.append("tail");
+    expectLinesMatchScan(d);
+    struct Case {
+        std::size_t (*at)(const Document&);
+        const char* text;
+    } cases[] = {
+        {[](const Document& d) { return d.lineStart(37) + 2; }, "no break"},    // later marks move on
+        {[](const Document& d) { return d.lineStart(37) + 2; }, "one\nbreak"},  // later lines renumbered
+        {[](const Document&) { return std::size_t{0}; }, "\n\n\n"},             // before the first mark
+        {[](const Document& d) { return d.lineStart(48); }, "x\n"},             // at a marked line's start
+        {[](const Document& d) { return d.length() - 2; }, "\r\n"},             // in the last line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        d.setInsertionPoint(c.at(d));
+        d.insert(c.text);
+        expectLinesMatchScan(d);
+    }
+    EXPECT_EQ(d.lineEnd(d.lineCount() - 1), d.length());
+}
+
+TEST(Document, MoreThan256ColoursKeepEveryRunsOwnColour) {
+    // The palette holds 256 colours; a document with more keeps each run's colour whole.
+    Document d;
+    auto colourOf = [](int i) { return Rgb{std::uint8_t(i), std::uint8_t(i >> 8), 7}; };
+    for (int i = 0; i < 300; ++i) d.append(colourOf(i), "ab");
+    d.setInsertionPoint(101);  // inside the run of colour 50
+    d.setColor(kRed);
+    d.insert("X");
+    EXPECT_EQ(d.runCount(), 302u);
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t at = 2 * std::size_t(i) + (i > 50 ? 1 : 0);
+        EXPECT_EQ(d.colorAt(at), colourOf(i)) << i;
+    }
+    EXPECT_EQ(d.colorAt(101), kRed);
+    EXPECT_EQ(d.colorAt(102), colourOf(50));
+    // Cleared, the document starts again from a palette.
+    d.clear();
+    d.append(kTeal, "x");
+    EXPECT_EQ(describe(d), "0,160,160:x|");
 }

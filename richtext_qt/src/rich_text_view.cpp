@@ -158,15 +158,25 @@ int RichTextView::xInLine(std::size_t line, std::size_t position) const {
     return x;
 }
 
-int RichTextView::lineWidth(std::size_t line) const {
-    return xInLine(line, doc_->lineEnd(line));
-}
-
 void RichTextView::measureNewLines() {
     const std::size_t count = doc_->lineCount();
     // The last two lines measured before may have grown (records get their count fields late).
-    for (std::size_t line = measuredLines_ > 2 ? measuredLines_ - 2 : 0; line < count; ++line)
-        maxWidth_ = std::max(maxWidth_, lineWidth(line));
+    // The new text is walked once, line after line.
+    const std::string& text = doc_->text();
+    const std::size_t first = measuredLines_ > 2 ? measuredLines_ - 2 : 0;
+    int x = 0;
+    for (std::size_t i = first < count ? doc_->lineStart(first) : text.size(); i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            maxWidth_ = std::max(maxWidth_, x);
+            x = 0;
+        } else if (c == '\t') {
+            x = nextTab(x);
+        } else if (c != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
+            x += advance_[c];
+        }
+    }
+    maxWidth_ = std::max(maxWidth_, x);
     measuredLines_ = count;
 }
 
@@ -230,7 +240,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
     if (!doc_) return;
     p.setFont(font());
     const std::string& text = doc_->text();
-    const auto& runs = doc_->runs();
+    const std::size_t runs = doc_->runCount();
     const int left = kMargin - horizontalScrollBar()->value();
     const std::size_t first = firstVisibleLine();
     const std::size_t last = std::min(doc_->lineCount(), first + visibleLineCount() + 1);
@@ -261,15 +271,15 @@ void RichTextView::paintEvent(QPaintEvent*) {
             }
         };
         for (std::size_t i = start; i < end; ++i) {
-            while (k + 1 < runs.size() && runs[k + 1].start <= i) ++k;
+            while (k + 1 < runs && doc_->runStart(k + 1) <= i) ++k;
             const auto c = static_cast<unsigned char>(text[i]);
             QColor color;
             if (i >= selStart && i < selEnd) {
                 color = highlighted;
-            } else if (runs.empty()) {
+            } else if (runs == 0) {
                 color = Qt::black;
             } else {
-                const richtext::Rgb rgb = runs[k].color;
+                const richtext::Rgb rgb = doc_->runColor(k);
                 color = QColor(rgb.r, rgb.g, rgb.b);
             }
             if (c == '\t' || invisible(c)) {

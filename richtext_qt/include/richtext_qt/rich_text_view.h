@@ -94,7 +94,6 @@ class RichTextView : public QAbstractScrollArea {
     void updateScrollBars();
     void measureNewLines();
     int nextTab(int x) const;
-    int lineWidth(std::size_t line) const;
     int xInLine(std::size_t line, std::size_t position) const;
     void moveCursor(std::size_t position, bool extend);
     void placeFindBar();
