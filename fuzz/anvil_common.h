@@ -2,7 +2,6 @@
 // binary image and the Intel HEX and S-record texts describe the same bytes.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "engine/mod_anvil.h"
@@ -11,18 +10,8 @@
 
 namespace fuzz {
 
-class MemoryFiles final : public anvil::FileReader {
-  public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> read(const std::string& path) const override {
-        const auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
 struct Assembly {
-    MemoryFiles files;
+    anvil::MemoryFiles files;
     richtext::Document listing, srec, hex, sde;
     anvil::ModAnvil engine{{listing, srec, hex, sde}, files};
     anvil::RunResult result;

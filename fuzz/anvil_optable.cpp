@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return -1;
-    static const std::string kProgram = fuzz::ReadFile(fuzz::SourcePath("fuzz/anvil_optable_program.asm"));
+    static const std::string kProgram =
+        fuzz::ReadFile(fuzz::SourcePath("fuzz/corpus/anvil_source/every_kind.asm"));
     fuzz::Assembly a(std::string(reinterpret_cast<const char*>(data), size), kProgram);
     if (a.result.status == anvil::RunStatus::NoOpTable) {
         FUZZ_CHECK(!a.result.message.empty(), "a refused table without a message");

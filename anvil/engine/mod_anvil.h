@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,17 @@ public:
 class DiskFiles final : public FileReader {
 public:
     std::optional<std::string> read(const std::string& path) const override;
+};
+
+// Files held in memory, for tests and fuzzing: a path reads its text, any other path fails.
+class MemoryFiles final : public FileReader {
+public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> read(const std::string& path) const override {
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
 };
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.

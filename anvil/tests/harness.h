@@ -1,23 +1,12 @@
 // A fresh assembler over in-memory files and views, for the engine's tests.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "engine/mod_anvil.h"
 #include "richtext/document.h"
 
 namespace anvil::test {
-
-class MemoryFiles final : public FileReader {
-public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> read(const std::string& path) const override {
-        const auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
 
 // The opcode table of the kit, as installed beside the programs.
 std::string KitOpTable();
