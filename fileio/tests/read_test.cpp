@@ -1,0 +1,89 @@
+// The checked path reader over every kind of path a user can name.
+#include "fileio/read.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReadFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("fileio_test_" + std::to_string(::getpid()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(Dir / "locked.asm", fs::perms::owner_all, ignored);
+        fs::remove_all(Dir, ignored);
+    }
+    std::string Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(Dir / name, std::ios::binary) << bytes;
+        return (Dir / name).string();
+    }
+    fs::path Dir;
+};
+
+TEST_F(ReadFileTest, ReadsRegularFilesWholeAndRefusesEveryOtherKindWithTheReason) {
+    const std::string text("mvi a,5\r\n\0\xFF", 11);
+    const std::string regular = Put("prog.asm", text);
+    const std::string empty = Put("empty.asm", "");
+    fs::create_directory(Dir / "folder");
+    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(Dir / "gone.asm", Dir / "dangling");
+    fs::create_symlink(regular, Dir / "link.asm");
+
+    struct Case {
+        std::string path;
+        std::string reason;  // "" when the read succeeds
+        std::string text;
+    } cases[] = {
+        {regular, "", text},
+        {empty, "", ""},
+        {(Dir / "link.asm").string(), "", text},
+        {(Dir / "missing.asm").string(), "No such file or directory", ""},
+        {(Dir / "dangling").string(), "No such file or directory", ""},
+        {(Dir / "folder").string(), "Is a directory", ""},
+        {(Dir / "fifo").string(), fileio::kNotRegularFile, ""},  // would block without O_NONBLOCK
+        {"/dev/zero", fileio::kNotRegularFile, ""},              // would never end
+        {"/dev/null", fileio::kNotRegularFile, ""},
+        {"", "No such file or directory", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fileio::ReadResult r = fileio::ReadFile(c.path);
+        EXPECT_EQ(r.Reason, c.reason);
+        EXPECT_EQ(static_cast<bool>(r), c.reason.empty());
+        EXPECT_EQ(r.Text, c.text);
+    }
+}
+
+TEST_F(ReadFileTest, AnUnreadableFileGivesPermissionDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string locked = Put("locked.asm", "nop\n");
+    fs::permissions(locked, fs::perms::none);
+    EXPECT_EQ(fileio::ReadFile(locked).Reason, "Permission denied");
+}
+
+TEST_F(ReadFileTest, ReadsToTheEndWhateverTheSizeSays) {
+    // Files under /proc are regular and report a size of 0.
+    const fileio::ReadResult r = fileio::ReadFile("/proc/self/status");
+    ASSERT_TRUE(r) << r.Reason;
+    EXPECT_NE(r.Text.find("Name:"), std::string::npos);
+}
+
+TEST(MemoryReaderTest, ReadsItsFilesAndFailsOthersAsMissing) {
+    fileio::MemoryReader files;
+    files.Files["prog.asm"] = " mvi a,5\n";
+    EXPECT_EQ(files.Read("prog.asm").Text, " mvi a,5\n");
+    EXPECT_TRUE(files.Read("prog.asm"));
+    EXPECT_EQ(files.Read("other.asm").Reason, "No such file or directory");
+}
+
+}  // namespace
