@@ -14,7 +14,9 @@ namespace fileio {
 
 namespace {
 
-ReadResult Failure(int errnoValue) { return {{}, std::strerror(errnoValue)}; }
+ReadResult Failure(int errnoValue) {
+    return {{}, std::strerror(errnoValue)};
+}
 
 // Closes the descriptor on every path out of ReadFile.
 struct Descriptor {
