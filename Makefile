@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DKIT_WERROR=ON
 
-.PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay clean
+.PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay format-check clean
 
 all: build
 
@@ -77,6 +77,10 @@ test-cpu: build
 
 bench: build
 	@for b in bench/*/run; do echo "== $$b"; $$b $(BUILD)/bin || exit 1; done
+
+# Every C++ file as .clang-format says (scripts/check-format; --fix formats them).
+format-check: deps
+	@scripts/check-format
 
 # The README's pictures of the three windows (docs/images/), made by scripts/screenshots.
 screenshots: build

@@ -17,7 +17,8 @@ std::size_t FirstNonKey(const std::string& keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         char c = keys[i];
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != ' ' && c != '\t' && std::string_view("0123456789ABCDEFRX@-+WSLQ").find(c) == std::string_view::npos)
+        if (c != ' ' && c != '\t' &&
+            std::string_view("0123456789ABCDEFRX@-+WSLQ").find(c) == std::string_view::npos)
             return i + 1;
     }
     return 0;
@@ -29,9 +30,10 @@ std::optional<std::string> Run(const std::string& keys) {
                                   "--dump", "8000:32", "--dump", "0300:16"},
                                  out, err);
     if (const std::size_t bad = FirstNonKey(keys)) {
-        FUZZ_CHECK(rc == 2 && out.str().empty() &&
-                       err.str().find(" at position " + std::to_string(bad) + " is no key") != std::string::npos,
-                   "exit " + std::to_string(rc) + ": " + err.str());
+        FUZZ_CHECK(
+            rc == 2 && out.str().empty() &&
+                err.str().find(" at position " + std::to_string(bad) + " is no key") != std::string::npos,
+            "exit " + std::to_string(rc) + ": " + err.str());
         return std::nullopt;
     }
     FUZZ_CHECK(rc == 0 && err.str().empty(), "exit " + std::to_string(rc) + ": " + err.str());

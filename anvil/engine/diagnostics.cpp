@@ -26,11 +26,16 @@ std::optional<std::string> DiskFiles::read(const std::string& path) const {
 }
 
 ModAnvil::ModAnvil(Views views, const FileReader& files, Hooks hooks)
-    : Writers(views.rtbSRec, views.rtbHex, views.rtbSDe), views_(views), files_(files), hooks_(std::move(hooks)) {
+    : Writers(views.rtbSRec, views.rtbHex, views.rtbSDe),
+      views_(views),
+      files_(files),
+      hooks_(std::move(hooks)) {
     SymbolTable.assign(kSymbolTableSize, SymbolRecord{});
 }
 
-std::string ModAnvil::EmitValue(Value value, int width) { return HexText(StoreValue(value, width), width); }
+std::string ModAnvil::EmitValue(Value value, int width) {
+    return HexText(StoreValue(value, width), width);
+}
 
 void ModAnvil::Emit(std::string& hex, Value value, int width) {
     const std::int32_t masked = StoreValue(value, width);
@@ -53,7 +58,8 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
     Writers.IntelHexWrite(masked, width, PassNumber);
     Writers.DebugTextWrite(masked, width, PassNumber);
     MemoryImage[static_cast<std::size_t>(LocationCounter)] = static_cast<std::uint8_t>(masked & 0xFF);
-    if (size == 2) MemoryImage[static_cast<std::size_t>(LocationCounter + 1)] = static_cast<std::uint8_t>(masked >> 8);
+    if (size == 2)
+        MemoryImage[static_cast<std::size_t>(LocationCounter + 1)] = static_cast<std::uint8_t>(masked >> 8);
     if (LocationCounter < LowestAddress) LowestAddress = LocationCounter;
     if (LocationCounter + size - 1 > HighestAddress) HighestAddress = LocationCounter + size - 1;
     LocationCounter += size;
@@ -62,7 +68,8 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
 
 namespace {
 // Appends "-message - text" as a line of its own colour, keeping the listing's current colour.
-void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message, std::string_view text) {
+void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message,
+                      std::string_view text) {
     const richtext::Rgb remembered = listing.color();
     std::string line = "-";
     line.append(message).append(" - ").append(text).append("\r\n");
@@ -83,7 +90,8 @@ void ModAnvil::ReportWarning(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++WarningCount;
     if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(false, message, text, SourceLine);
-    if (hooks_.warningsLabel) hooks_.warningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
+    if (hooks_.warningsLabel)
+        hooks_.warningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
     appendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
 }
 

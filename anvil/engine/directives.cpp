@@ -10,42 +10,86 @@ namespace anvil {
 namespace {
 
 enum class Word {
-    Other, Org, Equ, End, Ds, Db, Dw, Text, Texz, Texts, IfZero, IfNonZero, IfGt, IfGe, IfLt, IfLe, Else,
-    Endif, Page, Title, Z80, Z180, I8080,
+    Other,
+    Org,
+    Equ,
+    End,
+    Ds,
+    Db,
+    Dw,
+    Text,
+    Texz,
+    Texts,
+    IfZero,
+    IfNonZero,
+    IfGt,
+    IfGe,
+    IfLt,
+    IfLe,
+    Else,
+    Endif,
+    Page,
+    Title,
+    Z80,
+    Z180,
+    I8080,
 };
 
 Word classify(std::string_view mnemonic) {
     switch (PackLower(mnemonic)) {
-        case PackLower("org"): return Word::Org;
-        case PackLower("equ"): return Word::Equ;
-        case PackLower("end"): return Word::End;
-        case PackLower("ds"): return Word::Ds;
-        case PackLower("db"): return Word::Db;
-        case PackLower("dw"): return Word::Dw;
+        case PackLower("org"):
+            return Word::Org;
+        case PackLower("equ"):
+            return Word::Equ;
+        case PackLower("end"):
+            return Word::End;
+        case PackLower("ds"):
+            return Word::Ds;
+        case PackLower("db"):
+            return Word::Db;
+        case PackLower("dw"):
+            return Word::Dw;
         case PackLower("text"):
-        case PackLower("dt"): return Word::Text;
+        case PackLower("dt"):
+            return Word::Text;
         case PackLower("texz"):
-        case PackLower("textz"): return Word::Texz;
-        case PackLower("texts"): return Word::Texts;
+        case PackLower("textz"):
+            return Word::Texz;
+        case PackLower("texts"):
+            return Word::Texts;
         case PackLower("ifz"):
         case PackLower("iff"):
-        case PackLower("ifeq"): return Word::IfZero;
+        case PackLower("ifeq"):
+            return Word::IfZero;
         case PackLower("ifnz"):
         case PackLower("ifne"):
         case PackLower("ift"):
-        case PackLower("if"): return Word::IfNonZero;
-        case PackLower("ifgt"): return Word::IfGt;
-        case PackLower("ifge"): return Word::IfGe;
-        case PackLower("iflt"): return Word::IfLt;
-        case PackLower("ifle"): return Word::IfLe;
-        case PackLower("else"): return Word::Else;
-        case PackLower("endif"): return Word::Endif;
-        case PackLower("page"): return Word::Page;
-        case PackLower("title"): return Word::Title;
-        case PackLower("z80"): return Word::Z80;
-        case PackLower("z180"): return Word::Z180;
-        case PackLower("i8080"): return Word::I8080;
-        default: return Word::Other;
+        case PackLower("if"):
+            return Word::IfNonZero;
+        case PackLower("ifgt"):
+            return Word::IfGt;
+        case PackLower("ifge"):
+            return Word::IfGe;
+        case PackLower("iflt"):
+            return Word::IfLt;
+        case PackLower("ifle"):
+            return Word::IfLe;
+        case PackLower("else"):
+            return Word::Else;
+        case PackLower("endif"):
+            return Word::Endif;
+        case PackLower("page"):
+            return Word::Page;
+        case PackLower("title"):
+            return Word::Title;
+        case PackLower("z80"):
+            return Word::Z80;
+        case PackLower("z180"):
+            return Word::Z180;
+        case PackLower("i8080"):
+            return Word::I8080;
+        default:
+            return Word::Other;
     }
 }
 
@@ -88,20 +132,38 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             if (!v) throw TerminalStop{kTerminal, std::string(st.mnemonic)};
             bool condition = false;
             switch (word) {
-                case Word::IfZero: condition = *v == 0; break;
-                case Word::IfNonZero: condition = *v != 0; break;
-                case Word::IfGt: condition = *v > 0; break;
-                case Word::IfGe: condition = *v >= 0; break;
-                case Word::IfLt: condition = *v < 0; break;
-                default: condition = *v <= 0; break;
+                case Word::IfZero:
+                    condition = *v == 0;
+                    break;
+                case Word::IfNonZero:
+                    condition = *v != 0;
+                    break;
+                case Word::IfGt:
+                    condition = *v > 0;
+                    break;
+                case Word::IfGe:
+                    condition = *v >= 0;
+                    break;
+                case Word::IfLt:
+                    condition = *v < 0;
+                    break;
+                default:
+                    condition = *v <= 0;
+                    break;
             }
             SkipFlag = !condition;
             hex += "  " + HexText(*v, 16);
             return;
         }
-        case Word::Z180: SetProcessor(true, true); return;
-        case Word::Z80: SetProcessor(true, false); return;
-        case Word::I8080: SetProcessor(false, false); return;
+        case Word::Z180:
+            SetProcessor(true, true);
+            return;
+        case Word::Z80:
+            SetProcessor(true, false);
+            return;
+        case Word::I8080:
+            SetProcessor(false, false);
+            return;
         case Word::Equ: {
             if (st.label.empty()) {
                 ReportError("Missing Label for ", st.mnemonic);
@@ -138,8 +200,9 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         }
         case Word::Ds:
             // The counter is a 32-bit value that wraps around; the next store reports where it ended.
-            LocationCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(LocationCounter) +
-                                                        static_cast<std::uint32_t>(EvalExpr(ops, 16).value_or(0)));
+            LocationCounter =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(LocationCounter) +
+                                          static_cast<std::uint32_t>(EvalExpr(ops, 16).value_or(0)));
             Writers.StartBlock(LocationCounter);
             return;
         case Word::Db:
@@ -162,8 +225,11 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         case Word::Text:
         case Word::Texz:
         case Word::Texts:
-            DirectiveText(st, word == Word::Texts ? "texts" : word == Word::Texz ? "texz" : "text", hex,
-                          listOperands, listComment);
+            DirectiveText(st,
+                          word == Word::Texts  ? "texts"
+                          : word == Word::Texz ? "texz"
+                                               : "text",
+                          hex, listOperands, listComment);
             return;
         default:
             InstructionPath(st, hex);
@@ -216,8 +282,10 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
     std::string rest;
     if (close != std::string_view::npos) {
         std::size_t restEnd = s.size();
-        if (nextPiece_ < pieceStarts_.size()) restEnd = std::min(restEnd, pieceStarts_[nextPiece_] - 1 - from);
-        if (restEnd > close + 1) rest = std::string(s.substr(close + 1, std::min<std::size_t>(restEnd - close - 1, 99)));
+        if (nextPiece_ < pieceStarts_.size())
+            restEnd = std::min(restEnd, pieceStarts_[nextPiece_] - 1 - from);
+        if (restEnd > close + 1)
+            rest = std::string(s.substr(close + 1, std::min<std::size_t>(restEnd - close - 1, 99)));
         for (char& c : rest)
             if (c == '\t') c = ' ';
     }

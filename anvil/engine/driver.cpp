@@ -12,7 +12,7 @@ namespace {
 // Lines end in CR LF, LF or CR; a last line without an ending counts, an ending at the end of the
 // file starts no further line.
 class LineReader {
-public:
+  public:
     explicit LineReader(const std::string& text) : text_(text) { findLf(0); }
     bool exhausted() const { return pos_ >= text_.size(); }
     std::string_view next() {
@@ -21,13 +21,14 @@ public:
         // for every line.
         if (nextLf_ < start) findLf(start);
         const void* cr = std::memchr(text_.data() + start, '\r', nextLf_ - start);
-        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : nextLf_;
+        const std::size_t end =
+            cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : nextLf_;
         pos_ = end + 1;
         if (cr && end + 1 < text_.size() && text_[end + 1] == '\n') ++pos_;
         return std::string_view(text_).substr(start, end - start);
     }
 
-private:
+  private:
     void findLf(std::size_t from) {
         nextLf_ = text_.find('\n', from);
         if (nextLf_ == std::string::npos) nextLf_ = text_.size();
@@ -104,7 +105,8 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
             nextPiece_ = 0;
         }
         const std::size_t start = pieceStarts_[nextPiece_];
-        const std::size_t end = nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
+        const std::size_t end =
+            nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
         ++nextPiece_;
         const Statement st = ScanStatement(line_.substr(start, end - start), start, movedStatement_);
 
@@ -119,7 +121,8 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
             ReportError(stop.message, stop.text);
             return NewSymbolEntered;
         }
-        const HexChars address = LocationCounter == LineAddress ? HexChars{{' ', ' ', ' ', ' '}, 4} : HexFixed(LineAddress, 16);
+        const HexChars address =
+            LocationCounter == LineAddress ? HexChars{{' ', ' ', ' ', ' '}, 4} : HexFixed(LineAddress, 16);
         ListLine(address, hex, st.label, st.mnemonic, listOperands, listComment);
         if (hooks_.yield) hooks_.yield();
     }

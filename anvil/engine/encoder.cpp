@@ -42,7 +42,8 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         if (!chkZ80) ReportWarning("z80 warning ", index);
     }
     const std::uint64_t packed = PackLower(name);
-    if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") || packed == PackLower("y")) {
+    if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") ||
+        packed == PackLower("y")) {
         if (!chkZ80) ReportWarning("z80 warning ", text);
         UsedIndexReg = true;
     }
@@ -61,7 +62,8 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
             if (row.Size != 1 && row.Size != 3) ReportError("Register NOT 8 bits", shown);
         } else {
             if (row.Size != 2 && row.Size != 3) ReportError("Register NOT 16 bits", shown);
-            if (need == Need::PairBcDe && row.Code != 0 && row.Code != 2) ReportError("Only bc or de allowed", shown);
+            if (need == Need::PairBcDe && row.Code != 0 && row.Code != 2)
+                ReportError("Only bc or de allowed", shown);
         }
         return reg;
     }

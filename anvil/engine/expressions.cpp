@@ -20,7 +20,9 @@ std::string_view trimSpaces(std::string_view s) {
     return s;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,10 +77,21 @@ Value ModAnvil::EvalTerm(std::string_view s) {
     } else if (isDigit(s[0])) {
         const std::string_view body = s.substr(0, s.size() - 1);
         switch (s.back()) {
-            case 'h': case 'H': v = parseDigits(body, 16, &big); break;
-            case 'o': case 'O': v = parseDigits(body, 8, &big); break;
-            case 'b': case 'B': v = ParseBinary(body); big = *v > kMax32; break;
-            default: return std::nullopt;
+            case 'h':
+            case 'H':
+                v = parseDigits(body, 16, &big);
+                break;
+            case 'o':
+            case 'O':
+                v = parseDigits(body, 8, &big);
+                break;
+            case 'b':
+            case 'B':
+                v = ParseBinary(body);
+                big = *v > kMax32;
+                break;
+            default:
+                return std::nullopt;
         }
         if (!v) return std::nullopt;
     } else if (s.size() == 3 && s[0] == '\'' && s[2] == '\'') {
@@ -99,7 +112,8 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
     static constexpr auto kPriority = [] {
         std::array<std::uint8_t, 256> p{};
         p.fill(8);
-        for (std::size_t k = 0; k < kOperators.size(); ++k) p[static_cast<unsigned char>(kOperators[k])] = std::uint8_t(k);
+        for (std::size_t k = 0; k < kOperators.size(); ++k)
+            p[static_cast<unsigned char>(kOperators[k])] = std::uint8_t(k);
         return p;
     }();
     std::size_t best = kOperators.size();
@@ -120,19 +134,35 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
         literalTooBig_ = false;
         const Value b = EvalTerm(right);
         const bool rightTooBig = literalTooBig_;
-        if (leftTooBig) ReportError("Number beyond 32 bits", left);
-        else if (!a) ReportError("Undefined Symbol", left);
-        if (rightTooBig) ReportError("Number beyond 32 bits", right);
-        else if (!b) ReportError("Undefined Symbol", right);
+        if (leftTooBig)
+            ReportError("Number beyond 32 bits", left);
+        else if (!a)
+            ReportError("Undefined Symbol", left);
+        if (rightTooBig)
+            ReportError("Number beyond 32 bits", right);
+        else if (!b)
+            ReportError("Undefined Symbol", right);
         if (!a || !b) return std::nullopt;
         const std::int64_t x = *a, y = *b;
         switch (op) {
-            case '-': v = x - y; break;
-            case '+': v = x + y; break;
-            case '|': v = x | y; break;
-            case '@': v = x & y; break;
-            case '^': v = x ^ y; break;
-            case '*': v = x * y; break;
+            case '-':
+                v = x - y;
+                break;
+            case '+':
+                v = x + y;
+                break;
+            case '|':
+                v = x | y;
+                break;
+            case '@':
+                v = x & y;
+                break;
+            case '^':
+                v = x ^ y;
+                break;
+            case '*':
+                v = x * y;
+                break;
             case '/':
             case '%':
                 if (y == 0) {

@@ -43,7 +43,9 @@ HexChars HexFixed(std::int64_t value, int width) {
     return h;
 }
 
-std::string HexText(std::int64_t value, int width) { return std::string(std::string_view(HexFixed(value, width))); }
+std::string HexText(std::int64_t value, int width) {
+    return std::string(std::string_view(HexFixed(value, width)));
+}
 
 std::string_view LowerAscii(std::string_view text, std::string& buffer) {
     buffer.assign(text);

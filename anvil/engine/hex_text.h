@@ -44,6 +44,8 @@ std::string HexText(std::int64_t value, int width);
 
 // Right-aligned in four positions with the blanks turned into zeros; a longer value is shown in full,
 // a negative one as its 32-bit two's complement.
-inline std::string Hex4Full(std::int64_t value) { return HexDigits(value, 4); }
+inline std::string Hex4Full(std::int64_t value) {
+    return HexDigits(value, 4);
+}
 
 }  // namespace anvil

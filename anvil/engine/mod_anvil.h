@@ -34,19 +34,19 @@ using Value = std::optional<std::int32_t>;
 
 // Reads whole files; the real one reads the disk, tests give an in-memory one.
 class FileReader {
-public:
+  public:
     virtual ~FileReader() = default;
     virtual std::optional<std::string> read(const std::string& path) const = 0;
 };
 
 class DiskFiles final : public FileReader {
-public:
+  public:
     std::optional<std::string> read(const std::string& path) const override;
 };
 
 // Files held in memory, for tests and fuzzing: a path reads its text, any other path fails.
 class MemoryFiles final : public FileReader {
-public:
+  public:
     std::map<std::string, std::string> files;
     std::optional<std::string> read(const std::string& path) const override {
         const auto it = files.find(path);
@@ -57,10 +57,33 @@ public:
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
 enum OperandKind : std::int32_t {
-    kNone = 0, kBlank = 1, kData = 2, kRegOrMemS = 3, kRegOrMemSRev = 4, kNumberRegOrMemS = 5,
-    kRegOrMemD = 6, kRegS = 7, kMemS = 8, kRegD = 9, kMemD = 10, kLabel = 11, kDisp = 12, kRp1 = 13,
-    kRp2 = 14, kRpData16 = 15, kRegReg = 16, kRegMem = 17, kMemReg = 18, kMemRegMem = 19, kMemData = 20,
-    kRegOrMemData = 21, kRegData = 22, kNumber = 23, kAddress = 24, kPort = 25, kPortReg = 26,
+    kNone = 0,
+    kBlank = 1,
+    kData = 2,
+    kRegOrMemS = 3,
+    kRegOrMemSRev = 4,
+    kNumberRegOrMemS = 5,
+    kRegOrMemD = 6,
+    kRegS = 7,
+    kMemS = 8,
+    kRegD = 9,
+    kMemD = 10,
+    kLabel = 11,
+    kDisp = 12,
+    kRp1 = 13,
+    kRp2 = 14,
+    kRpData16 = 15,
+    kRegReg = 16,
+    kRegMem = 17,
+    kMemReg = 18,
+    kMemRegMem = 19,
+    kMemData = 20,
+    kRegOrMemData = 21,
+    kRegData = 22,
+    kNumber = 23,
+    kAddress = 24,
+    kPort = 25,
+    kPortReg = 26,
     kRegPort = 27,
 };
 
@@ -91,8 +114,8 @@ struct SymbolRecord {
 // into the scanner's buffer when a colon label was moved).
 struct Statement {
     std::string_view label, mnemonic, operands, comment;
-    std::size_t lineColumn = 0;  // where the statement's text begins in the line
-    std::size_t movedBlanks = 0; // leading characters removed with a colon label
+    std::size_t lineColumn = 0;                     // where the statement's text begins in the line
+    std::size_t movedBlanks = 0;                    // leading characters removed with a colon label
     std::size_t operandColumn = std::string::npos;  // second field separator in the scanned statement
 };
 
@@ -111,7 +134,8 @@ struct Hooks {
     std::function<void()> processorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
     // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
     // number of the source line it belongs to (SourceLine): for reports outside the listing.
-    std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)> diagnostic;
+    std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)>
+        diagnostic;
 };
 
 enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
@@ -135,7 +159,7 @@ inline constexpr richtext::Rgb kWarningLabel{80, 80, 0};
 }  // namespace listing_colors
 
 class ModAnvil {
-public:
+  public:
     static constexpr int kOpTableSize = 257;
     static constexpr int kSymbolTableSize = 4097;
 
@@ -226,7 +250,7 @@ public:
     Register ParseRegister(std::string_view text, Need need);
     std::uint8_t RelativeByte(std::int64_t distance);
 
-private:
+  private:
     struct TerminalStop {
         std::string message, text;
     };
@@ -248,9 +272,9 @@ private:
     Hooks hooks_;
 
     // The line being assembled (after ProtectQuotedChars) and where its statements start.
-    std::string_view line_;        // the line being assembled, after ProtectQuotedChars
-    std::string protectedLine_;    // holds it when ProtectQuotedChars had to rewrite it
-    std::string movedStatement_;             // a statement whose colon label was moved
+    std::string_view line_;                   // the line being assembled, after ProtectQuotedChars
+    std::string protectedLine_;               // holds it when ProtectQuotedChars had to rewrite it
+    std::string movedStatement_;              // a statement whose colon label was moved
     std::string textOperands_, textComment_;  // the listing columns of a text directive
     std::vector<std::size_t> pieceStarts_;
     std::size_t nextPiece_ = 0;
@@ -260,9 +284,9 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
-    NameIndex mnemonicIndex_;                              // mnemonics longer than seven characters
+    NameIndex mnemonicIndex_;                                 // mnemonics longer than seven characters
     std::unordered_map<std::uint64_t, int> packedMnemonics_;  // the others, by PackLower
-    NameIndex symbolIndex_;  // name -> entry; mirrors the linear table
+    NameIndex symbolIndex_;                                   // name -> entry; mirrors the linear table
     std::vector<std::string> cpuLower_;  // OpTable[i].Cpu lower-cased, for the family warnings
     std::string lowerBuffer_;
     int symbolsUsed_ = 0;

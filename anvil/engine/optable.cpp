@@ -10,22 +10,21 @@ namespace anvil {
 
 // Searched in this order; the first matching name wins, so the last two rows are never reached.
 const std::array<RegRecord, 22> ModAnvil::RegTable = {{
-    {"b", 0, 0, 3},       {"c", 1, 0, 1},       {"d", 2, 0, 3},      {"e", 3, 0, 1},
-    {"h", 4, 0, 3},       {"l", 5, 0, 1},       {"m", 6, 0, 1},      {"a", 7, 0, 1},
-    {"bc", 0, 0, 2},      {"de", 2, 0, 2},      {"hl", 4, 0, 2},     {"sp", 6, 0, 2},
-    {"psw", 6, 0, 2},     {"ix", 4, 0xDD, 2},   {"iy", 4, 0xFD, 2},  {"(ix)", 6, 0xDD, 1},
-    {"(iy)", 6, 0xFD, 1}, {"(hl)", 6, 0, 1},    {"x", 4, 0xDD, 2},   {"y", 4, 0xFD, 2},
+    {"b", 0, 0, 3},       {"c", 1, 0, 1},       {"d", 2, 0, 3},    {"e", 3, 0, 1},     {"h", 4, 0, 3},
+    {"l", 5, 0, 1},       {"m", 6, 0, 1},       {"a", 7, 0, 1},    {"bc", 0, 0, 2},    {"de", 2, 0, 2},
+    {"hl", 4, 0, 2},      {"sp", 6, 0, 2},      {"psw", 6, 0, 2},  {"ix", 4, 0xDD, 2}, {"iy", 4, 0xFD, 2},
+    {"(ix)", 6, 0xDD, 1}, {"(iy)", 6, 0xFD, 1}, {"(hl)", 6, 0, 1}, {"x", 4, 0xDD, 2},  {"y", 4, 0xFD, 2},
     {"(ix)", 6, 0xDD, 1}, {"(iy)", 6, 0xFD, 1},
 }};
 
 namespace {
 
 constexpr std::string_view kKindWords[] = {
-    "",           "blank",       "data",         "regormems", "regormemsrev", "numberregormems",
-    "regormemd",  "regs",        "mems",         "regd",      "memd",         "label",
-    "disp",       "rp1",         "rp2",          "rpdata16",  "regreg",       "regmem",
-    "memreg",     "memregmem",   "memdata",      "regormemdata", "regdata",   "number",
-    "address",    "port",        "portreg",      "regport",
+    "",          "blank",     "data",    "regormems",    "regormemsrev", "numberregormems",
+    "regormemd", "regs",      "mems",    "regd",         "memd",         "label",
+    "disp",      "rp1",       "rp2",     "rpdata16",     "regreg",       "regmem",
+    "memreg",    "memregmem", "memdata", "regormemdata", "regdata",      "number",
+    "address",   "port",      "portreg", "regport",
 };
 
 std::string lower(std::string_view s) {
@@ -57,7 +56,8 @@ std::vector<Field> tableFields(const std::string& text) {
                 std::string value;
                 if (p < l.size() && l[p] == '"') {
                     const std::size_t close = l.find('"', p + 1);
-                    value = std::string(l.substr(p + 1, close == std::string_view::npos ? close : close - p - 1));
+                    value =
+                        std::string(l.substr(p + 1, close == std::string_view::npos ? close : close - p - 1));
                     p = close == std::string_view::npos ? l.size() : close + 1;
                     const std::size_t comma = l.find(',', p);
                     p = comma == std::string_view::npos ? l.size() : comma;
@@ -114,7 +114,8 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
         r.Mnemonic = fields[f].text;
         long v = 0;
         if (!parseInt(fields[f + 1].text, v) || v < 0 || v > 255)
-            return fail(fields[f + 1].line, "opcode \"" + fields[f + 1].text + "\" is not a number from 0 to 255");
+            return fail(fields[f + 1].line,
+                        "opcode \"" + fields[f + 1].text + "\" is not a number from 0 to 255");
         r.Opcode = static_cast<std::uint8_t>(v);
         if (!parseInt(fields[f + 2].text, v) || v < -32768 || v > 32767)
             return fail(fields[f + 2].line,
@@ -140,8 +141,10 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
         // written with capitals in the table is never found.
         const std::string& m = OpTable[i].Mnemonic;
         const bool lowerCase = std::none_of(m.begin(), m.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-        if (lowerCase && PackLower(m) != 0) packedMnemonics_.emplace(PackLower(m), i);
-        else if (lowerCase) mnemonicIndex_.emplace(m, i);
+        if (lowerCase && PackLower(m) != 0)
+            packedMnemonics_.emplace(PackLower(m), i);
+        else if (lowerCase)
+            mnemonicIndex_.emplace(m, i);
         cpuLower_.push_back(lower(OpTable[i].Cpu));
     }
     return true;
@@ -151,7 +154,8 @@ int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
     int index = -1;
     if (const std::uint64_t key = PackLower(mnemonic); key != 0) {
         if (const auto it = packedMnemonics_.find(key); it != packedMnemonics_.end()) index = it->second;
-    } else if (const auto it = mnemonicIndex_.find(LowerAscii(mnemonic, lowerBuffer_)); it != mnemonicIndex_.end()) {
+    } else if (const auto it = mnemonicIndex_.find(LowerAscii(mnemonic, lowerBuffer_));
+               it != mnemonicIndex_.end()) {
         index = it->second;
     }
     if (index < 0) {

@@ -7,7 +7,9 @@ namespace anvil {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -24,12 +26,14 @@ std::string ModAnvil::ProtectQuotedChars(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         std::size_t i = line.find('\'', start);
-        while (i != std::string::npos && !(i + 2 < line.size() && line[i + 2] == '\'')) i = line.find('\'', i + 1);
+        while (i != std::string::npos && !(i + 2 < line.size() && line[i + 2] == '\''))
+            i = line.find('\'', i + 1);
         if (i == std::string::npos) return line;
         const char c = line[i + 1];
         if (kProtected.find(c) != std::string_view::npos) {
             const int code = static_cast<unsigned char>(c);
-            const char digits[3] = {char('0' + code / 100), char('0' + code / 10 % 10), char('0' + code % 10)};
+            const char digits[3] = {char('0' + code / 100), char('0' + code / 10 % 10),
+                                    char('0' + code % 10)};
             line.replace(i, 3, digits, 3);  // scan again from the same start
         } else {
             start = i + 4;

@@ -6,7 +6,9 @@
 namespace anvil {
 
 namespace {
-bool isLocal(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == '.'; }
+bool isLocal(std::string_view name) {
+    return name.size() >= 2 && name[0] == '.' && name[1] == '.';
+}
 }  // namespace
 
 Value ModAnvil::LookupSymbol(std::string_view term) {

@@ -121,8 +121,8 @@ void ObjectWriters::StartBlock(std::int32_t address) {
     srec_.newRecord = ihex_.newRecord = DebugNewBlock = true;
 }
 
-void WriteBinaryImage(const std::uint8_t* memoryImage, std::int32_t lowestAddress, std::int32_t highestAddress,
-                      std::ostream& out) {
+void WriteBinaryImage(const std::uint8_t* memoryImage, std::int32_t lowestAddress,
+                      std::int32_t highestAddress, std::ostream& out) {
     if (lowestAddress > highestAddress) return;
     out.write(reinterpret_cast<const char*>(memoryImage + lowestAddress),
               static_cast<std::streamsize>(highestAddress - lowestAddress + 1));

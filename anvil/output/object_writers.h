@@ -29,7 +29,7 @@ inline constexpr richtext::Rgb kByte16{0, 0, 255};
 }  // namespace colors
 
 class ObjectWriters {
-public:
+  public:
     ObjectWriters(richtext::View& sRec, richtext::View& hex, richtext::View& sDe)
         : rtbSRec(sRec), rtbHex(hex), rtbSDe(sDe) {}
 
@@ -47,7 +47,7 @@ public:
     // A new block starts at address: the next byte opens a new record or debugger block.
     void StartBlock(std::int32_t address);
 
-private:
+  private:
     struct RecordWriter {
         richtext::View& view;
         bool intel;
@@ -74,7 +74,7 @@ private:
 
 // The binary image: the bytes from lowest to highest address, nothing before or after them; an
 // empty file when nothing was emitted (lowest above highest).
-void WriteBinaryImage(const std::uint8_t* memoryImage, std::int32_t lowestAddress, std::int32_t highestAddress,
-                      std::ostream& out);
+void WriteBinaryImage(const std::uint8_t* memoryImage, std::int32_t lowestAddress,
+                      std::int32_t highestAddress, std::ostream& out);
 
 }  // namespace anvil

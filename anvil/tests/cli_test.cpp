@@ -74,7 +74,8 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
     std::ofstream(dir_ / "fwd.asm") << " org 100h\n jmp later\n lxi h,nowhere\nlater: nop\n";
     std::ofstream(dir_ / "top.asm") << " org 0fffeh\n dw 1\n db 2\n";
     std::ofstream(dir_ / "-dash.asm") << " nop\n";
-    std::ofstream(dir_ / "bang.asm") << " org 100h\r nop ! jmp nowhere\r nop\r";  // CR line ends, two statements
+    std::ofstream(dir_ / "bang.asm")
+        << " org 100h\r nop ! jmp nowhere\r nop\r";  // CR line ends, two statements
     struct Case {
         const char* args;
         int exitCode;

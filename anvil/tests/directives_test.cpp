@@ -23,7 +23,7 @@ TEST(Directives, DataLocationAndText) {
         {" text /a;b!c/ ;tail", "61 3B 62 21 63", ""},  // ";" and "!" inside the string survive
         {" text \"two  blanks\"", "74 77 6F 20 20 62 6C 61 6E 6B 73", ""},
         {" mvi a,1 ! text /x!y/ ! mvi b,2", "3E 01 78 21 79 06 02", ""},  // a text statement after "!"
-        {"   lbl: text /ok/\n dw lbl", "6F 6B 00 00", ""},                 // after an indented colon label
+        {"   lbl: text /ok/\n dw lbl", "6F 6B 00 00", ""},                // after an indented colon label
         {"x equ y+1\ny equ 5\n db x", "06", ""},
         {" equ 5", "", "-Missing Label for  - equ"},
         {" org 10h\n nop\n ds 2\n nop", "00 00 00 00", ""},
@@ -55,10 +55,10 @@ TEST(Directives, ConditionalsOnTheSignedValue) {
         bool assembles;
     };
     const Cond cases[] = {
-        {"ifz", 0, true},   {"iff", 1, false},  {"ifeq", 0, true}, {"ifnz", 0, false}, {"ift", 2, true},
-        {"if", -1, true},   {"ifne", 0, false}, {"ifgt", 1, true}, {"ifgt", 0, false}, {"ifge", 0, true},
-        {"ifge", -1, false}, {"iflt", -1, true}, {"iflt", 0, false}, {"ifle", 0, true},  {"ifle", 1, false},
-        {"IFZ", 0, true},
+        {"ifz", 0, true},   {"iff", 1, false}, {"ifeq", 0, true},   {"ifnz", 0, false},
+        {"ift", 2, true},   {"if", -1, true},  {"ifne", 0, false},  {"ifgt", 1, true},
+        {"ifgt", 0, false}, {"ifge", 0, true}, {"ifge", -1, false}, {"iflt", -1, true},
+        {"iflt", 0, false}, {"ifle", 0, true}, {"ifle", 1, false},  {"IFZ", 0, true},
     };
     for (const Cond& c : cases) {
         Assembly a;
@@ -82,7 +82,9 @@ TEST(Directives, SkippedStatementsAreListedInOrangeWithoutAddress) {
     Assembly a;
     a.run(" ifz 1\n mvi a,5 ;x\n endif\n");
     const std::string& t = a.listing.text();
-    EXPECT_NE(t.find("\t  0001\t\tifz\t1\t\r\n\t\t\tmvi\ta,5\t;x\r\n    \t\t\tendif\t\t\r\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\t  0001\t\tifz\t1\t\r\n\t\t\tmvi\ta,5\t;x\r\n    \t\t\tendif\t\t\r\n"),
+              std::string::npos)
+        << t;
     const auto at = t.find("mvi");
     EXPECT_EQ(a.listing.colorAt(at), listing_colors::kSkipped);
     EXPECT_EQ(a.listing.colorAt(t.find(";x")), listing_colors::kComment);
@@ -94,7 +96,9 @@ TEST(Directives, TerminalStopOnUnresolvedOrgOrConditional) {
         a.run(std::string(" nop\n ") + word + " later\nlater nop\n");
         const std::string& t = a.listing.text();
         const std::string tail =
-            "0000\t00\t\tnop\t\t\r\n-Undefined Symbol - later\r\n-  *** Terminal - Value must be Resolved NOW ****  - " + std::string(word) + "\r\n";
+            "0000\t00\t\tnop\t\t\r\n-Undefined Symbol - later\r\n-  *** Terminal - Value must be Resolved "
+            "NOW ****  - " +
+            std::string(word) + "\r\n";
         ASSERT_GE(t.size(), tail.size());
         EXPECT_EQ(t.substr(t.size() - tail.size()), tail) << t;  // the listing ends there
         EXPECT_EQ(a.engine.ErrorCount, 2);

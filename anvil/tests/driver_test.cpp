@@ -23,9 +23,9 @@ TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
         int passes;
     };
     const Case cases[] = {
-        {" nop\n", 2},                                // pass 1 enters nothing: final pass next
-        {"a nop\n jmp a\n", 3},                        // 1, 2, 0
-        {"x equ y+1\ny equ z+1\nz equ 1\n", 5},        // one more pass per link of the chain
+        {" nop\n", 2},                           // pass 1 enters nothing: final pass next
+        {"a nop\n jmp a\n", 3},                  // 1, 2, 0
+        {"x equ y+1\ny equ z+1\nz equ 1\n", 5},  // one more pass per link of the chain
     };
     for (const Case& c : cases) {
         Assembly a;
@@ -43,7 +43,7 @@ TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
     EXPECT_EQ(count(t, "----Statistics -----"), 3u);
     EXPECT_EQ(count(t, "----Unreferenced Symbol Table-----"), 3u);
     EXPECT_EQ(count(t, "\tNumber of Errors   \t1\r\n"), 1u);  // pass 1 only: the forward reference
-    EXPECT_EQ(a.engine.ErrorCount, 0);                          // the final pass's count
+    EXPECT_EQ(a.engine.ErrorCount, 0);                        // the final pass's count
 }
 
 TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
@@ -89,11 +89,12 @@ TEST(Driver, ListingLineColours) {
     EXPECT_EQ(colourOf("\tldir"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("DD7E02"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("2(ix)"), listing_colors::kZ80);
-    EXPECT_EQ(d.colorAt(t.find("\tmov") + 1), listing_colors::kPlain);  // an 8080 mnemonic with an index operand
+    EXPECT_EQ(d.colorAt(t.find("\tmov") + 1),
+              listing_colors::kPlain);  // an 8080 mnemonic with an index operand
     EXPECT_EQ(colourOf("ED4C"), listing_colors::kZ180);
     EXPECT_EQ(colourOf("\tmlt"), listing_colors::kZ180);
     EXPECT_EQ(colourOf("01 "), listing_colors::kDirective);
-    EXPECT_EQ(colourOf("\tdb") , listing_colors::kDirective);
+    EXPECT_EQ(colourOf("\tdb"), listing_colors::kDirective);
     EXPECT_EQ(colourOf("-Z80 Warning - ldir"), listing_colors::kWarningLine);
     EXPECT_EQ(colourOf("-Z180 Warning - mlt"), listing_colors::kWarningLine);
 }
@@ -162,10 +163,14 @@ namespace anvil::test {
 
 TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
     std::vector<std::string> errors, warnings;
-    auto name = [](richtext::Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
+    auto name = [](richtext::Rgb c) {
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
     Hooks hooks;
     hooks.errorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };
-    hooks.warningsLabel = [&](const std::string& t, richtext::Rgb c) { warnings.push_back(t + "@" + name(c)); };
+    hooks.warningsLabel = [&](const std::string& t, richtext::Rgb c) {
+        warnings.push_back(t + "@" + name(c));
+    };
     Assembly a(KitOpTable(), hooks);
     a.run(" jmp nowhere\n ldir\n", false, false);
     // Two passes (nothing is entered); each starts at "0" in black; the final pass counts and shows.

@@ -7,7 +7,9 @@ namespace anvil::test {
 
 namespace {
 using Case = SourceCase;
-void check(const std::string& table, const Case& c, bool z80 = true) { ExpectAssembles(c, " org 100h\n", table, z80); }
+void check(const std::string& table, const Case& c, bool z80 = true) {
+    ExpectAssembles(c, " org 100h\n", table, z80);
+}
 }  // namespace
 
 TEST(Encoder, ExampleTableShapes) {

@@ -15,7 +15,8 @@ struct Eval {
         a.listing.clear();
         a.engine.LineAddress = 0x1234;
     }
-    std::string operator()(std::string_view text, int width = 16, ModAnvil::Mode mode = ModAnvil::Mode::Plain) {
+    std::string operator()(std::string_view text, int width = 16,
+                           ModAnvil::Mode mode = ModAnvil::Mode::Plain) {
         a.listing.clear();
         const Value v = a.engine.EvalExpr(text, width, mode);
         std::string out = v ? std::to_string(*v) : "undefined";

@@ -57,7 +57,7 @@ struct SourceCase {
 };
 
 // Assembles prefix + the case's source with the given table and boxes and checks both.
-void ExpectAssembles(const SourceCase& c, const std::string& prefix = "", const std::string& opTable = KitOpTable(),
-                     bool z80 = true);
+void ExpectAssembles(const SourceCase& c, const std::string& prefix = "",
+                     const std::string& opTable = KitOpTable(), bool z80 = true);
 
 }  // namespace anvil::test

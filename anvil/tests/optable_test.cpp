@@ -38,13 +38,14 @@ TEST(OpTable, KitTableHoldsTheWholeInstructionSet) {
 
 TEST(OpTable, UsesAtMost257RecordsAndTheFirstOfTwoNames) {
     std::string table;
-    for (int i = 0; i < 257; ++i) table += "op" + std::to_string(i) + "," + std::to_string(i % 256) + ",0,blank,NO,8080\n";
+    for (int i = 0; i < 257; ++i)
+        table += "op" + std::to_string(i) + "," + std::to_string(i % 256) + ",0,blank,NO,8080\n";
     table += "op257,1,0,blank,NO,8080\nbroken,999,x\n";  // never read: no error for it
     Assembly a("nop,1,0,blank,NO,8080\nnop,2,0,blank,NO,8080\n" + table);
     a.run(" nop\n op254\n op255\n");
     EXPECT_EQ(a.result.status, RunStatus::Assembled) << a.result.message;
     EXPECT_EQ(a.engine.OpCount, 257);
-    EXPECT_EQ(a.bytes(), "01 FE");                       // the first nop; op254 is record 256
+    EXPECT_EQ(a.bytes(), "01 FE");                             // the first nop; op254 is record 256
     EXPECT_EQ(a.diagnostics(), "-Invalid Operation - op255");  // record 258: not read
 }
 
@@ -72,14 +73,18 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
         {"nop,0,0,blank,NO,8080\nmvi,300,0,regormemdata,NO,8080\n",
          "OpTable.def line 2: opcode \"300\" is not a number from 0 to 255"},
         {"nop,x0,0,blank,NO,8080\n", "OpTable.def line 1: opcode \"x0\" is not a number from 0 to 255"},
-        {"nop,0,zero,blank,NO,8080\n", "OpTable.def line 1: spare field \"zero\" is not a number from -32768 to 32767"},
+        {"nop,0,zero,blank,NO,8080\n",
+         "OpTable.def line 1: spare field \"zero\" is not a number from -32768 to 32767"},
         {"nop,0,0,blank,256,8080\n", "OpTable.def line 1: prefix \"256\" is not a byte from 0 to 255"},
-        {"nop,0,0,blank,NO,8080\nhalt,118,0\n", "OpTable.def line 2: incomplete record (a record has six fields)"},
+        {"nop,0,0,blank,NO,8080\nhalt,118,0\n",
+         "OpTable.def line 2: incomplete record (a record has six fields)"},
     };
     for (const Case& c : cases) {
         Assembly a;
-        if (c.table) a.files.files["OpTable.def"] = c.table;
-        else a.files.files.erase("OpTable.def");
+        if (c.table)
+            a.files.files["OpTable.def"] = c.table;
+        else
+            a.files.files.erase("OpTable.def");
         a.run(" nop\n");
         EXPECT_EQ(a.result.status, RunStatus::NoOpTable) << c.message;
         EXPECT_EQ(a.result.message, c.message);

@@ -44,26 +44,29 @@ Operands operator+(Operands a, const Operands& b) {
 }
 
 // 8-bit registers and the memory operand at hl, in both spellings; names are case-insensitive.
-const Operands kReg8 = {{"b", "b"}, {"c", "c"}, {"d", "d"}, {"e", "e"},     {"h", "h"},
+const Operands kReg8 = {{"b", "b"}, {"c", "c"}, {"d", "d"}, {"e", "e"},    {"h", "h"},
                         {"l", "l"}, {"a", "a"}, {"A", "a"}, {"m", "(hl)"}, {"(HL)", "(hl)"}};
 const Operands kReg8NoMem = {{"b", "b"}, {"c", "c"}, {"d", "d"}, {"e", "e"},
                              {"h", "h"}, {"l", "l"}, {"a", "a"}};
 // Indexed memory: the displacement in front, positive, negative, zero and both limits, in the
 // number forms of the language.
-const Operands kIndexed = {{"5(ix)", "(ix+5)"},     {"-3(iy)", "(iy-3)"},       {"0(ix)", "(ix+0)"},
-                           {"127(iy)", "(iy+127)"}, {"-128(ix)", "(ix-128)"},   {"10h(IY)", "(iy+16)"},
+const Operands kIndexed = {{"5(ix)", "(ix+5)"},     {"-3(iy)", "(iy-3)"},     {"0(ix)", "(ix+0)"},
+                           {"127(iy)", "(iy+127)"}, {"-128(ix)", "(ix-128)"}, {"10h(IY)", "(iy+16)"},
                            {"-1(ix)", "(ix-1)"},    {"&H7F(ix)", "(ix+127)"}};
 const Operands kReg8Mem = kReg8 + kIndexed;
 
-bool isMemory(const std::string& zilog) { return zilog.front() == '('; }
+bool isMemory(const std::string& zilog) {
+    return zilog.front() == '(';
+}
 
 // 8-bit values in every number form, with the value they stand for.
-const Operands kByte = {{"0", "0"},       {"12", "12"},     {"0FFh", "255"}, {"377o", "255"},
-                        {"1010b", "10"},  {"&H1F", "31"},   {"&o17", "15"},  {"'A'", "65"},
-                        {"';'", "59"},    {"','", "44"},    {"-1", "255"},   {"059", "59"},
-                        {"1111$0000b", "240"}, {"7+8", "15"}, {"0ABh", "171"}, {"'z'", "122"}};
-const Operands kWord = {{"0", "0"},          {"1234h", "0x1234"}, {"0FFFFh", "0xffff"}, {"65535", "65535"},
-                        {"-2", "0xfffe"},    {"&HBEEF", "0xbeef"}, {"100o", "64"},      {"83F8h", "0x83f8"},
+const Operands kByte = {
+    {"0", "0"},     {"12", "12"},   {"0FFh", "255"},       {"377o", "255"}, {"1010b", "10"},
+    {"&H1F", "31"}, {"&o17", "15"}, {"'A'", "65"},         {"';'", "59"},   {"','", "44"},
+    {"-1", "255"},  {"059", "59"},  {"1111$0000b", "240"}, {"7+8", "15"},   {"0ABh", "171"},
+    {"'z'", "122"}};
+const Operands kWord = {{"0", "0"},           {"1234h", "0x1234"},  {"0FFFFh", "0xffff"}, {"65535", "65535"},
+                        {"-2", "0xfffe"},     {"&HBEEF", "0xbeef"}, {"100o", "64"},       {"83F8h", "0x83f8"},
                         {"1000h-1", "0xfff"}, {"'*'", "42"}};
 const Operands kPort = {{"0", "0"}, {"5", "5"}, {"0FEh", "0xfe"}, {"255", "255"}, {"'!'", "33"}};
 
@@ -83,14 +86,15 @@ std::vector<Case> instructionCases() {
     // ---- 8080 ----
     for (const Operand& d : kReg8Mem)
         for (const Operand& s : kReg8Mem)
-            if (!(isMemory(d.zilog) && isMemory(s.zilog))) add("mov " + d.anvil + "," + s.anvil, "ld " + d.zilog + "," + s.zilog);
+            if (!(isMemory(d.zilog) && isMemory(s.zilog)))
+                add("mov " + d.anvil + "," + s.anvil, "ld " + d.zilog + "," + s.zilog);
     for (const Operand& r : kReg8Mem) add("mvi " + r.anvil + ",42", "ld " + r.zilog + ",42");
     for (const Operand& n : kByte) add("mvi a," + n.anvil, "ld a," + n.zilog);
     add("mvi 3(iy),0", "ld (iy+3),0");
     add("mvi -2(ix),0FFh", "ld (ix-2),255");
-    const Operands pairs = {{"b", "bc"}, {"d", "de"}, {"h", "hl"}, {"sp", "sp"}, {"bc", "bc"},
-                            {"de", "de"}, {"hl", "hl"}, {"SP", "sp"}, {"ix", "ix"}, {"iy", "iy"},
-                            {"x", "ix"}, {"y", "iy"}};
+    const Operands pairs = {{"b", "bc"},  {"d", "de"},  {"h", "hl"},  {"sp", "sp"},
+                            {"bc", "bc"}, {"de", "de"}, {"hl", "hl"}, {"SP", "sp"},
+                            {"ix", "ix"}, {"iy", "iy"}, {"x", "ix"},  {"y", "iy"}};
     for (const Operand& p : pairs) add("lxi " + p.anvil + ",1234h", "ld " + p.zilog + ",0x1234");
     for (const Operand& n : kWord) add("lxi h," + n.anvil, "ld hl," + n.zilog);
     for (const Operand& n : kWord) {
@@ -121,19 +125,19 @@ std::vector<Case> instructionCases() {
     add("dad iy", "add iy,iy");
     add("dad x", "add ix,ix");
     const std::vector<std::pair<std::string, std::string>> blank8080 = {
-        {"xchg", "ex de,hl"}, {"daa", "daa"}, {"cma", "cpl"},  {"stc", "scf"},   {"cmc", "ccf"},
-        {"rlc", "rlca"},      {"rrc", "rrca"}, {"ral", "rla"}, {"rar", "rra"},   {"xthl", "ex (sp),hl"},
-        {"sphl", "ld sp,hl"}, {"pchl", "jp (hl)"}, {"ei", "ei"}, {"di", "di"},   {"hlt", "halt"},
-        {"nop", "nop"},       {"ret", "ret"},  {"NOP", "nop"}, {"Ret", "ret"}};
+        {"xchg", "ex de,hl"}, {"daa", "daa"},      {"cma", "cpl"}, {"stc", "scf"}, {"cmc", "ccf"},
+        {"rlc", "rlca"},      {"rrc", "rrca"},     {"ral", "rla"}, {"rar", "rra"}, {"xthl", "ex (sp),hl"},
+        {"sphl", "ld sp,hl"}, {"pchl", "jp (hl)"}, {"ei", "ei"},   {"di", "di"},   {"hlt", "halt"},
+        {"nop", "nop"},       {"ret", "ret"},      {"NOP", "nop"}, {"Ret", "ret"}};
     for (const auto& [m, z] : blank8080) add(m, z);
     const std::vector<std::pair<std::string, std::string>> jumps = {
-        {"jmp", "jp "},      {"call", "call "},     {"jnz", "jp nz,"},  {"cnz", "call nz,"},
-        {"jz", "jp z,"},     {"cz", "call z,"},     {"jnc", "jp nc,"},  {"cnc", "call nc,"},
-        {"jc", "jp c,"},     {"cc", "call c,"},     {"jpo", "jp po,"},  {"cpo", "call po,"},
-        {"jpe", "jp pe,"},   {"cpe", "call pe,"},   {"jp", "jp p,"},    {"cp", "call p,"},
-        {"jm", "jp m,"},     {"cm", "call m,"}};
+        {"jmp", "jp "},    {"call", "call "},   {"jnz", "jp nz,"},   {"cnz", "call nz,"}, {"jz", "jp z,"},
+        {"cz", "call z,"}, {"jnc", "jp nc,"},   {"cnc", "call nc,"}, {"jc", "jp c,"},     {"cc", "call c,"},
+        {"jpo", "jp po,"}, {"cpo", "call po,"}, {"jpe", "jp pe,"},   {"cpe", "call pe,"}, {"jp", "jp p,"},
+        {"cp", "call p,"}, {"jm", "jp m,"},     {"cm", "call m,"}};
     for (const auto& [m, z] : jumps)
-        for (const Operand& n : Operands{{"0", "0"}, {"1234h", "0x1234"}, {"0FFFFh", "0xffff"}, {"&H8000", "0x8000"}})
+        for (const Operand& n :
+             Operands{{"0", "0"}, {"1234h", "0x1234"}, {"0FFFFh", "0xffff"}, {"&H8000", "0x8000"}})
             add(m + " " + n.anvil, z + n.zilog);
     const std::vector<std::pair<std::string, std::string>> returns = {
         {"rnz", "ret nz"}, {"rz", "ret z"},   {"rnc", "ret nc"}, {"rc", "ret c"},
@@ -141,8 +145,16 @@ std::vector<Case> instructionCases() {
     for (const auto& [m, z] : returns) add(m, z);
     for (unsigned n = 0; n < 8; ++n) add("rst " + std::to_string(n), "rst " + hex2(8 * n));
     add("rst 7o", "rst 0x38");
-    for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "hl"}, {"psw", "af"}, {"PSW", "af"},
-                                     {"bc", "bc"}, {"ix", "ix"}, {"iy", "iy"}, {"x", "ix"}, {"y", "iy"}}) {
+    for (const Operand& p : Operands{{"b", "bc"},
+                                     {"d", "de"},
+                                     {"h", "hl"},
+                                     {"psw", "af"},
+                                     {"PSW", "af"},
+                                     {"bc", "bc"},
+                                     {"ix", "ix"},
+                                     {"iy", "iy"},
+                                     {"x", "ix"},
+                                     {"y", "iy"}}) {
         add("push " + p.anvil, "push " + p.zilog);
         add("pop " + p.anvil, "pop " + p.zilog);
     }
@@ -155,18 +167,22 @@ std::vector<Case> instructionCases() {
     add("exaf", "ex af,af'");
     add("exx", "exx");
     // Relative jumps: the target as an address relative to the statement, both extremes included.
-    const Operands targets = {{"$", "$"}, {"$+2", "$+2"}, {"$+129", "$+129"}, {"$-126", "$-126"}, {"$+100", "$+100"}};
-    const std::vector<std::pair<std::string, std::string>> relative = {
-        {"djnz", "djnz "}, {"jr", "jr "}, {"jrnz", "jr nz,"}, {"jrz", "jr z,"}, {"jrnc", "jr nc,"}, {"jrc", "jr c,"}};
+    const Operands targets = {
+        {"$", "$"}, {"$+2", "$+2"}, {"$+129", "$+129"}, {"$-126", "$-126"}, {"$+100", "$+100"}};
+    const std::vector<std::pair<std::string, std::string>> relative = {{"djnz", "djnz "},  {"jr", "jr "},
+                                                                       {"jrnz", "jr nz,"}, {"jrz", "jr z,"},
+                                                                       {"jrnc", "jr nc,"}, {"jrc", "jr c,"}};
     for (const auto& [m, z] : relative) each(m, z, targets);
     const std::vector<std::pair<std::string, std::string>> blankZ80 = {
-        {"neg", "neg"},     {"retn", "retn"},   {"reti", "reti"},   {"im0", "im 0"},    {"im1", "im 1"},
-        {"im2", "im 2"},    {"ldai", "ld a,i"}, {"ldar", "ld a,r"}, {"stai", "ld i,a"}, {"star", "ld r,a"},
-        {"rrd", "rrd"},     {"rld", "rld"},     {"ldi", "ldi"},     {"ldir", "ldir"},   {"ldd", "ldd"},
-        {"lddr", "lddr"},   {"cci", "cpi"},     {"ccir", "cpir"},   {"ccd", "cpd"},     {"ccdr", "cpdr"},
-        {"ini", "ini"},     {"inir", "inir"},   {"ind", "ind"},     {"indr", "indr"},   {"outi", "outi"},
-        {"outir", "otir"},  {"outd", "outd"},   {"outdr", "otdr"},  {"pcix", "jp (ix)"}, {"pciy", "jp (iy)"},
-        {"xtix", "ex (sp),ix"}, {"xtiy", "ex (sp),iy"}, {"spix", "ld sp,ix"}, {"spiy", "ld sp,iy"}};
+        {"neg", "neg"},       {"retn", "retn"},    {"reti", "reti"},       {"im0", "im 0"},
+        {"im1", "im 1"},      {"im2", "im 2"},     {"ldai", "ld a,i"},     {"ldar", "ld a,r"},
+        {"stai", "ld i,a"},   {"star", "ld r,a"},  {"rrd", "rrd"},         {"rld", "rld"},
+        {"ldi", "ldi"},       {"ldir", "ldir"},    {"ldd", "ldd"},         {"lddr", "lddr"},
+        {"cci", "cpi"},       {"ccir", "cpir"},    {"ccd", "cpd"},         {"ccdr", "cpdr"},
+        {"ini", "ini"},       {"inir", "inir"},    {"ind", "ind"},         {"indr", "indr"},
+        {"outi", "outi"},     {"outir", "otir"},   {"outd", "outd"},       {"outdr", "otdr"},
+        {"pcix", "jp (ix)"},  {"pciy", "jp (iy)"}, {"xtix", "ex (sp),ix"}, {"xtiy", "ex (sp),iy"},
+        {"spix", "ld sp,ix"}, {"spiy", "ld sp,iy"}};
     for (const auto& [m, z] : blankZ80) add(m, z);
     for (const Operand& r : kReg8NoMem) {
         add("inp " + r.anvil, "in " + r.zilog + ",(c)");
@@ -232,7 +248,9 @@ std::string envOr(const char* name, const std::string& fallback) {
     return v && *v ? v : fallback;
 }
 
-std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quote(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -252,7 +270,7 @@ int run(const std::string& command, const fs::path& outFile, const fs::path& err
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bin_ = envOr("KIT_BIN_DIR", "");
         ASSERT_FALSE(bin_.empty()) << "KIT_BIN_DIR is not set";
@@ -260,14 +278,16 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "anvil-oracle-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         work_ = pattern;
-        for (const char* tool : {"z80-unknown-coff-as", "z80-unknown-coff-objcopy", "z80-unknown-coff-objdump",
-                                 "objcopy", "srec_cat"})
+        for (const char* tool : {"z80-unknown-coff-as", "z80-unknown-coff-objcopy",
+                                 "z80-unknown-coff-objdump", "objcopy", "srec_cat"})
             ASSERT_EQ(run(std::string("command -v ") + tool, work_ / "which.out", work_ / "which.err"), 0)
                 << tool << " is missing: scripts/install-deps installs binutils-z80, binutils and srecord";
     }
     void TearDown() override {
-        if (!work_.empty() && !HasFailure()) fs::remove_all(work_);
-        else if (!work_.empty()) std::cerr << "work files kept in " << work_ << '\n';
+        if (!work_.empty() && !HasFailure())
+            fs::remove_all(work_);
+        else if (!work_.empty())
+            std::cerr << "work files kept in " << work_ << '\n';
     }
 
     // Assembles with anvil-cli; returns its exit status and fills in its summary line.
@@ -347,7 +367,7 @@ std::string hexBytes(const std::string& bytes, std::size_t from, std::size_t cou
 }
 
 class MnemonicOracle : public ToolTest {
-protected:
+  protected:
     // Assembles the cases with anvil-cli and with GNU as (in the given -march mode), compares the
     // slots byte for byte, and checks objdump's decoding (in the given -m mode) of Anvil's bytes.
     void check(const std::vector<Case>& cases, const std::string& march, const std::string& machine) {
@@ -361,16 +381,21 @@ protected:
         writeFile(work_ / "cases.s", gnuSource);
 
         std::string summary;
-        const int rc = anvil("cases.asm", "--z180 -b " + quote(work_ / "anvil.bin") + " -l " +
-                                               quote(work_ / "cases.ls"), summary);
+        const int rc =
+            anvil("cases.asm", "--z180 -b " + quote(work_ / "anvil.bin") + " -l " + quote(work_ / "cases.ls"),
+                  summary);
         ASSERT_EQ(rc, 0) << summary << "listing: " << work_ / "cases.ls";
         EXPECT_EQ(summary.substr(0, summary.find(", lowest")), "0 errors, 0 warnings");
 
         ASSERT_EQ(run("z80-unknown-coff-as -march=" + march + " -o " + quote(work_ / "cases.o") + " " +
-                          quote(work_ / "cases.s"), work_ / "as.out", work_ / "as.err"), 0)
+                          quote(work_ / "cases.s"),
+                      work_ / "as.out", work_ / "as.err"),
+                  0)
             << readFile(work_ / "as.err");
         ASSERT_EQ(run("z80-unknown-coff-objcopy -O binary -j .text " + quote(work_ / "cases.o") + " " +
-                          quote(work_ / "gnu.bin"), work_ / "objcopy.out", work_ / "objcopy.err"), 0)
+                          quote(work_ / "gnu.bin"),
+                      work_ / "objcopy.out", work_ / "objcopy.err"),
+                  0)
             << readFile(work_ / "objcopy.err");
 
         const std::string ours = readFile(work_ / "anvil.bin");
@@ -385,13 +410,15 @@ protected:
             const std::size_t length = g.rfind(static_cast<char>(kMarker));  // only zeros follow it
             if (a != g) {
                 ++failures;
-                ADD_FAILURE() << cases[i].anvil << "  (Zilog: " << cases[i].zilog << ")\n  anvil-cli: "
-                              << hexBytes(a, 0, kSlot) << "\n  GNU as:    " << hexBytes(g, 0, kSlot);
+                ADD_FAILURE() << cases[i].anvil << "  (Zilog: " << cases[i].zilog
+                              << ")\n  anvil-cli: " << hexBytes(a, 0, kSlot)
+                              << "\n  GNU as:    " << hexBytes(g, 0, kSlot);
                 continue;
             }
             const auto it = decoded.find(at);
             const std::string expected = normalise(cases[i].zilog, at);
-            if (it == decoded.end() || it->second.length != length || normalise(it->second.text, at) != expected) {
+            if (it == decoded.end() || it->second.length != length ||
+                normalise(it->second.text, at) != expected) {
                 ++failures;
                 ADD_FAILURE() << cases[i].anvil << " gives " << hexBytes(a, 0, length) << "; objdump reads "
                               << (it == decoded.end() ? "nothing here" : it->second.text) << ", expected "
@@ -438,11 +465,13 @@ TEST_F(MnemonicOracle, CasesCoverEveryMnemonicOfTheInstalledTable) {
 // The record texts read back into the binary image.
 
 struct Readback {
-    std::string name;      // the program under anvil/tests/oracle
-    std::string lowestHex; // its lowest address, as the summary line gives it
+    std::string name;       // the program under anvil/tests/oracle
+    std::string lowestHex;  // its lowest address, as the summary line gives it
 };
 
-void PrintTo(const Readback& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Readback& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RecordReadback : public ToolTest, public ::testing::WithParamInterface<Readback> {};
 
@@ -452,8 +481,12 @@ TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
     ASSERT_TRUE(fs::exists(source)) << source;
     fs::copy_file(source, work_ / p.name);
     std::string summary;
-    ASSERT_EQ(anvil(p.name, "--z80 -b " + quote(work_ / "image.bin") + " -x " + quote(work_ / "image.hex") +
-                                " -s " + quote(work_ / "image.mx"), summary), 0) << summary;
+    ASSERT_EQ(anvil(p.name,
+                    "--z80 -b " + quote(work_ / "image.bin") + " -x " + quote(work_ / "image.hex") + " -s " +
+                        quote(work_ / "image.mx"),
+                    summary),
+              0)
+        << summary;
     ASSERT_NE(summary.find("lowest " + p.lowestHex + ","), std::string::npos) << summary;
     const std::string image = readFile(work_ / "image.bin");
     ASSERT_FALSE(image.empty());
@@ -463,12 +496,14 @@ TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
         std::string label, command;
     };
     const std::vector<Reader> readers = {
-        {"objcopy -I ihex", "objcopy -I ihex -O binary " + quote(work_ / "image.hex") + " " + quote(work_ / "r1.bin")},
-        {"objcopy -I srec", "objcopy -I srec -O binary " + quote(work_ / "image.mx") + " " + quote(work_ / "r2.bin")},
+        {"objcopy -I ihex",
+         "objcopy -I ihex -O binary " + quote(work_ / "image.hex") + " " + quote(work_ / "r1.bin")},
+        {"objcopy -I srec",
+         "objcopy -I srec -O binary " + quote(work_ / "image.mx") + " " + quote(work_ / "r2.bin")},
         {"srec_cat -intel", "srec_cat " + quote(work_ / "image.hex") + " -intel -offset " + offset + " -o " +
                                 quote(work_ / "r3.bin") + " -binary"},
-        {"srec_cat -motorola", "srec_cat " + quote(work_ / "image.mx") + " -motorola -offset " + offset + " -o " +
-                                   quote(work_ / "r4.bin") + " -binary"},
+        {"srec_cat -motorola", "srec_cat " + quote(work_ / "image.mx") + " -motorola -offset " + offset +
+                                   " -o " + quote(work_ / "r4.bin") + " -binary"},
     };
     int n = 0;
     for (const Reader& r : readers) {

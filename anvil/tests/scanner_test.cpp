@@ -20,7 +20,7 @@ TEST(Scanner, SplitsStatementsIntoFields) {
         {"mvi a,5", "mvi", "a,5", "", ""},        // from the first column: mvi is a label
         {" mvi a, 5", "", "mvi", "a,", ""},       // the blank ends the operand field
         {"\tmvi\ta,5\t; tabs  ", "", "mvi", "a,5", "; tabs"},
-        {" jmp x:y", "jmp", "x", "y", ""},        // any colon makes the first word a label
+        {" jmp x:y", "jmp", "x", "y", ""},  // any colon makes the first word a label
         {"; only a comment", "", "", "", "; only a comment"},
         {"", "", "", "", ""},
         {"lbl", "lbl", "", "", ""},
@@ -42,14 +42,11 @@ TEST(Scanner, ProtectsQuotedCharactersThatWouldSplitTheLine) {
         const char* out;
     };
     const Case cases[] = {
-        {" mvi a,';'", " mvi a,059"},
-        {" mvi a,' '", " mvi a,032"},
-        {" mvi a,'''", " mvi a,039"},
-        {" db ',',':','!'", " db 044,058,033"},
-        {" mvi a,'A'", " mvi a,'A'"},           // harmless characters stay
-        {" db 'A',';'", " db 'A',059"},          // scanning goes on behind a kept constant
-        {" db 'x'+'-'", " db 'x'+045"},
-        {"'", "'"},
+        {" mvi a,';'", " mvi a,059"},     {" mvi a,' '", " mvi a,032"},
+        {" mvi a,'''", " mvi a,039"},     {" db ',',':','!'", " db 044,058,033"},
+        {" mvi a,'A'", " mvi a,'A'"},    // harmless characters stay
+        {" db 'A',';'", " db 'A',059"},  // scanning goes on behind a kept constant
+        {" db 'x'+'-'", " db 'x'+045"},   {"'", "'"},
         {" text /it's/", " text /it's/"},
     };
     for (const Case& c : cases) EXPECT_EQ(ModAnvil::ProtectQuotedChars(c.in), c.out) << c.in;
@@ -68,12 +65,14 @@ TEST(Scanner, EveryStatementOfALineIsAssembledAndListedWithItsAddress) {
     Assembly a;
     a.run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
     EXPECT_EQ(a.bytes(), "3E 05 06 06 00 00 0E 3B");
-    EXPECT_NE(a.listing.text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"), std::string::npos)
+    EXPECT_NE(a.listing.text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
+              std::string::npos)
         << a.listing.text();
 }
 
 TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
-    for (const char* source : {" nop\n nop\n hlt\n", " nop\r\n nop\r\n hlt\r\n", " nop\r nop\r hlt\r", " nop\n nop\r\n hlt"}) {
+    for (const char* source :
+         {" nop\n nop\n hlt\n", " nop\r\n nop\r\n hlt\r\n", " nop\r nop\r hlt\r", " nop\n nop\r\n hlt"}) {
         Assembly a;
         a.run(source);
         EXPECT_EQ(a.bytes(), "00 00 76") << source;

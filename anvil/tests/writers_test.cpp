@@ -39,7 +39,9 @@ TEST(Writers, RunsCarryTheFieldColours) {
 
 TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
     Assembly a;
-    a.run(" org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n org 11Fh\n dw 0BBAAh\n org 200h\n org 210h\n db 1\n ds 3\n db 2\n");
+    a.run(
+        " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n org 11Fh\n dw 0BBAAh\n org 200h\n org 210h\n db 1\n ds 3\n db "
+        "2\n");
     EXPECT_EQ(a.hex.text(),
               ":06010A00010203040506DA\r\n"  // 10A..10F: a short first record
               ":040110000708090AC9\r\n"      // 110..113
@@ -51,8 +53,9 @@ TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
     EXPECT_EQ(a.srec.text(),
               "S109010A010203040506D6\r\nS10701100708090AC5\r\nS104011FAA31\r\nS1040120BB1F\r\n"
               "S104021001E8\r\nS104021402E3\r\nS9030000FC");
-    EXPECT_EQ(a.sde.text(), "S010A\r\n01\r\n02\r\n03\r\n04\r\n05\r\n06\r\n07\r\n08\r\n09\r\n0A\r\n"
-                            "S011F\r\nAA\r\nBB\r\nS0210\r\n01\r\nS0214\r\n02\r\n.\r\n");
+    EXPECT_EQ(a.sde.text(),
+              "S010A\r\n01\r\n02\r\n03\r\n04\r\n05\r\n06\r\n07\r\n08\r\n09\r\n0A\r\n"
+              "S011F\r\nAA\r\nBB\r\nS0210\r\n01\r\nS0214\r\n02\r\n.\r\n");
     // The line break and mark of a record opened inside a word are one green run.
     const std::size_t split = a.hex.text().find("\r\n:01012000");
     EXPECT_EQ(a.hex.colorAt(split), colors::kRecordMark);

@@ -25,8 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kNominalClockHz = 2'000'000;  // the board's 8080-family CPU at 2 MHz
-constexpr double kSpeedGoal = 0.80;               // the board keeps 80% of the bare core's speed
-constexpr double kPacedCpuGoal = 0.05;            // under 5% of one core when paced
+constexpr double kSpeedGoal = 0.80;              // the board keeps 80% of the bare core's speed
+constexpr double kPacedCpuGoal = 0.05;           // under 5% of one core when paced
 
 // 0000: lxi sp,83F0h
 // 0003: lxi h,8000h          loop
@@ -35,19 +35,27 @@ constexpr double kPacedCpuGoal = 0.05;            // under 5% of one core when p
 // 000C: mov a,h / ani 83h / mov h,a          stay within 8000-83FF
 // 0010: mvi a,0EFh / out 0FAh / in 0F8h      a keypad scan of row 0
 // 0016: dcr b / jnz inner / jmp loop
-const uint8_t kProgram[] = {0x31, 0xF0, 0x83, 0x21, 0x00, 0x80, 0x06, 0x00, 0x7E, 0x3C, 0x77, 0x23,
-                            0x7C, 0xE6, 0x83, 0x67, 0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8, 0x05, 0xC2,
-                            0x08, 0x00, 0xC3, 0x03, 0x00};
+const uint8_t kProgram[] = {0x31, 0xF0, 0x83, 0x21, 0x00, 0x80, 0x06, 0x00, 0x7E, 0x3C,
+                            0x77, 0x23, 0x7C, 0xE6, 0x83, 0x67, 0x3E, 0xEF, 0xD3, 0xFA,
+                            0xDB, 0xF8, 0x05, 0xC2, 0x08, 0x00, 0xC3, 0x03, 0x00};
 
 struct Flat {
     uint8_t Memory[0x10000] = {};
 };
 
-uint8_t FlatRead(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* m) { return static_cast<Flat*>(m)->Memory[a]; }
-void FlatWrite(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* m) { static_cast<Flat*>(m)->Memory[a] = v; }
-uint8_t PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+uint8_t FlatRead(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* m) {
+    return static_cast<Flat*>(m)->Memory[a];
+}
+void FlatWrite(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* m) {
+    static_cast<Flat*>(m)->Memory[a] = v;
+}
+uint8_t PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) {
+    return 0xFF;
+}
 void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-uint8_t IntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
+uint8_t IntRead(Z80EX_CONTEXT*, void*) {
+    return 0xFF;
+}
 
 double CpuSeconds(clockid_t clock) {
     timespec ts;
@@ -57,14 +65,19 @@ double CpuSeconds(clockid_t clock) {
 
 // Rates are per second of CPU time, not wall time: the host is shared, and the board's CPU thread runs
 // at the lowest priority, so wall time would measure the other work on the host.
-double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
-double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double ProcessCpuSeconds() {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 
 // Instructions per second of the bare core; tstatesPerInstruction receives the program's average.
 double BareRate(uint64_t instructions, double& tstatesPerInstruction) {
     auto* flat = new Flat;
     std::copy(std::begin(kProgram), std::end(kProgram), flat->Memory);
-    Z80EX_CONTEXT* cpu = z80ex_create(FlatRead, flat, FlatWrite, flat, PortRead, nullptr, PortWrite, nullptr, IntRead, nullptr);
+    Z80EX_CONTEXT* cpu = z80ex_create(FlatRead, flat, FlatWrite, flat, PortRead, nullptr, PortWrite, nullptr,
+                                      IntRead, nullptr);
     uint64_t tstates = 0;
     double start = ThreadCpuSeconds();
     for (uint64_t n = 0; n < instructions; ++n) {
@@ -120,10 +133,10 @@ int main(int argc, char** argv) {
     std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
                 sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
     std::printf("bare libz80ex, flat memory:   %7.1f M instructions per CPU second\n", bare / 1e6);
-    std::printf("board, step() on this thread: %7.1f M instructions per CPU second (%.0f%% of bare)\n", step / 1e6,
-                100 * step / bare);
-    std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n", thread / 1e6,
-                100 * thread / bare);
+    std::printf("board, step() on this thread: %7.1f M instructions per CPU second (%.0f%% of bare)\n",
+                step / 1e6, 100 * step / bare);
+    std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n",
+                thread / 1e6, 100 * thread / bare);
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
@@ -149,7 +162,9 @@ int main(int argc, char** argv) {
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
     bool pacedMet = cpuShare < kPacedCpuGoal;
-    std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal, speedMet ? "met" : "MISSED");
-    std::printf("goal: paced host CPU < %.0f%% of one core: %s\n", 100 * kPacedCpuGoal, pacedMet ? "met" : "MISSED");
+    std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal,
+                speedMet ? "met" : "MISSED");
+    std::printf("goal: paced host CPU < %.0f%% of one core: %s\n", 100 * kPacedCpuGoal,
+                pacedMet ? "met" : "MISSED");
     return speedMet && pacedMet ? 0 : 1;
 }

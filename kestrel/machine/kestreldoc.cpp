@@ -29,7 +29,8 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
     : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs),
       LowestPriority(settings.LowestPriority) {
     bind_final_slots<CKestrelDoc>();
-    if (settings.MonitorImage.size() > kRomSize) throw std::invalid_argument("monitor image larger than 768 bytes");
+    if (settings.MonitorImage.size() > kRomSize)
+        throw std::invalid_argument("monitor image larger than 768 bytes");
     std::memset(Memory, 0, sizeof Memory);  // RAM and EEPROM start zeroed, ROM past the image too
     std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), Memory + kRomBase);
     for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
@@ -51,7 +52,8 @@ CKestrelDoc::~CKestrelDoc() {
 int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     if (doc == nullptr) return -1;
 #ifdef __linux__
-    if (doc->LowestPriority) setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest an ordinary thread may take
+    if (doc->LowestPriority)
+        setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest an ordinary thread may take
 #endif
     doc->run();
     doc->Running.store(false, std::memory_order_relaxed);
@@ -59,9 +61,13 @@ int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     return 0;
 }
 
-uint8_t CKestrelDoc::ReadMemory(uint16_t address) { return read_cell(mem_cell(address)); }
+uint8_t CKestrelDoc::ReadMemory(uint16_t address) {
+    return read_cell(mem_cell(address));
+}
 
-void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) { write_cell(mem_cell(address), value); }
+void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) {
+    write_cell(mem_cell(address), value);
+}
 
 void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
     if (port != kPortC) return;  // the control word at FB included
@@ -86,10 +92,14 @@ void CKestrelDoc::TapeBit(int bit) {
 uint8_t CKestrelDoc::PortIn(uint16_t port) {
     if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
     switch (((~PortCLatch) & kRowSelects) >> 4) {
-        case 1: return KeyRows[0].load(std::memory_order_relaxed);
-        case 2: return KeyRows[1].load(std::memory_order_relaxed);
-        case 4: return KeyRows[2].load(std::memory_order_relaxed);
-        default: return 0xFF;  // no row or several rows selected
+        case 1:
+            return KeyRows[0].load(std::memory_order_relaxed);
+        case 2:
+            return KeyRows[1].load(std::memory_order_relaxed);
+        case 4:
+            return KeyRows[2].load(std::memory_order_relaxed);
+        default:
+            return 0xFF;  // no row or several rows selected
     }
 }
 

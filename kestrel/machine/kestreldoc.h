@@ -45,7 +45,7 @@ struct KestrelSettings {
 class CKestrelDoc : public z80 {
     SilentToneSink Silence;  // the tone device when none is given; outlives Tapefile's beep thread
 
-public:
+  public:
     static constexpr uint16_t kRomSize = 0x300;
     static constexpr uint16_t kEepromSize = 0x100;
     static constexpr uint16_t kRamSize = 0x400;
@@ -59,7 +59,9 @@ public:
     // Memory and I/O slots of the core.
     // Address bits 10-14 are not decoded: 0000-03FF (ROM, then EEPROM from 0300) repeats every 1 KB up
     // to 7FFF, and RAM repeats every 1 KB from 8000 to FFFF.
-    uint8_t* mem_cell(uint16_t address) final { return &Memory[(address & 0x03FF) | ((address >> 5) & 0x0400)]; }
+    uint8_t* mem_cell(uint16_t address) final {
+        return &Memory[(address & 0x03FF) | ((address >> 5) & 0x0400)];
+    }
     uint8_t port_in(uint8_t port) final { return PortIn(port); }
     void port_out(uint8_t port, uint8_t value) final { PortOut(port, value); }
     uint8_t aux_byte() final { return 0; }
@@ -92,7 +94,7 @@ public:
     // The CPU thread's body: ends with -1 without a document, else 0 when run has returned.
     static int CpuThreadProc(CKestrelDoc* doc);
 
-private:
+  private:
     void TapeBit(int bit);
 
     // ROM (0000-02FF), EEPROM (0300-03FF) and RAM (8000-83FF) in one array, in that order, so that the

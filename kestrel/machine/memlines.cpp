@@ -8,7 +8,9 @@
 
 std::string MemoryAreaLabel(uint16_t address) {
     const uint16_t m = address & 0x83FF;
-    const char* area = m < CKestrelDoc::kRomSize ? "ROM" : m < CKestrelDoc::kRomSize + CKestrelDoc::kEepromSize ? "EEP" : "RAM";
+    const char* area = m < CKestrelDoc::kRomSize                              ? "ROM"
+                       : m < CKestrelDoc::kRomSize + CKestrelDoc::kEepromSize ? "EEP"
+                                                                              : "RAM";
     char label[16];
     std::snprintf(label, sizeof label, "%04X.%s", unsigned(address), area);
     return label;

@@ -1,6 +1,9 @@
 // CTapefile: recording the tape stream into record lines, the beep thread, and the Load and Save rules.
 #include "tapefile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +11,6 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,7 +20,9 @@ std::string Hex2(unsigned value) {
     return digits;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string StripBlanks(const std::string& line) {
     size_t first = 0, last = line.size();
@@ -79,8 +81,8 @@ void CTapefile::WriteTapeByte(uint8_t b) {
                 uint32_t length = left < 16 ? left : 16;
                 unsigned type = left < 16 ? 1 : 0;
                 char header[16];
-                std::snprintf(header, sizeof header, "%2.2X%4.4X%2.2X", unsigned(length), unsigned((Start + i) & 0xFFFF),
-                              type);
+                std::snprintf(header, sizeof header, "%2.2X%4.4X%2.2X", unsigned(length),
+                              unsigned((Start + i) & 0xFFFF), type);
                 // The new line goes in whole with its first byte: the list never shows a bare ":".
                 CurrentLine = List.AddLine(":" + std::string(header) + Hex2(b));
             } else {

@@ -30,7 +30,7 @@
 #include "tonesink.h"
 
 class CTapefile {
-public:
+  public:
     static constexpr int kToneMs = 20;
     static constexpr int kMarkHz = 1200;   // beep word bit 15 set
     static constexpr int kSpaceHz = 1500;  // bit 15 clear
@@ -74,7 +74,8 @@ public:
 
     // "OK Save": every line, with its checksum appended when it is a record, and one line feed.
     void SaveLines(std::ostream& out) const;
-    // Writes the file whole or not at all (a new temporary beside it, then renamed); the error text on failure.
+    // Writes the file whole or not at all (a new temporary beside it, then renamed); the error text on
+    // failure.
     std::optional<std::string> SaveFile(const std::filesystem::path& path) const;
 
     CTListe List;
@@ -86,7 +87,7 @@ public:
     bool BeepRunning() const;
     uint16_t BeepWord() const { return BeepBits.load(); }
 
-private:
+  private:
     void TapeBeepProc();
     void ResumeBeep();
     void SuspendBeep();

@@ -62,7 +62,8 @@ uint64_t CTListe::Revision() const {
 
 std::string CTListe::ChecksumLabel(std::string_view line) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%2.2X", CTapefile::RecordChecksum(line.substr(line.empty() ? 0 : 1), 0));
+    std::snprintf(digits, sizeof digits, "%2.2X",
+                  CTapefile::RecordChecksum(line.substr(line.empty() ? 0 : 1), 0));
     return digits;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 class CTListe {
-public:
+  public:
     // Adds a line at the end; returns its index.
     int AddLine(std::string text);
     // Replaces line `index` by its text followed by `more`, moved to the end of the list (the recorder's
@@ -25,7 +25,7 @@ public:
     int Count() const;
     std::string Line(int index) const;  // empty for an index out of range
     std::vector<std::string> Lines() const;
-    uint64_t Revision() const;          // grows with every change
+    uint64_t Revision() const;  // grows with every change
 
     // The checksum the list shows beside a line: the record checksum of the text after its first
     // character, as two upper-case hex digits.
@@ -33,7 +33,7 @@ public:
 
     void SetChangeListener(std::function<void()> listener);
 
-private:
+  private:
     void Changed(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex Mutex;

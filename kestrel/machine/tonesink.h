@@ -7,13 +7,13 @@
 #include <thread>
 
 class ToneSink {
-public:
+  public:
     virtual ~ToneSink() = default;
     // Sounds hz for toneMs milliseconds and returns when the tone is over.
     virtual void Tone(int hz, int toneMs) = 0;
 };
 
 class SilentToneSink : public ToneSink {
-public:
+  public:
     void Tone(int, int toneMs) override { std::this_thread::sleep_for(std::chrono::milliseconds(toneMs)); }
 };

@@ -65,15 +65,32 @@ struct KeyCase {
 
 TEST(Keypad, RowsSelectedThroughPortC) {
     const KeyCase cases[] = {
-        {0xEF, '3', 0xF7}, {0xDF, '3', 0xFF},  // row 0 selected by bit 4 low, not by bit 5
-        {0xEF, '0', 0xFE}, {0xEF, '7', 0x7F},
-        {0xDF, '8', 0xFE}, {0xDF, 'a', 0xFB},  // lower case presses the hex key
-        {0xDF, 'F', 0x7F}, {0xEF, 'F', 0xFF},
-        {0xBF, 'R', 0xFE}, {0xBF, 'X', 0xFD}, {0xBF, '@', 0xFB}, {0xBF, '-', 0xF7},
-        {0xBF, '+', 0xEF}, {0xBF, 'W', 0xDF}, {0xBF, 's', 0xBF}, {0xBF, 'L', 0x7F},
-        {0x00, '3', 0xFF}, {0x80, 'R', 0xFF},  // several rows selected
-        {0xFF, '3', 0xFF}, {0xF0, '3', 0xFF},  // none selected
-        {0xEF, 'G', 0xFF}, {0xEF, 0, 0xFF},    // not a key: everything released
+        // row 0 is selected by bit 4 low, not by bit 5
+        {0xEF, '3', 0xF7},
+        {0xDF, '3', 0xFF},
+        {0xEF, '0', 0xFE},
+        {0xEF, '7', 0x7F},
+        {0xDF, '8', 0xFE},
+        {0xDF, 'a', 0xFB},  // lower case presses the hex key
+        {0xDF, 'F', 0x7F},
+        {0xEF, 'F', 0xFF},
+        {0xBF, 'R', 0xFE},
+        {0xBF, 'X', 0xFD},
+        {0xBF, '@', 0xFB},
+        {0xBF, '-', 0xF7},
+        {0xBF, '+', 0xEF},
+        {0xBF, 'W', 0xDF},
+        {0xBF, 's', 0xBF},
+        {0xBF, 'L', 0x7F},
+        // several rows selected
+        {0x00, '3', 0xFF},
+        {0x80, 'R', 0xFF},
+        // none selected
+        {0xFF, '3', 0xFF},
+        {0xF0, '3', 0xFF},
+        // not a key: everything released
+        {0xEF, 'G', 0xFF},
+        {0xEF, 0, 0xFF},
     };
     for (const auto& c : cases) {
         CKestrelDoc board(Stepped());
@@ -213,7 +230,8 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
 
 TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
     for (int started = 0; started < 2; ++started) {
-        auto board = std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter, .ClockHz = 2000000});
+        auto board =
+            std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter, .ClockHz = 2000000});
         if (started) board->OnCpuStartStop();
         board->Tapefile.WriteTapeByte(0x80);  // the beep thread is running too
         board.reset();

@@ -2,6 +2,7 @@
 // browsing, RUN and return, STORE DATA to tape, LOAD DATA, the entry points for user programs, the
 // example programs, and one run from Anvil source through keypad, display and tape back to the HEX text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cli.h"
 #include "monitor_rom.h"
@@ -52,11 +51,11 @@ fs::path BinDir() {
 
 // A scratch folder per test, removed afterwards.
 class Scratch {
-public:
+  public:
     Scratch() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("kestrel-monitor-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        dir_ = fs::temp_directory_path() / ("kestrel-monitor-" + std::to_string(getpid()) + "-" +
+                                            info->test_suite_name() + "-" + info->name());
         fs::create_directories(dir_);
     }
     ~Scratch() {
@@ -65,7 +64,7 @@ public:
     }
     fs::path operator/(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -80,8 +79,8 @@ std::string ReadText(const fs::path& file) {
 fs::path Assemble(const Scratch& scratch, const fs::path& source) {
     fs::path hex = scratch / (source.stem().string() + ".hex");
     fs::path listing = scratch / (source.stem().string() + ".ls");
-    std::string command = (BinDir() / "anvil-cli").string() + " -l '" + listing.string() +
-                          "' -x '" + hex.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    std::string command = (BinDir() / "anvil-cli").string() + " -l '" + listing.string() + "' -x '" +
+                          hex.string() + "' '" + source.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string text = ReadText(listing);
     EXPECT_NE(text.find("Number of Errors   \t0"), std::string::npos) << text;
@@ -100,7 +99,8 @@ std::map<uint16_t, uint8_t> HexData(const std::string& text) {
         if (line.empty()) continue;
         EXPECT_EQ(line[0], ':') << line;
         std::vector<uint8_t> bytes;
-        for (size_t i = 1; i + 1 < line.size(); i += 2) bytes.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
+        for (size_t i = 1; i + 1 < line.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
         if (bytes.size() < 5) {
             ADD_FAILURE() << "short record " << line;
             continue;
@@ -109,7 +109,8 @@ std::map<uint16_t, uint8_t> HexData(const std::string& text) {
         for (uint8_t b : bytes) sum = uint8_t(sum + b);
         EXPECT_EQ(sum, 0) << "record checksum of " << line;
         uint16_t address = uint16_t(bytes[1] << 8 | bytes[2]);
-        for (size_t i = 0; i < bytes[0] && 4 + i < bytes.size(); ++i) data[uint16_t(address + i)] = bytes[4 + i];
+        for (size_t i = 0; i < bytes[0] && 4 + i < bytes.size(); ++i)
+            data[uint16_t(address + i)] = bytes[4 + i];
     }
     return data;
 }
@@ -132,25 +133,25 @@ TEST(MonitorKeys, EntryAndBrowsingShowAddressAndByte) {
         const char* keys;
         const char* display;
     } cases[] = {
-        {"", "8000  00"},                       // after RESET: RAM start
-        {"1", "8000   1"},                      // the entry on digits 5-8, right-aligned
+        {"", "8000  00"},   // after RESET: RAM start
+        {"1", "8000   1"},  // the entry on digits 5-8, right-aligned
         {"123", "8000 123"},
-        {"12345", "80002345"},                  // only the last four digits count
+        {"12345", "80002345"},  // only the last four digits count
         {"8000@3EW05W", "8002  00"},
         {"8000@3EW05W8000@", "8000  3E"},
         {"8000@3EW05W8000@+", "8001  05"},
         {"8000@3EW05W8001@-", "8000  3E"},
-        {"8000@-", "7FFF  00"},                 // the EEPROM's last byte, seen through its mirror
-        {"0000@", "0000  3E"},                  // ROM: the monitor's own first byte
-        {"83F0@", "83F0  F0"},                  // the monitor keeps the current address there
-        {"8000@12X", "8000  00"},               // RET drops the entry
+        {"8000@-", "7FFF  00"},    // the EEPROM's last byte, seen through its mirror
+        {"0000@", "0000  3E"},     // ROM: the monitor's own first byte
+        {"83F0@", "83F0  F0"},     // the monitor keeps the current address there
+        {"8000@12X", "8000  00"},  // RET drops the entry
         {"8000@12X+", "8001  00"},
-        {"8000@12X@", "8000  00"},              // and ADRS SET without an entry keeps the address
-        {"8000@3@", "0003  Fb"},                // fewer digits: leading zeros
-        {"8000@W", "8001  00"},                 // WRITE INCR without an entry only advances
-        {"8000@5W8000@", "8000  05"},           // a single digit is the byte 05
-        {"8000@1234W8000@", "8000  34"},        // the last two digits are the byte
-        {"8000@AbCdEF@", "CdEF  00"},           // lower-case keys work too; CDEF mirrors 81EF
+        {"8000@12X@", "8000  00"},        // and ADRS SET without an entry keeps the address
+        {"8000@3@", "0003  Fb"},          // fewer digits: leading zeros
+        {"8000@W", "8001  00"},           // WRITE INCR without an entry only advances
+        {"8000@5W8000@", "8000  05"},     // a single digit is the byte 05
+        {"8000@1234W8000@", "8000  34"},  // the last two digits are the byte
+        {"8000@AbCdEF@", "CdEF  00"},     // lower-case keys work too; CDEF mirrors 81EF
     };
     for (const Case& c : cases) EXPECT_EQ(DisplayAfter(c.keys), c.display) << "keys " << c.keys;
 }
@@ -171,8 +172,8 @@ TEST(MonitorKeys, OnePressPerHoldAtShortAndLongHolds) {
 TEST(MonitorRun, ProgramRunsAndItsRetComesBackToTheMonitor) {
     // 8000: mvi a,76h ! sta 83F8h ! ret - puts "H" on digit 1 and returns
     std::string program = "8000@3EW76W32WF8W83WC9W";
-    EXPECT_EQ(DisplayAfter(program + "8000@R"), "H000  3E");  // the program's display stays
-    EXPECT_EQ(DisplayAfter(program + "8000@R+"), "8001  76");  // and the monitor takes keys again
+    EXPECT_EQ(DisplayAfter(program + "8000@R"), "H000  3E");     // the program's display stays
+    EXPECT_EQ(DisplayAfter(program + "8000@R+"), "8001  76");    // and the monitor takes keys again
     EXPECT_EQ(DisplayAfter(program + "8000@12R+"), "8001  76");  // RUN drops a pending entry
 }
 
@@ -211,7 +212,8 @@ TEST(MonitorStore, ShortBlockEndsWithTheStreamChecksum) {
 
 TEST(MonitorStore, OneByteBlocksBackToBack) {
     Scratch scratch;
-    CliRun run = Kestrel({"--keys", "8000@A5W8000@8000S8000@8000S", "--tape", (scratch / "tape.hex").string()});
+    CliRun run =
+        Kestrel({"--keys", "8000@A5W8000@8000S8000@8000S", "--tape", (scratch / "tape.hex").string()});
     ASSERT_EQ(run.Code, 0) << run.Err;
     // Two complete streams: the second one starts a new block, it does not continue the first.
     EXPECT_EQ(ReadText(scratch / "tape.hex"), ":01800001A55B7E\n:01800001A55B7E\n");
@@ -286,13 +288,10 @@ TEST(MonitorExamples, KeypadShowsRowByteAndKeyAndEndsOnRet) {
         const char* keys;
         const char* display;
     } cases[] = {
-        {"", "r-------"},
-        {"3", "r0 F7 03"},
-        {"A", "r1 Fb 0A"},
-        {"L", "r2 7F 17"},
-        {"3@", "r2 Fb 12"},       // the last key stays shown
-        {"X", "r2 Fd 11"},        // X returns to the monitor, the display as the program left it
-        {"X+", "8001  F8"},       // the monitor is back: 8001 holds the program's second byte
+        {"", "r-------"},   {"3", "r0 F7 03"},  {"A", "r1 Fb 0A"},
+        {"L", "r2 7F 17"},  {"3@", "r2 Fb 12"},  // the last key stays shown
+        {"X", "r2 Fd 11"},   // X returns to the monitor, the display as the program left it
+        {"X+", "8001  F8"},  // the monitor is back: 8001 holds the program's second byte
     };
     for (const Case& c : cases) {
         CliRun run = Kestrel({"--type-hex", hex.string(), "--keys", std::string("8000@R") + c.keys, "--steps",
@@ -321,7 +320,8 @@ TEST(MonitorEndToEnd, AssembleKeyInRunAndRecordMatchesTheHex) {
 
     char storeKeys[16];
     std::snprintf(storeKeys, sizeof storeKeys, "%04X@%04XS", first, last);
-    run = Kestrel({"--type-hex", hex.string(), "--keys", storeKeys, "--tape", (scratch / "tape.hex").string()});
+    run =
+        Kestrel({"--type-hex", hex.string(), "--keys", storeKeys, "--tape", (scratch / "tape.hex").string()});
     ASSERT_EQ(run.Code, 0) << run.Err;
     std::string tape = ReadText(scratch / "tape.hex");
     EXPECT_EQ(HexData(tape), assembled) << tape;
@@ -331,7 +331,8 @@ TEST(MonitorEndToEnd, AssembleKeyInRunAndRecordMatchesTheHex) {
     int length = std::stoi(lastLine.substr(1, 2), nullptr, 16);
     unsigned streamSum = first / 256 + first % 256 + last / 256 + last % 256;
     for (auto [address, byte] : assembled) streamSum += byte;
-    EXPECT_EQ((streamSum + std::stoul(lastLine.substr(9 + 2 * length, 2), nullptr, 16)) % 256, 0u) << lastLine;
+    EXPECT_EQ((streamSum + std::stoul(lastLine.substr(9 + 2 * length, 2), nullptr, 16)) % 256, 0u)
+        << lastLine;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Tests of the cassette recorder: record lines built from the monitor's tape stream, the checksum,
 // the Load and Save rules, clearing during a recording, a cut-short stream, and the beep thread.
+#include "tapefile.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,9 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
-#include "tapefile.h"
 #include "wait_for.h"
 
 namespace {
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Records the tones instead of sounding them, 1 ms each so the beep thread does not spin.
 class ToneLog : public ToneSink {
-public:
+  public:
     void Tone(int hz, int) override {
         {
             std::lock_guard lock(Mutex);
@@ -35,7 +35,7 @@ public:
     }
     size_t Count() { return Snapshot().size(); }
 
-private:
+  private:
     std::mutex Mutex;
     std::vector<int> Tones;
 };
@@ -43,7 +43,8 @@ private:
 // The monitor's tape stream for a block: start, end, the bytes, then the two's complement of their sum.
 std::vector<uint8_t> Stream(uint16_t start, uint16_t end, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> bytes;
-    for (uint8_t b : {uint8_t(start >> 8), uint8_t(start), uint8_t(end >> 8), uint8_t(end)}) bytes.push_back(b);
+    for (uint8_t b : {uint8_t(start >> 8), uint8_t(start), uint8_t(end >> 8), uint8_t(end)})
+        bytes.push_back(b);
     for (uint8_t b : data) bytes.push_back(b);
     uint8_t sum = uint8_t(std::accumulate(bytes.begin(), bytes.end(), 0u));
     bytes.push_back(uint8_t(-sum));
@@ -71,9 +72,9 @@ TEST_F(Recording, ThirtyTwoBytesGiveTwoFullRecordsAndAChecksumRecord) {
     std::vector<uint8_t> data(32);
     std::iota(data.begin(), data.end(), 0);
     Feed(Tape, Stream(0x8000, 0x801F, data));
-    EXPECT_EQ(Tape.List.Lines(), (std::vector<std::string>{":10800000000102030405060708090A0B0C0D0E0F",
-                                                           ":10801000101112131415161718191A1B1C1D1E1F",
-                                                           ":00802001F1"}));
+    EXPECT_EQ(Tape.List.Lines(),
+              (std::vector<std::string>{":10800000000102030405060708090A0B0C0D0E0F",
+                                        ":10801000101112131415161718191A1B1C1D1E1F", ":00802001F1"}));
     EXPECT_EQ(Saved(Tape),
               ":10800000000102030405060708090A0B0C0D0E0FF8\n"
               ":10801000101112131415161718191A1B1C1D1E1FE8\n"
@@ -101,7 +102,8 @@ TEST_F(Recording, LinesGrowWhileTheStreamArrivesAndTheBeepRuns) {
 
 TEST_F(Recording, EndBelowStartEndsAfterTheFirstDataByte) {
     // The data bytes left, taken unsigned, decide the header: far below gives a full-length record.
-    for (auto [endLow, line] : {std::pair<uint8_t, const char*>{0x00, ":10801000AA"}, {0x0F, ":00801001AA"}}) {
+    for (auto [endLow, line] :
+         {std::pair<uint8_t, const char*>{0x00, ":10801000AA"}, {0x0F, ":00801001AA"}}) {
         Tape.ClearTape();
         Feed(Tape, {0x80, 0x10, 0x80, endLow});
         EXPECT_EQ(Tape.ByteCounter(), 4);
@@ -176,14 +178,14 @@ struct ChecksumCase {
 
 TEST(RecordChecksum, Cases) {
     const ChecksumCase cases[] = {
-        {"", 1, 0},                          // not longer than the start position
+        {"", 1, 0},  // not longer than the start position
         {":", 1, 0},
-        {":00000001FF", 1, 0x00},            // an intact record sums to zero
+        {":00000001FF", 1, 0x00},  // an intact record sums to zero
         {":00000001", 1, 0xFF},
         {"00000001", 0, 0xFF},
         {":058000013E05D3FAC923 Checksum ERROR", 1, 0x7E},  // stops at the blank
         {":0102", 1, 0xFD},
-        {":01023", 1, 0xFD},                 // a digit without a partner is not counted
+        {":01023", 1, 0xFD},                               // a digit without a partner is not counted
         {":0a", 1, uint8_t(-(0 * 16 + ('a' - '0' - 7)))},  // lower case reads as a wrong value
     };
     for (const auto& c : cases)
@@ -219,9 +221,9 @@ TEST_F(LoadSave, BadChecksumsAreMarkedAndSavedWithTheirChecksumAfterTheMarker) {
 TEST_F(LoadSave, LoadSkipsOtherLinesStripsBlanksAndAppends) {
     Tape.List.AddLine("kept");
     std::istringstream in(
-        "  :00000001FF \r\n"   // blanks and a carriage return around a record
-        ":0000001\n"           // shorter than 9 characters
-        "00000001FF\n"         // no colon
+        "  :00000001FF \r\n"  // blanks and a carriage return around a record
+        ":0000001\n"          // shorter than 9 characters
+        "00000001FF\n"        // no colon
         "\n"
         "\t:00000001FF\n");
     auto result = Tape.LoadLines(in);

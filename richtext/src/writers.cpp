@@ -22,15 +22,25 @@ void putEscaped(std::ostream& out, const std::string& text, std::size_t from, st
     for (std::size_t i = from; i < to; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '\\': out << "\\\\"; break;
-            case '{': out << "\\{"; break;
-            case '}': out << "\\}"; break;
-            case '\t': out << "\\tab "; break;
+            case '\\':
+                out << "\\\\";
+                break;
+            case '{':
+                out << "\\{";
+                break;
+            case '}':
+                out << "\\}";
+                break;
+            case '\t':
+                out << "\\tab ";
+                break;
             case '\r':
                 if (i + 1 < to && text[i + 1] == '\n') ++i;  // CR LF is one paragraph end
                 out << "\\par\r\n";
                 break;
-            case '\n': out << "\\par\r\n"; break;
+            case '\n':
+                out << "\\par\r\n";
+                break;
             default:
                 if (c < 0x20 || c > 0x7E) {
                     out << "\\'" << kHex[c >> 4] << kHex[c & 15];

@@ -11,16 +11,18 @@ static_assert(int(z80::reg::AF) == regAF && int(z80::reg::PC) == regPC && int(z8
 
 namespace {
 constexpr std::chrono::milliseconds kFallBehindLimit{100};  // beyond this the pacer stops catching up
-constexpr uint32_t kSlicesPerSecond = 100;                   // pace in slices of 10 ms of board time
+constexpr uint32_t kSlicesPerSecond = 100;                  // pace in slices of 10 ms of board time
 }  // namespace
 
 z80::z80() : MemoryRead(&z80::on_mread), FlatMemory(new uint8_t[0x10000]()) {
-    Cpu = z80ex_create(&z80::on_mread, this, &z80::on_mwrite, this, &z80::on_pread, this, &z80::on_pwrite, this,
-                       &z80::on_intread, this);
+    Cpu = z80ex_create(&z80::on_mread, this, &z80::on_mwrite, this, &z80::on_pread, this, &z80::on_pwrite,
+                       this, &z80::on_intread, this);
     if (Cpu == nullptr) throw std::bad_alloc();
 }
 
-z80::~z80() { z80ex_destroy(Cpu); }
+z80::~z80() {
+    z80ex_destroy(Cpu);
+}
 
 // ---- callbacks from libz80ex, all on the core's thread ----
 
@@ -211,8 +213,12 @@ void z80::post(unsigned bits) {
     RequestSignal.notify_all();
 }
 
-void z80::request_pause() { post(req_pause); }
-void z80::request_end() { post(req_end); }
+void z80::request_pause() {
+    post(req_pause);
+}
+void z80::request_end() {
+    post(req_end);
+}
 
 void z80::request_resume() {
     {
@@ -222,9 +228,15 @@ void z80::request_resume() {
     RequestSignal.notify_all();
 }
 
-void z80::reset() { post(req_reset); }
-void z80::nmi() { post(req_nmi); }
-void z80::intr() { post(req_int); }
+void z80::reset() {
+    post(req_reset);
+}
+void z80::nmi() {
+    post(req_nmi);
+}
+void z80::intr() {
+    post(req_int);
+}
 
 bool z80::busreq() {
     post(req_pause);
@@ -233,25 +245,57 @@ bool z80::busreq() {
 
 // ---- registers ----
 
-uint16_t z80::get_reg(reg r) const { return z80ex_get_reg(Cpu, Z80_REG_T(r)); }
-void z80::set_reg(reg r, uint16_t value) { z80ex_set_reg(Cpu, Z80_REG_T(r), value); }
-bool z80::doing_halt() const { return z80ex_doing_halt(Cpu) != 0; }
+uint16_t z80::get_reg(reg r) const {
+    return z80ex_get_reg(Cpu, Z80_REG_T(r));
+}
+void z80::set_reg(reg r, uint16_t value) {
+    z80ex_set_reg(Cpu, Z80_REG_T(r), value);
+}
+bool z80::doing_halt() const {
+    return z80ex_doing_halt(Cpu) != 0;
+}
 
 // ---- default slots: a 64 KB flat machine without devices ----
 
-uint8_t* z80::mem_cell(uint16_t address) { return &FlatMemory[address]; }
-uint8_t z80::port_in(uint8_t) { return 0xFF; }
+uint8_t* z80::mem_cell(uint16_t address) {
+    return &FlatMemory[address];
+}
+uint8_t z80::port_in(uint8_t) {
+    return 0xFF;
+}
 void z80::port_out(uint8_t, uint8_t) {}
 void z80::m1(uint16_t) {}
 void z80::halt(uint16_t) {}
-uint8_t z80::aux_byte() { return 0xFF; }  // a floating bus reads FF: RST 38 in IM 0
-uint8_t z80::aux_byte_arg(uint32_t) { return 0xFF; }
-int z80::busack() { return 0; }
-int z80::nextstep() { return 0; }
-int z80::op_notimpl() { return 0; }
-int z80::trap_cb() { return 0; }
-int z80::trap_dd() { return 0; }
-int z80::trap_ed() { return 0; }
-int z80::trap_fd() { return 0; }
-int z80::trap_ddcb(int) { return 0; }
-int z80::trap_fdcb(int) { return 0; }
+uint8_t z80::aux_byte() {
+    return 0xFF;
+}  // a floating bus reads FF: RST 38 in IM 0
+uint8_t z80::aux_byte_arg(uint32_t) {
+    return 0xFF;
+}
+int z80::busack() {
+    return 0;
+}
+int z80::nextstep() {
+    return 0;
+}
+int z80::op_notimpl() {
+    return 0;
+}
+int z80::trap_cb() {
+    return 0;
+}
+int z80::trap_dd() {
+    return 0;
+}
+int z80::trap_ed() {
+    return 0;
+}
+int z80::trap_fd() {
+    return 0;
+}
+int z80::trap_ddcb(int) {
+    return 0;
+}
+int z80::trap_fdcb(int) {
+    return 0;
+}

@@ -1,5 +1,7 @@
 // Tests of the z80 core layer: whole-instruction stepping, requests between instructions from another
 // thread, interrupts, the hook slots, and the preliminary exerciser.
+#include "z80cpu/z80.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "cpm_machine.h"
-#include "z80cpu/z80.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 // A flat machine with a program loaded at 0000.
 class TestCore : public z80 {
-public:
+  public:
     explicit TestCore(std::vector<uint8_t> program, uint16_t at = 0) {
         for (size_t i = 0; i < program.size(); ++i) Poke(uint16_t(at + i), program[i]);
     }
@@ -32,7 +33,7 @@ public:
     uint8_t port_in(uint8_t port) override { return uint8_t(port ^ 0x5A); }
     uint8_t aux_byte() override { return 0x40; }
 
-protected:
+  protected:
     void m1(uint16_t a) override { M1Addresses.push_back(a); }
     void halt(uint16_t) override { ++HaltCalls; }
     int busack() override { return ++BusAcks, 0; }
@@ -61,7 +62,9 @@ struct StepCase {
     std::vector<std::string> traps;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WholeInstruction : public ::testing::TestWithParam<StepCase> {};
 
@@ -76,17 +79,16 @@ TEST_P(WholeInstruction, OneStepPerInstruction) {
     EXPECT_EQ(core.tstates(), uint64_t(c.tstates));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Z80, WholeInstruction,
-    ::testing::Values(StepCase{"mvi", {0x3E, 0x92}, 2, 7, {}},
-                      StepCase{"ld_ix_nn", {0xDD, 0x21, 0x34, 0x12}, 4, 14, {"dd"}},
-                      StepCase{"ld_iy_nn", {0xFD, 0x21, 0x34, 0x12}, 4, 14, {"fd"}},
-                      StepCase{"rlc_b", {0xCB, 0x00}, 2, 8, {"cb"}},
-                      StepCase{"im1", {0xED, 0x56}, 2, 8, {"ed"}},
-                      StepCase{"bit_ix_d", {0xDD, 0xCB, 0x05, 0x46}, 4, 20, {"ddcb 5"}},
-                      StepCase{"res_iy_d", {0xFD, 0xCB, 0xFE, 0x86}, 4, 23, {"fdcb -2"}},
-                      StepCase{"dd_dd_nop", {0xDD, 0xDD, 0x00}, 3, 12, {"dd", "dd"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Z80, WholeInstruction,
+                         ::testing::Values(StepCase{"mvi", {0x3E, 0x92}, 2, 7, {}},
+                                           StepCase{"ld_ix_nn", {0xDD, 0x21, 0x34, 0x12}, 4, 14, {"dd"}},
+                                           StepCase{"ld_iy_nn", {0xFD, 0x21, 0x34, 0x12}, 4, 14, {"fd"}},
+                                           StepCase{"rlc_b", {0xCB, 0x00}, 2, 8, {"cb"}},
+                                           StepCase{"im1", {0xED, 0x56}, 2, 8, {"ed"}},
+                                           StepCase{"bit_ix_d", {0xDD, 0xCB, 0x05, 0x46}, 4, 20, {"ddcb 5"}},
+                                           StepCase{"res_iy_d", {0xFD, 0xCB, 0xFE, 0x86}, 4, 23, {"fdcb -2"}},
+                                           StepCase{"dd_dd_nop", {0xDD, 0xDD, 0x00}, 3, 12, {"dd", "dd"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Z80, PortsGoThroughTheSlotsWithTheLowByte) {
     // ld a,77h / out (0FAh),a / in a,(0F8h) / ld bc,12F9h / in d,(c)
@@ -177,7 +179,7 @@ TEST(Z80, RequestsFromAnotherThread) {
 
 TEST(Z80, EndRequestReachesAPausedOrPacedCore) {
     TestCore core({0xC3, 0x00, 0x00});  // jp 0000
-    core.set_clock_hz(1000);             // a very slow clock: run sleeps nearly all the time
+    core.set_clock_hz(1000);            // a very slow clock: run sleeps nearly all the time
     std::thread cpu([&] { core.run(); });
     ASSERT_TRUE(WaitFor([&] { return core.tstates() > 0; }));
     core.request_end();

@@ -12,9 +12,9 @@ namespace richtext {
 
 struct RtfStyle {
     std::string fontName = "Courier New";
-    int halfPoints = 20;              // RTF sizes fonts in half points
-    std::vector<int> tabStopsTwips;   // left tab stops of every paragraph
-    bool withColors = true;           // false writes every run in the default colour
+    int halfPoints = 20;             // RTF sizes fonts in half points
+    std::vector<int> tabStopsTwips;  // left tab stops of every paragraph
+    bool withColors = true;          // false writes every run in the default colour
 };
 
 void writePlain(const Document& doc, std::ostream& out);

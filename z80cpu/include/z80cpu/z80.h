@@ -34,8 +34,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,7 +43,7 @@
 struct _z80_cpu_context;
 
 class z80 {
-public:
+  public:
     // Registers as libz80ex numbers them. R7 is the separately kept bit 7 of R; IM, IFF1 and IFF2 are
     // the interrupt mode and flip-flops.
     enum class reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
@@ -51,10 +51,10 @@ public:
     // Hook switches for set_hooks.
     enum hook : unsigned {
         hook_none = 0,
-        hook_m1 = 1,         // m1(address) at every opcode fetch, prefixes included
-        hook_halt = 2,       // halt(address) after every step spent in the HALT state
-        hook_nextstep = 4,   // nextstep() before every instruction of run
-        hook_traps = 8,      // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
+        hook_m1 = 1,        // m1(address) at every opcode fetch, prefixes included
+        hook_halt = 2,      // halt(address) after every step spent in the HALT state
+        hook_nextstep = 4,  // nextstep() before every instruction of run
+        hook_traps = 8,     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
     };
 
     z80();
@@ -62,38 +62,38 @@ public:
     z80& operator=(const z80&) = delete;
 
     // Slots in their fixed order.
-    virtual ~z80();                                   // 0
-    virtual void run();                               // 1: execute until request_end or a hook asks to stop
-    virtual void reset();                             // 2: request: registers to power-on state, PC 0000
-    virtual void nmi();                               // 3: request: non-maskable interrupt
-    virtual void intr();                              // 4: request: maskable interrupt, held until accepted
-    virtual bool busreq();                            // 5: request the bus (a pause); true once it is granted
-    virtual uint8_t* mem_cell(uint16_t address);      // 6: the cell backing an address, never null
-    virtual uint8_t port_in(uint8_t port);            // 7: input from a port (default FF)
+    virtual ~z80();                               // 0
+    virtual void run();                           // 1: execute until request_end or a hook asks to stop
+    virtual void reset();                         // 2: request: registers to power-on state, PC 0000
+    virtual void nmi();                           // 3: request: non-maskable interrupt
+    virtual void intr();                          // 4: request: maskable interrupt, held until accepted
+    virtual bool busreq();                        // 5: request the bus (a pause); true once it is granted
+    virtual uint8_t* mem_cell(uint16_t address);  // 6: the cell backing an address, never null
+    virtual uint8_t port_in(uint8_t port);        // 7: input from a port (default FF)
     virtual void port_out(uint8_t port, uint8_t value);  // 8: output to a port (default: ignored)
 
-protected:
-    virtual void m1(uint16_t address);                // 9: opcode fetch (hook_m1)
-    virtual void halt(uint16_t address);              // 10: core sits in HALT (hook_halt)
+  protected:
+    virtual void m1(uint16_t address);    // 9: opcode fetch (hook_m1)
+    virtual void halt(uint16_t address);  // 10: core sits in HALT (hook_halt)
 
-public:
-    virtual uint8_t aux_byte();                       // 11: data-bus byte of an interrupt acknowledge
-    virtual uint8_t aux_byte_arg(uint32_t index);     // 12: further bytes of an IM 0 acknowledge (1, 2, ...)
+  public:
+    virtual uint8_t aux_byte();                    // 11: data-bus byte of an interrupt acknowledge
+    virtual uint8_t aux_byte_arg(uint32_t index);  // 12: further bytes of an IM 0 acknowledge (1, 2, ...)
 
-protected:
+  protected:
     // Hooks returning int: a non-zero answer makes run return after the current instruction (nextstep:
     // before the next one).
-    virtual int busack();                             // 13: the core has paused and released the bus
-    virtual int nextstep();                           // 14: before each instruction of run (hook_nextstep)
-    virtual int op_notimpl();                         // 15: never called: libz80ex decodes every opcode
-    virtual int trap_cb();                            // 16: CB prefix fetched (hook_traps)
-    virtual int trap_dd();                            // 17: DD prefix fetched, not followed by CB
-    virtual int trap_ed();                            // 18: ED prefix fetched
-    virtual int trap_fd();                            // 19: FD prefix fetched, not followed by CB
-    virtual int trap_ddcb(int displacement);          // 20: DD CB d op fetched; d as a signed byte
-    virtual int trap_fdcb(int displacement);          // 21: FD CB d op fetched
+    virtual int busack();                     // 13: the core has paused and released the bus
+    virtual int nextstep();                   // 14: before each instruction of run (hook_nextstep)
+    virtual int op_notimpl();                 // 15: never called: libz80ex decodes every opcode
+    virtual int trap_cb();                    // 16: CB prefix fetched (hook_traps)
+    virtual int trap_dd();                    // 17: DD prefix fetched, not followed by CB
+    virtual int trap_ed();                    // 18: ED prefix fetched
+    virtual int trap_fd();                    // 19: FD prefix fetched, not followed by CB
+    virtual int trap_ddcb(int displacement);  // 20: DD CB d op fetched; d as a signed byte
+    virtual int trap_fdcb(int displacement);  // 21: FD CB d op fetched
 
-public:
+  public:
     // Execute one whole instruction on the calling thread, after applying pending reset and interrupt
     // requests (pause and end requests are left to run). Returns the T-states it took.
     int step();
@@ -125,7 +125,7 @@ public:
         std::atomic_ref<uint8_t>(*cell).store(value, std::memory_order_relaxed);
     }
 
-protected:
+  protected:
     // For a machine whose memory and port slots are `final`: the library then calls them directly
     // instead of through the virtual table, which is most of the layer's cost per memory access.
     // Call from the machine's constructor: bind_final_slots<Board>().
@@ -146,7 +146,7 @@ protected:
             });
     }
 
-private:
+  private:
     using mread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
     using mwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
     using pread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
@@ -158,7 +158,7 @@ private:
     int execute_instruction();
     [[gnu::noinline]] int execute_hooked();
     void apply_requests(unsigned pending);
-    bool service_run_requests();   // false: run must return
+    bool service_run_requests();  // false: run must return
     void pace(uint32_t hz, uint64_t tstates);
     void post(unsigned bits);
 
@@ -170,8 +170,8 @@ private:
     static uint8_t on_intread(_z80_cpu_context*, void*);
 
     _z80_cpu_context* Cpu;
-    mread_fn MemoryRead;  // the read callback in use when hook_m1 is off
-    std::unique_ptr<uint8_t[]> FlatMemory;   // backs the default mem_cell: 64 KB, zero
+    mread_fn MemoryRead;                    // the read callback in use when hook_m1 is off
+    std::unique_ptr<uint8_t[]> FlatMemory;  // backs the default mem_cell: 64 KB, zero
     unsigned Hooks = hook_none;
     bool StopRequestedByHook = false;
     uint32_t IntAckIndex = 0;
