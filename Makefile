@@ -2,9 +2,13 @@
 # make test   - install what is missing, build, and run every test
 # make asan / make tsan / make test-cpu / make bench / make screenshots - see README.md
 # make fuzz / make fuzz-replay - libFuzzer targets (fuzz/), for FUZZ_SECONDS each / over the stored corpora
-BUILD ?= build
-JOBS  ?= $(shell nproc)
-CMAKE_FLAGS ?= -G Ninja -DKIT_WERROR=ON
+# make format-check - every C++ file as .clang-format says
+#
+# Each build is a preset of CMakePresets.json (release, asan, tsan, fuzz) in its own folder: build/,
+# build-asan/, build-tsan/, build-fuzz/. `cmake --preset NAME` and `ctest --preset NAME` do the same by hand.
+PRESET ?= release
+BUILD  := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
+JOBS   ?= $(shell nproc)
 
 .PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay format-check clean
 
@@ -14,31 +18,27 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+	@ctest --preset $(PRESET) -j $(JOBS)
 
 demo: build
 	@scripts/demo $(BUILD)/bin
 
 # Address and undefined-behaviour sanitizers over the whole tree. Leaks inside Qt, fontconfig and the
-# GL stack (caches kept until exit) are suppressed; leaks of our own code are not.
-asan: export LSAN_OPTIONS = suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
-asan: export ASAN_OPTIONS = detect_leaks=1
+# GL stack (caches kept until exit) are suppressed (scripts/lsan.supp); leaks of our own code are not.
 asan:
-	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=Debug'
+	@$(MAKE) --no-print-directory test PRESET=asan
 
 # Thread sanitizer over the board simulator's machine tests (label machine: the machine, its stress
 # tests and the board window's tests). Reports from inside Qt, which is not built with the sanitizer,
 # are suppressed (scripts/tsan.supp). The disassembler has no threads and is left out of this build.
 tsan:
-	@$(MAKE) --no-print-directory build BUILD=build-tsan CMAKE_FLAGS='$(CMAKE_FLAGS) -DKIT_SANITIZERS=thread -DCMAKE_BUILD_TYPE=Debug -DKIT_SKIP=chisel'
-	@cd build-tsan && TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp' \
-	  ctest --output-on-failure -j $(JOBS) -L machine
+	@$(MAKE) --no-print-directory test PRESET=tsan
 
 # libFuzzer targets (fuzz/) with the address and undefined-behaviour sanitizers, built by clang in
 # build-fuzz. `make fuzz` runs each for FUZZ_SECONDS from the stored seeds and keeps what it finds in
@@ -46,11 +46,10 @@ tsan:
 # `make fuzz-replay` runs the stored corpora fuzz/corpus/<target> once.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= anvil_source anvil_optable chisel_binary chisel_dump chisel_pages tape_load intel_hex kestrel_keys richtext_writers
-FUZZ_FLAGS = -G Ninja -DKIT_FUZZ=ON -DKIT_GUI=OFF -DKIT_SANITIZERS=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 fuzz-build: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(FUZZ_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz: fuzz-build
 	@mkdir -p build-fuzz/artifacts
@@ -73,7 +72,7 @@ fuzz-replay: fuzz-build
 
 # The long Z80 instruction exerciser (zexdoc, all 67 groups) through the CPU layer.
 test-cpu: build
-	@cd $(BUILD) && ctest --output-on-failure -L slow
+	@ctest --preset cpu
 
 bench: build
 	@for b in bench/*/run; do echo "== $$b"; $$b $(BUILD)/bin || exit 1; done

@@ -56,7 +56,7 @@ std::string ModAnvil::MoveColonLabel(std::string_view statement, std::size_t* re
 
 std::int16_t ModAnvil::CountChar(std::string_view text, char c) {
     std::int16_t n = 0;
-    for (char ch : text) n += ch == c;
+    for (char ch : text) n = static_cast<std::int16_t>(n + (ch == c));
     return n;
 }
 

@@ -519,8 +519,8 @@ TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, RecordReadback,
                          ::testing::Values(Readback{"blocks.asm", "0104"}, Readback{"low_entry.asm", "8000"}),
-                         [](const auto& info) {
-                             std::string n = info.param.name.substr(0, info.param.name.find('.'));
+                         [](const auto& testInfo) {
+                             std::string n = testInfo.param.name.substr(0, testInfo.param.name.find('.'));
                              return n;
                          });
 

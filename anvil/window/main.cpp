@@ -62,7 +62,7 @@ int bench(anvil::FrmAssembler& w, const QString& dir) {
     std::printf(
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",
-        assembleNs / 1e6, totalNs / 1e6,
+        static_cast<double>(assembleNs) / 1e6, static_cast<double>(totalNs) / 1e6,
         std::chrono::duration<double, std::milli>(w.longestEventGap()).count(), w.eventPumps(),
         after - before, listing / 1024, model / 1024);
     std::printf("summary %s\n", qPrintable(w.statusText()));

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         w.cmdDisAssemble->click();
         const chisel::window::EventPacing pacing = w.Pacing();
-        runMs.push_back(pacing.runNs / 1e6);
-        gapMs.push_back(pacing.longestGapNs / 1e6);
+        runMs.push_back(static_cast<double>(pacing.runNs) / 1e6);
+        gapMs.push_back(static_cast<double>(pacing.longestGapNs) / 1e6);
         calls = pacing.calls;
 
         QElapsedTimer clock;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             dialogs.queueFile(richtext_qt::FileAnswer::chosen(QDir(out).filePath(QString::fromLatin1(name))));
             w.cmdSave->click();
         }
-        saveMs.push_back(clock.nsecsElapsed() / 1e6);
+        saveMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         w.optList->click();
         QCoreApplication::processEvents();
     }

@@ -148,7 +148,7 @@ TEST_F(ChiselRoundTrip, RandomBytes) {
         // One byte in four a prefix, so that prefixed and indexed bit forms turn up often.
         static const unsigned char kPrefixes[] = {0xCB, 0xDD, 0xED, 0xFD};
         for (char& c : bytes) {
-            const unsigned r = random();
+            const auto r = static_cast<unsigned>(random());
             c = static_cast<char>((r & 0x300) == 0 ? kPrefixes[r & 3] : (r >> 16) & 0xFF);
         }
 
@@ -184,9 +184,14 @@ TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
     for (const char* name : {"prelim.com", "zexdoc.cim"}) {
         // The exercisers are test data kept outside the repository.
         const std::string path = CpuTestsFolder() + "/" + name;
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "no " << name << " in " << CpuTestsFolder()
-                         << " (set KIT_CPU_TESTS to the folder of the Z80 exercisers)";
+        if (!std::filesystem::exists(path)) {
+            const std::string missing = std::string("no ") + name + " in " + CpuTestsFolder() +
+                                        " (set KIT_CPU_TESTS to the folder of the Z80 exercisers)";
+            // CI sets KIT_REQUIRE_CPU_TESTS: there the exercisers must be present.
+            const char* required = std::getenv("KIT_REQUIRE_CPU_TESTS");
+            if (required && *required && std::string(required) != "0") GTEST_FAIL() << missing;
+            GTEST_SKIP() << missing;
+        }
         ScratchFolder dir;
         auto r = RunCommand(
             dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));

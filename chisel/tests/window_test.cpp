@@ -219,7 +219,8 @@ TEST_F(ChiselWindow, OffsetBoxTakesFourHexDigitsAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         w->txtOffset->setText(QString::fromLatin1(c.start));
-        w->txtOffset->setCursorPosition(c.cursor < 0 ? w->txtOffset->text().size() : c.cursor);
+        w->txtOffset->setCursorPosition(c.cursor < 0 ? static_cast<int>(w->txtOffset->text().size())
+                                                     : c.cursor);
         for (const auto& [k, text] : c.keys) {
             if (k == 0)
                 QTest::keyClicks(w->txtOffset, text);

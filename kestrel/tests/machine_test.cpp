@@ -106,7 +106,8 @@ TEST(Keypad, OnlyOneKeyIsDownAndOtherPortsReadFF) {
     board.SetKey('R');
     EXPECT_EQ(board.KeyRow(0), 0xFF);
     EXPECT_EQ(board.KeyRow(2), 0xFE);
-    for (uint16_t port : {0xF9, 0xFA, 0xFB, 0x00, 0x1F8}) EXPECT_EQ(board.PortIn(port), 0xFF) << port;
+    for (uint16_t port : {uint16_t{0xF9}, uint16_t{0xFA}, uint16_t{0xFB}, uint16_t{0x00}, uint16_t{0x1F8}})
+        EXPECT_EQ(board.PortIn(port), 0xFF) << port;
     board.PortOut(0xFA, 0xBF);
     board.PortOut(0xFB, 0x92);  // the control word changes nothing
     EXPECT_EQ(board.PortIn(0xF8), 0xFE);

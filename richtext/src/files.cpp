@@ -23,7 +23,7 @@ namespace richtext {
 // The std::ostream face of a PendingFile: bytes gather in a block of their own (writers put out many
 // single characters) and go on through Write, so failures are counted once.
 struct PendingFile::StreamBuffer final : std::streambuf {
-    explicit StreamBuffer(PendingFile& owner) : owner(owner) { setp(block, block + sizeof block); }
+    explicit StreamBuffer(PendingFile& file) : owner(file) { setp(block, block + sizeof block); }
     int_type overflow(int_type c) override {
         if (!Drain()) return traits_type::eof();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {

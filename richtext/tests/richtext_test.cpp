@@ -168,11 +168,11 @@ TEST(Document, LineIndexOfManyLinesFollowsInsertsBeforeTheEnd) {
         std::size_t (*at)(const Document&);
         const char* text;
     } cases[] = {
-        {[](const Document& d) { return d.lineStart(37) + 2; }, "no break"},    // later marks move on
-        {[](const Document& d) { return d.lineStart(37) + 2; }, "one\nbreak"},  // later lines renumbered
-        {[](const Document&) { return std::size_t{0}; }, "\n\n\n"},             // before the first mark
-        {[](const Document& d) { return d.lineStart(48); }, "x\n"},             // at a marked line's start
-        {[](const Document& d) { return d.length() - 2; }, "\r\n"},             // in the last line
+        {[](const Document& doc) { return doc.lineStart(37) + 2; }, "no break"},    // later marks move on
+        {[](const Document& doc) { return doc.lineStart(37) + 2; }, "one\nbreak"},  // later lines renumbered
+        {[](const Document&) { return std::size_t{0}; }, "\n\n\n"},                 // before the first mark
+        {[](const Document& doc) { return doc.lineStart(48); }, "x\n"},  // at a marked line's start
+        {[](const Document& doc) { return doc.length() - 2; }, "\r\n"},  // in the last line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

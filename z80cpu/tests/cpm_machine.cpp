@@ -54,6 +54,11 @@ std::optional<std::vector<uint8_t>> ReadTestProgram(const std::string& name) {
     return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool CpuTestsRequired() {
+    const char* required = std::getenv("KIT_REQUIRE_CPU_TESTS");
+    return required && *required && std::string(required) != "0";
+}
+
 std::string MissingTestProgram(const std::string& name) {
     return "no " + name + " in " + CpuTestsFolder() +
            " (set KIT_CPU_TESTS to the folder of the Z80 exercisers)";

@@ -30,3 +30,13 @@ std::string CpuTestsFolder();
 std::optional<std::vector<uint8_t>> ReadTestProgram(const std::string& name);
 // The one-line reason a test gives when it skips for want of the exerciser.
 std::string MissingTestProgram(const std::string& name);
+// True when $KIT_REQUIRE_CPU_TESTS is set (CI sets it): a missing exerciser then fails its test
+// instead of skipping it.
+bool CpuTestsRequired();
+
+// Skips the test, or fails it when CpuTestsRequired(), for want of the exerciser `name`.
+#define SKIP_OR_FAIL_WITHOUT(name)                                        \
+    do {                                                                  \
+        if (CpuTestsRequired()) GTEST_FAIL() << MissingTestProgram(name); \
+        GTEST_SKIP() << MissingTestProgram(name);                         \
+    } while (false)

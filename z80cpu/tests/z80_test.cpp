@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Z80, WholeInstruction,
                                            StepCase{"bit_ix_d", {0xDD, 0xCB, 0x05, 0x46}, 4, 20, {"ddcb 5"}},
                                            StepCase{"res_iy_d", {0xFD, 0xCB, 0xFE, 0x86}, 4, 23, {"fdcb -2"}},
                                            StepCase{"dd_dd_nop", {0xDD, 0xDD, 0x00}, 3, 12, {"dd", "dd"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Z80, PortsGoThroughTheSlotsWithTheLowByte) {
     // ld a,77h / out (0FAh),a / in a,(0F8h) / ld bc,12F9h / in d,(c)
@@ -204,7 +204,7 @@ TEST(Z80, NextstepHookEndsRun) {
 
 TEST(Z80, PreliminaryExerciserPasses) {
     const auto program = ReadTestProgram("prelim.com");
-    if (!program) GTEST_SKIP() << MissingTestProgram("prelim.com");
+    if (!program) SKIP_OR_FAIL_WITHOUT("prelim.com");
     CpmMachine machine(*program);
     std::string out = machine.RunToExit();
     EXPECT_NE(out.find("Preliminary tests complete"), std::string::npos) << out;

@@ -9,7 +9,7 @@
 
 TEST(Zexdoc, AllGroupsReportOk) {
     const auto program = ReadTestProgram("zexdoc.cim");
-    if (!program) GTEST_SKIP() << MissingTestProgram("zexdoc.cim");
+    if (!program) SKIP_OR_FAIL_WITHOUT("zexdoc.cim");
     CpmMachine machine(*program);
     std::string out = machine.RunToExit();
     std::cout << out << std::endl;
