@@ -50,7 +50,7 @@ void Write(const QString& path, const std::string& text) {
     std::ofstream(path.toStdString(), std::ios::binary) << text;
 }
 
-class FilesTest : public ::testing::Test {
+class FrameFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         QSettings().clear();
@@ -59,7 +59,9 @@ class FilesTest : public ::testing::Test {
         Write(Temp("prog.hex"), kProgram);
         Write(Temp("empty.kst"), "");
         Write(Temp("notes.txt"), "Kestrel-Notizen\n");
-        Write(Temp("data.bin"), std::string("\x7F" "ELF\x02\x01\x01\x00\xFF\x00", 10));
+        Write(Temp("data.bin"), std::string("\x7F"
+                                            "ELF\x02\x01\x01\x00\xFF\x00",
+                                            10));
         Write(Temp("text.kst"), "whatever is in it");
         QDir(Dir.path()).mkdir("folder");
         ASSERT_EQ(::mkfifo(Temp("fifo.hex").toLocal8Bit().constData(), 0600), 0);
@@ -118,7 +120,7 @@ class FilesTest : public ::testing::Test {
 // writes it empty again); an Intel HEX file, whatever its name, is typed in as a program and the
 // document stays untitled; anything else, and whatever cannot be read, is refused with a message that
 // names the file and why, and does not stay on the recent list. No file that held data changes.
-TEST_F(FilesTest, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
+TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
     enum What { Document, Program, Refused };
     const struct {
         const char* name;
@@ -197,7 +199,7 @@ TEST_F(FilesTest, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
 
 // Strg+S and "Speichern unter..." leave a file that holds data as it is, also when another program
 // wrote into the document after it was opened, and never replace a folder or a FIFO.
-TEST_F(FilesTest, SavingNeverOverwritesAFileThatHoldsData) {
+TEST_F(FrameFiles, SavingNeverOverwritesAFileThatHoldsData) {
     MakeFrame();
     ASSERT_TRUE(Frame->OpenDocument(Temp("empty.kst")));
     Write(Temp("empty.kst"), "written later by another program");
@@ -216,7 +218,8 @@ TEST_F(FilesTest, SavingNeverOverwritesAFileThatHoldsData) {
     ASSERT_EQ(Dialogs.Messages.size(), 4u);
     EXPECT_TRUE(Dialogs.Messages[1].Text.contains("enthält Daten")) << Dialogs.Messages[1].Text.toStdString();
     EXPECT_EQ(Dialogs.Messages[2].Text,
-              QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.").arg(Temp("folder")));
+              QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.")
+                  .arg(Temp("folder")));
     EXPECT_TRUE(Dialogs.Messages[3].Text.contains("keine gewöhnliche Datei"));
     struct stat fifo {};
     ASSERT_EQ(::stat(Temp("fifo.hex").toLocal8Bit().constData(), &fifo), 0);
@@ -232,9 +235,23 @@ TEST_F(FilesTest, SavingNeverOverwritesAFileThatHoldsData) {
     EXPECT_TRUE(Frame->OnFileSave());
 }
 
+// A program opened while another is being typed is refused for now, and stays on the recent list.
+TEST_F(FrameFiles, AProgramWhileAnotherIsTypedIsRefusedForNow) {
+    MakeFrame();
+    ASSERT_TRUE(Frame->OpenDocument(Temp("prog.hex")));
+    ASSERT_TRUE(Frame->IsTyping());
+    EXPECT_FALSE(Frame->OpenDocument(Temp("prog.hex")));
+    EXPECT_FALSE(Frame->OnLoadProgram(Temp("prog.hex")));
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    for (const auto& shown : Dialogs.Messages) EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("prog.hex")}));
+    ASSERT_TRUE(WaitTyped());
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x8000), 0x3E);
+}
+
 // "Programm laden..." and the recorder's "Load" read through the checked reader too: a missing file, a
 // folder and a FIFO without a writer are refused at once, with the file and the reason.
-TEST_F(FilesTest, LoadProgramAndTapeLoadRefuseWhatCannotBeRead) {
+TEST_F(FrameFiles, LoadProgramAndTapeLoadRefuseWhatCannotBeRead) {
     MakeFrame();
     Frame->OnTapeFile();
     CTapefileWnd& tape = Frame->TapeWindow();
@@ -266,7 +283,7 @@ TEST_F(FilesTest, LoadProgramAndTapeLoadRefuseWhatCannotBeRead) {
 }
 
 // The window's own messages, word for word.
-TEST_F(FilesTest, OwnMessagesAreGerman) {
+TEST_F(FrameFiles, OwnMessagesAreGerman) {
     Write(Temp("checksum.hex"), ":028000003E053B\n:028002003E0500\n");
     Write(Temp("type.hex"), ":020000040000FA\n");
     Write(Temp("rom.hex"), ":0302FE00010203F7\n:00000001FF\n");
@@ -279,10 +296,12 @@ TEST_F(FilesTest, OwnMessagesAreGerman) {
         {[&] { Frame->OnLoadProgram(Temp("checksum.hex")); },
          QString::fromUtf8("checksum.hex ist keine Intel-HEX-Datei (Zeile 2: Prüfsummenfehler).")},
         {[&] { Frame->OnLoadProgram(Temp("type.hex")); },
-         QString::fromUtf8("type.hex ist keine Intel-HEX-Datei (Zeile 1: Satztyp 04 wird nicht unterstützt).")},
+         QString::fromUtf8(
+             "type.hex ist keine Intel-HEX-Datei (Zeile 1: Satztyp 04 wird nicht unterstützt).")},
         {[&] { Frame->OnLoadProgram(Temp("notes.txt")); },
          "notes.txt ist keine Intel-HEX-Datei (Zeile 1: kein Intel-HEX-Datensatz)."},
-        {[&] { Frame->OnLoadProgram(Temp("nodata.hex")); }, QString::fromUtf8("nodata.hex enthält keine Daten.")},
+        {[&] { Frame->OnLoadProgram(Temp("nodata.hex")); },
+         QString::fromUtf8("nodata.hex enthält keine Daten.")},
         {[&] { Frame->OnLoadProgram(Temp("rom.hex")); },
          "rom.hex: Die Adresse 02FE liegt weder im RAM (8000-83FF) noch im EEPROM (0300-03FF)."},
         {[&] { Frame->OpenDocument(Temp("notes.txt")); },
@@ -295,7 +314,8 @@ TEST_F(FilesTest, OwnMessagesAreGerman) {
              Dialogs.FileAnswers = {Temp("nowhere/KestrelTapeFile.hex")};
              Frame->TapeWindow().findChild<QPushButton*>("IDOK")->click();
          },
-         QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\nDatei oder Verzeichnis nicht gefunden.")
+         QString::fromUtf8(
+             "Die Datei %1 kann nicht gespeichert werden:\nDatei oder Verzeichnis nicht gefunden.")
              .arg(Temp("nowhere/KestrelTapeFile.hex"))},
         // The text the recorder's Load shows for a damaged record is the board's own, kept as it is.
         {[&] {
@@ -322,16 +342,19 @@ TEST(GermanTexts, FileReasonsAndRecordProblems) {
         {fileio::kNotRegularFile, "Keine gewöhnliche Datei"},
         {"a reason nobody knows", "a reason nobody knows"},  // as given
     };
-    for (const auto& [reason, german] : reasons) EXPECT_EQ(GermanFileReason(reason), QString::fromUtf8(german));
+    for (const auto& [reason, german] : reasons)
+        EXPECT_EQ(GermanFileReason(reason), QString::fromUtf8(german));
 
     const std::pair<IntelHexError, const char*> problems[] = {
         {IntelHexError(3, IntelHexProblem::NotARecord), "Zeile 3: kein Intel-HEX-Datensatz"},
         {IntelHexError(1, IntelHexProblem::BadDigits), "Zeile 1: ein Zeichen ist keine Hexadezimalziffer"},
         {IntelHexError(2, IntelHexProblem::WrongLength), "Zeile 2: falsche Satzlänge"},
         {IntelHexError(2, IntelHexProblem::ChecksumError), "Zeile 2: Prüfsummenfehler"},
-        {IntelHexError(7, IntelHexProblem::UnsupportedType, 0x0A), "Zeile 7: Satztyp 0A wird nicht unterstützt"},
+        {IntelHexError(7, IntelHexProblem::UnsupportedType, 0x0A),
+         "Zeile 7: Satztyp 0A wird nicht unterstützt"},
     };
-    for (const auto& [error, german] : problems) EXPECT_EQ(GermanHexProblem(error), QString::fromUtf8(german));
+    for (const auto& [error, german] : problems)
+        EXPECT_EQ(GermanHexProblem(error), QString::fromUtf8(german));
 }
 
 // Runs `run` with the modal dialog that the next exec() opens, then closes it (and any other modal
@@ -378,14 +401,16 @@ TEST(GermanTexts, QtsOwnDialogsSpeakGerman) {
         EXPECT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
         open = Texts(dialog);
     });
-    EXPECT_EQ(dialogs.OpenFileName(nullptr, {QString::fromUtf8("Öffnen"), "Intel Hex (*.hex)", {}, "hex"}), "");
+    EXPECT_EQ(dialogs.OpenFileName(nullptr, {QString::fromUtf8("Öffnen"), "Intel Hex (*.hex)", {}, "hex"}),
+              "");
     for (const char* text : {"Suchen in:", "Datei&name:", "Dateien des Typs:", "&Öffnen", "Abbrechen"})
         EXPECT_TRUE(open.contains(QString::fromUtf8(text))) << text << " in " << open.join('|').toStdString();
 
     QStringList save;
     WithNextModal([&](QWidget* dialog) { save = Texts(dialog); });
-    EXPECT_EQ(dialogs.SaveFileName(nullptr, {"Speichern unter", "Intel Hex (*.hex)", "KestrelTapeFile", "hex"}),
-              "");
+    EXPECT_EQ(
+        dialogs.SaveFileName(nullptr, {"Speichern unter", "Intel Hex (*.hex)", "KestrelTapeFile", "hex"}),
+        "");
     EXPECT_TRUE(save.contains("S&peichern")) << save.join('|').toStdString();
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
               QString::fromUtf8("Die Datei %1 existiert bereits.\nSoll sie überschrieben werden?"));
@@ -395,7 +420,8 @@ TEST(GermanTexts, QtsOwnDialogsSpeakGerman) {
     WithNextModal([&](QWidget* dialog) { print = Texts(dialog); });
     EXPECT_FALSE(dialogs.PrintDialog(nullptr, printer));
     for (const char* text : {"&Drucken", "Alles drucken", "Anzahl Exemplare:", "Abbrechen"})
-        EXPECT_TRUE(print.contains(QString::fromUtf8(text))) << text << " in " << print.join('|').toStdString();
+        EXPECT_TRUE(print.contains(QString::fromUtf8(text)))
+            << text << " in " << print.join('|').toStdString();
     // The page set-up dialog opens only for a real printer, which the test machine need not have: its
     // texts come from the same translation.
     EXPECT_EQ(QCoreApplication::translate("QPageSetupWidget", "Portrait"), "Hochformat");

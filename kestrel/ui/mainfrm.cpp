@@ -607,10 +607,6 @@ bool CMainFrame::OnLoadProgram(const QString& chosen) {
     QString path = chosen;
     if (path.isEmpty()) path = Env.Dialogs->OpenFileName(this, {kLoadProgramTitle, kHexFilter, {}, "hex"});
     if (path.isEmpty()) return false;
-    if (IsTyping()) {
-        Warn(kLoadProgramTitle, "Es wird schon ein Programm geladen.");
-        return false;
-    }
     const fileio::ReadResult file = ReadUserFile(path);
     if (!file) {
         WarnUnreadable(kLoadProgramTitle, path, file.Reason);
