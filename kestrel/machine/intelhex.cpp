@@ -14,10 +14,30 @@ int HexDigit(char c) {
     return -1;
 }
 
+std::string ProblemText(IntelHexProblem problem, int recordType) {
+    switch (problem) {
+        case IntelHexProblem::NotARecord:
+            return "not an Intel HEX record";
+        case IntelHexProblem::BadDigits:
+            return "bad hex digits";
+        case IntelHexProblem::WrongLength:
+            return "wrong record length";
+        case IntelHexProblem::ChecksumError:
+            return "checksum error";
+        case IntelHexProblem::UnsupportedType:
+            return "unsupported record type " + std::to_string(recordType);
+    }
+    return "unreadable record";
+}
+
 }  // namespace
 
-IntelHexError::IntelHexError(int line, const std::string& reason)
-    : std::runtime_error("line " + std::to_string(line) + ": " + reason), Line(line), Reason(reason) {}
+IntelHexError::IntelHexError(int line, IntelHexProblem problem, int recordType)
+    : std::runtime_error("line " + std::to_string(line) + ": " + ProblemText(problem, recordType)),
+      Line(line),
+      Problem(problem),
+      RecordType(recordType),
+      Reason(ProblemText(problem, recordType)) {}
 
 std::vector<HexRecord> ParseIntelHex(std::istream& in) {
     std::vector<HexRecord> records;
@@ -27,12 +47,14 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
             line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
-        auto fail = [&](const std::string& why) { throw IntelHexError(number, why); };
-        if (line[first] != ':') fail("not an Intel HEX record");
+        auto fail = [&](IntelHexProblem problem, int type = 0) {
+            throw IntelHexError(number, problem, type);
+        };
+        if (line[first] != ':') fail(IntelHexProblem::NotARecord);
         std::vector<uint8_t> bytes;
         for (size_t i = first + 1; i < line.size(); i += 2) {
             int hi = HexDigit(line[i]), lo = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
-            if (hi < 0 || lo < 0) fail("bad hex digits");
+            if (hi < 0 || lo < 0) fail(IntelHexProblem::BadDigits);
             bytes.push_back(uint8_t(hi * 16 + lo));
         }
         // The board's recorder ends a block with a type-01 record that holds the last data bytes and,
@@ -41,11 +63,11 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
         const uint8_t type = bytes.size() > 3 ? bytes[3] : 0xFF;
         const size_t streamChecksum = type == 0x01 && bytes.size() == size_t(bytes[0]) + 6 ? 1 : 0;
         if (bytes.size() < 5 || bytes.size() != size_t(bytes[0]) + 5 + streamChecksum)
-            fail("wrong record length");
+            fail(IntelHexProblem::WrongLength);
         uint8_t sum = 0;
         for (uint8_t b : bytes) sum = uint8_t(sum + b);
-        if (sum != 0) fail("checksum error");
-        if (type != 0x00 && type != 0x01) fail("unsupported record type " + std::to_string(type));
+        if (sum != 0) fail(IntelHexProblem::ChecksumError);
+        if (type != 0x00 && type != 0x01) fail(IntelHexProblem::UnsupportedType, type);
         HexRecord record;
         record.Address = uint16_t(bytes[1] << 8 | bytes[2]);
         record.Data.assign(bytes.begin() + 4, bytes.begin() + 4 + bytes[0]);
@@ -53,6 +75,11 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
         if (type == 0x01 && !streamChecksum) break;  // a plain end record
     }
     return records;
+}
+
+bool LooksLikeIntelHex(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == ':';
 }
 
 std::string KeysForRecords(const std::vector<HexRecord>& records) {

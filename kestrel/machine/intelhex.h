@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HexRecord {
@@ -14,12 +15,23 @@ struct HexRecord {
     std::vector<uint8_t> Data;
 };
 
-// A record that cannot be read: what() is "line N: reason", the parts apart for messages of the form
-// "FILE:N: reason".
+// Why a record cannot be read. Front ends word it in their own language from this and the line.
+enum class IntelHexProblem {
+    NotARecord,       // a line that does not start with ":"
+    BadDigits,        // a character that is no hex digit, or a digit without its partner
+    WrongLength,      // more or fewer bytes than the count field says
+    ChecksumError,    // the bytes of the record do not add up to 0
+    UnsupportedType,  // a record type other than 00 (data) and 01 (end)
+};
+
+// A record that cannot be read: what() is "line N: reason" (English, as kestrel-cli prints it), the
+// parts apart for messages of the form "FILE:N: reason".
 struct IntelHexError : std::runtime_error {
-    IntelHexError(int line, const std::string& reason);
+    IntelHexError(int line, IntelHexProblem problem, int recordType = 0);
     int Line;
-    std::string Reason;
+    IntelHexProblem Problem;
+    int RecordType;      // the type byte of an UnsupportedType record
+    std::string Reason;  // "checksum error", "unsupported record type 4", ...
 };
 
 // The data records of a text in either of two forms:
@@ -31,6 +43,11 @@ struct IntelHexError : std::runtime_error {
 // Throws IntelHexError (a std::runtime_error) naming the line for a malformed record, a wrong checksum or
 // a record type other than 00 and 01.
 std::vector<HexRecord> ParseIntelHex(std::istream& in);
+
+// Whether a text is meant as Intel HEX: its first character other than blanks and line ends is the
+// record mark ":". Such a text is read with ParseIntelHex (which may still refuse it); any other text is
+// no Intel HEX at all.
+bool LooksLikeIntelHex(std::string_view text);
 
 // The monitor's key strokes that store the records: "AAAA@" per record, then "DDW" per byte.
 std::string KeysForRecords(const std::vector<HexRecord>& records);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -147,9 +146,14 @@ CTapefile::LoadResult CTapefile::LoadLines(std::istream& in) {
     return result;
 }
 
-CTapefile::LoadResult CTapefile::LoadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+CTapefile::LoadResult CTapefile::LoadFile(const fileio::Reader& files, const std::string& path) {
+    fileio::ReadResult file = files.Read(path);
+    if (!file) {
+        LoadResult refused;
+        refused.Reason = std::move(file.Reason);
+        return refused;
+    }
+    std::istringstream in(std::move(file.Text));
     return LoadLines(in);
 }
 
@@ -161,7 +165,12 @@ void CTapefile::SaveLines(std::ostream& out) const {
     }
 }
 
-std::optional<std::string> CTapefile::SaveFile(const std::filesystem::path& path) const {
+std::string CTapefile::SaveError::Text() const {
+    return std::string(Opened ? "File could not be written: " : "File could not be opened: ") + Path + ": " +
+           Reason;
+}
+
+std::optional<CTapefile::SaveError> CTapefile::SaveFile(const std::filesystem::path& path) const {
     std::ostringstream text;
     SaveLines(text);
     const std::string bytes = text.str();
@@ -170,7 +179,7 @@ std::optional<std::string> CTapefile::SaveFile(const std::filesystem::path& path
     // the old file as it was, and no other file is ever overwritten.
     std::string temporary = path.string() + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return "File could not be opened: " + path.string() + ": " + std::strerror(errno);
+    if (fd < 0) return SaveError{false, path.string(), std::strerror(errno)};
     struct stat existing;
     ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
     size_t done = 0;
@@ -185,7 +194,7 @@ std::optional<std::string> CTapefile::SaveFile(const std::filesystem::path& path
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return "File could not be written: " + path.string() + ": " + std::strerror(error);
+        return SaveError{true, path.string(), std::strerror(error)};
     }
     return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "fileio/read.h"
 #include "tliste.h"
 #include "tonesink.h"
 
@@ -64,19 +65,30 @@ class CTapefile {
 
     struct LoadResult {
         bool Opened = false;
+        std::string Reason;  // why the file could not be read, when not Opened
         int LinesAdded = 0;
         std::vector<std::string> ChecksumErrors;  // the lines marked " Checksum ERROR", in file order
     };
     // "Load": appends the record lines of a text (lines of at most 511 characters; a longer one ends the
     // reading), each without its checksum, marked " Checksum ERROR" when that does not match.
     LoadResult LoadLines(std::istream& in);
-    LoadResult LoadFile(const std::filesystem::path& path);  // an unreadable file adds nothing
+    // The same for the file at path, read through files (the disk: fileio::DiskReader). A file that
+    // cannot be read (missing, a folder, a FIFO, ...) adds nothing and gives the reason.
+    LoadResult LoadFile(const fileio::Reader& files, const std::string& path);
 
     // "OK Save": every line, with its checksum appended when it is a record, and one line feed.
     void SaveLines(std::ostream& out) const;
-    // Writes the file whole or not at all (a new temporary beside it, then renamed); the error text on
-    // failure.
-    std::optional<std::string> SaveFile(const std::filesystem::path& path) const;
+    // Why a save failed: the temporary file beside the target could not be created (Opened false), or
+    // writing or renaming it failed.
+    struct SaveError {
+        bool Opened = false;
+        std::string Path;
+        std::string Reason;  // the system's reason
+        // The diagnostic for the debug output: "File could not be opened: PATH: REASON" (or "written").
+        std::string Text() const;
+    };
+    // Writes the file whole or not at all (a new temporary beside it, then renamed).
+    std::optional<SaveError> SaveFile(const std::filesystem::path& path) const;
 
     CTListe List;
 

@@ -110,14 +110,18 @@ TEST(TypeHex, ATapeOfSeveralRecordingsKeysInEveryOne) {
 }
 
 TEST(TypeHex, MalformedRecordsNameTheirLine) {
-    const std::pair<const char*, const char*> cases[] = {
-        {":0380000021FF0F4F\n", "line 1: checksum error"},
-        {"\n8000\n", "line 2: not an Intel HEX record"},
-        {":0480000021FF0F4E\n", "line 1: wrong record length"},
-        {":02000004000FA\n", "line 1: bad hex digits"},
-        {":020000040000FA\n", "line 1: unsupported record type 4"},
+    const struct {
+        const char* text;
+        const char* message;
+        IntelHexProblem problem;
+    } cases[] = {
+        {":0380000021FF0F4F\n", "line 1: checksum error", IntelHexProblem::ChecksumError},
+        {"\n8000\n", "line 2: not an Intel HEX record", IntelHexProblem::NotARecord},
+        {":0480000021FF0F4E\n", "line 1: wrong record length", IntelHexProblem::WrongLength},
+        {":02000004000FA\n", "line 1: bad hex digits", IntelHexProblem::BadDigits},
+        {":020000040000FA\n", "line 1: unsupported record type 4", IntelHexProblem::UnsupportedType},
     };
-    for (auto [text, message] : cases) {
+    for (auto [text, message, problem] : cases) {
         std::istringstream in(text);
         try {
             ParseIntelHex(in);
@@ -125,8 +129,22 @@ TEST(TypeHex, MalformedRecordsNameTheirLine) {
         } catch (const IntelHexError& e) {
             EXPECT_EQ(std::string(e.what()), message);
             EXPECT_EQ("line " + std::to_string(e.Line) + ": " + e.Reason, message);
+            EXPECT_EQ(e.Problem, problem) << text;
+            if (problem == IntelHexProblem::UnsupportedType) {
+                EXPECT_EQ(e.RecordType, 4);
+            }
         }
     }
+}
+
+TEST(TypeHex, TextsMeantAsIntelHexStartWithTheRecordMark) {
+    for (const char* text : {":00000001FF\n", "\r\n  \t:0", ":"})
+        EXPECT_TRUE(LooksLikeIntelHex(text)) << text;
+    for (const char* text : {"", " \n", "hello\n",
+                             "\x7F"
+                             "ELF",
+                             "8000:00\n"})
+        EXPECT_FALSE(LooksLikeIntelHex(text)) << text;
 }
 
 // A scratch folder for one test, removed at its end.

@@ -3,9 +3,12 @@
 #include "tapefile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -254,12 +257,50 @@ TEST_F(LoadSave, FilesAreWrittenWholeAndFailuresReported) {
 
     auto error = Tape.SaveFile(dir / "missing" / "x.hex");
     ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("missing"), std::string::npos) << *error;
+    EXPECT_NE(error->Text().find("missing"), std::string::npos) << error->Text();
+    EXPECT_FALSE(error->Opened);
+    EXPECT_EQ(error->Reason, std::strerror(ENOENT));
+    EXPECT_EQ(error->Text(), "File could not be opened: " + (dir / "missing" / "x.hex").string() + ": " +
+                                 std::strerror(ENOENT));
 
     CTapefile other(Tones, 0);
-    EXPECT_FALSE(other.LoadFile(dir / "nothing.hex").Opened);
-    EXPECT_EQ(other.LoadFile(path).LinesAdded, 1);
+    EXPECT_FALSE(other.LoadFile(fileio::DiskReader(), (dir / "nothing.hex").string()).Opened);
+    EXPECT_EQ(other.LoadFile(fileio::DiskReader(), path.string()).LinesAdded, 1);
     std::filesystem::remove_all(dir);
+}
+
+// Load reads through the kit's checked reader: what is no regular file is refused with the system's
+// reason at once (a FIFO without a writer would otherwise block the window), and adds nothing.
+TEST_F(LoadSave, LoadRefusesWhatIsNoRegularFileWithTheReason) {
+    auto dir = std::filesystem::temp_directory_path() / ("kestrel_tape_load_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Tape.List.AddLine("kept");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {(dir / "nothing.hex").string(), std::strerror(ENOENT)},
+        {dir.string(), std::strerror(EISDIR)},
+        {fifo, fileio::kNotRegularFile},
+    };
+    for (const auto& c : cases) {
+        const CTapefile::LoadResult result = Tape.LoadFile(fileio::DiskReader(), c.path);
+        EXPECT_FALSE(result.Opened) << c.path;
+        EXPECT_EQ(result.Reason, c.reason) << c.path;
+        EXPECT_EQ(result.LinesAdded, 0) << c.path;
+    }
+    EXPECT_EQ(Tape.List.Lines(), std::vector<std::string>{"kept"});
+    std::filesystem::remove_all(dir);
+
+    fileio::MemoryReader files;
+    files.Files["tape.hex"] = ":00000001FF\r\n:00000001FE\n";
+    const CTapefile::LoadResult result = Tape.LoadFile(files, "tape.hex");
+    EXPECT_TRUE(result.Opened);
+    EXPECT_EQ(result.Reason, "");
+    EXPECT_EQ(result.LinesAdded, 2);
+    EXPECT_EQ(result.ChecksumErrors, std::vector<std::string>{":00000001 Checksum ERROR"});
 }
 
 }  // namespace

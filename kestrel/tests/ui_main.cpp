@@ -1,11 +1,13 @@
-// The window tests' main: a QApplication on the offscreen platform, with its settings in a fresh
-// folder so that no test reads or writes the user's own.
+// The window tests' main: a QApplication on the offscreen platform, in German as the program starts it,
+// with its settings in a fresh folder so that no test reads or writes the user's own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
 #include <string>
+
+#include "german.h"
 
 // Under ThreadSanitizer: Qt's own libraries are not instrumented, so their internal worker threads (the
 // image conversions of the icons, for one) look like races to it. Races with a frame in Qt are left out;
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Larkspur_Software");
     QApplication::setApplicationName("Kestrel");
+    UseGerman(app);  // as the program does: Kestrel speaks German whatever the locale
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(config)).removeRecursively();

@@ -289,14 +289,20 @@ TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
     EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), doc);
     Frame->Action(ID_FILE_NEW)->trigger();
     EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
-    Write(Temp("other.kst"), "whatever is in it");
+    Write(Temp("other.kst"), "");
     Dialogs.FileAnswers = {Temp("other.kst")};
     Frame->Action(ID_FILE_OPEN)->trigger();
     EXPECT_EQ(Frame->windowTitle(), "other.kst - Kestrel");
     EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("other.kst"), doc}));
     EXPECT_EQ(Frame->Doc().ReadMemory(0x8010), 0x5A);
     EXPECT_FALSE(Frame->Doc().IsRunning());
-    EXPECT_EQ(Slurp(Temp("other.kst")), "whatever is in it");
+    // A ".kst" that holds data is no board document: refused, and left as it is.
+    Write(Temp("data.kst"), "whatever is in it");
+    Dialogs.FileAnswers = {Temp("data.kst")};
+    Frame->Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(Frame->windowTitle(), "other.kst - Kestrel");
+    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("other.kst"), doc}));
+    EXPECT_EQ(Slurp(Temp("data.kst")), "whatever is in it");
 
     // Four files at most, newest first, kept for the next start.
     for (const char* name : {"a.kst", "b.kst", "c.kst", "d.kst"}) {

@@ -39,7 +39,8 @@ class KestrelDialogs {
     virtual void PrintSetup(QWidget* parent, QPrinter& printer) = 0;
 };
 
-// The real dialogs: QFileDialog, QMessageBox, QPrintDialog, QPrintPreviewDialog, QPageSetupDialog.
+// The real dialogs: QFileDialog, QMessageBox, QPrintDialog, QPrintPreviewDialog, QPageSetupDialog. The
+// file dialog is Qt's own, never the desktop's, so that it speaks the program's language (UseGerman).
 class QtDialogs : public KestrelDialogs {
   public:
     QString OpenFileName(QWidget* parent, const FileDialogRequest& request) override;

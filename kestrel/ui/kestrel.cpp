@@ -1,14 +1,16 @@
-// Kestrel: the board simulator's program. Starts the application with its settings under
-// "Larkspur_Software", builds the main frame with the board, opens a document named on the command line
-// and shows it (which plays the start-up sound once).
+// Kestrel: the board simulator's program. Starts the application in German (Qt's own dialogs included)
+// with its settings under "Larkspur_Software", builds the main frame with the board, opens the file
+// named on the command line (an empty ".kst" document, or an Intel HEX program that is typed in) and
+// shows it (which plays the start-up sound once). A file that cannot be opened ends the program.
 //
-//     kestrel [DATEI.kst] [--load-program PROG.hex] [--keys TEXT] [--start] [--screenshot BILD.png]
+//     kestrel [DATEI] [--load-program PROG.hex] [--keys TEXT] [--start] [--screenshot BILD.png]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
 
 #include "dialogs.h"
+#include "german.h"
 #include "kestrelview.h"
 #include "mainfrm.h"
 #include "sound.h"
@@ -18,12 +20,15 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Larkspur_Software");
     QApplication::setApplicationName("Kestrel");
     QApplication::setApplicationVersion("1.0");
+    UseGerman(app);  // before --help and the first dialog
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Kestrel: Simulator des Kestrel-Lernsystems");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("datei", "Ein Kestrel-Dokument (.kst) zum Öffnen.");
+    parser.addPositionalArgument("datei",
+                                 "Ein Kestrel-Dokument (.kst, eine leere Datei) zum Öffnen, oder eine "
+                                 "Intel-HEX-Datei, die in den Speicher getippt wird.");
     QCommandLineOption loadProgram("load-program", "Tippt die Daten einer Intel-HEX-Datei in den Speicher.",
                                    "hex");
     QCommandLineOption keys("keys", "Tippt danach diese Tasten (wie @ W R, Q ist RESET).", "tasten");
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(1500, &frame, [&frame, file] {
                 frame.UpdateCommandUi();
                 if (!frame.grab().save(file))
-                    std::fprintf(stderr, "kestrel: cannot write %s\n", qPrintable(file));
+                    std::fprintf(stderr, "kestrel: %s kann nicht geschrieben werden\n", qPrintable(file));
                 QApplication::quit();
             });
         };

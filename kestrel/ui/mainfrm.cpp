@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -23,12 +24,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "artwork.h"
 #include "dialogs.h"
+#include "fileio/read.h"
+#include "german.h"
 #include "intelhex.h"
 #include "kestrelview.h"
 #include "memdump.h"
@@ -42,6 +43,13 @@ const char* const kDocumentFilter = "Dateityp Kestrel (*.kst);;Alle Dateien (*.*
 const char* const kHexFilter = "Intel Hex (*.hex);;Alle Dateien (*.*)";
 const char* const kReady = "Bereit";
 const char* const kUntitled = "Unbenannt";
+const char* const kLoadProgramTitle = "Programm laden";
+
+// Reads a file the user named through the kit's checked reader: folders, FIFOs and devices are refused
+// at once with the system's reason, so that no file can block the window.
+fileio::ReadResult ReadUserFile(const QString& path) {
+    return fileio::ReadFile(QFile::encodeName(path).toStdString());
+}
 
 QString Hex4(unsigned value) {
     return QString("%1").arg(value, 4, 16, QChar('0')).toUpper();
@@ -234,7 +242,7 @@ void CMainFrame::CreateActions() {
     a = MakeAction(ID_MEMORY_BROWSER, "Memory browser", "Memory browser", "Memory browser");
     a->setIcon(artwork::ToolbarImage(9));
     connectTo(a, &CMainFrame::OnMemoryBrowser);
-    a = MakeAction(ID_TAPE_FILE, "Tape File", "", "Tape File");
+    a = MakeAction(ID_TAPE_FILE, "Kassettenrekorder", "", "Kassettenrekorder");
     a->setIcon(artwork::ToolbarImage(10));
     connectTo(a, &CMainFrame::OnTapeFile);
 
@@ -354,6 +362,18 @@ void CMainFrame::AddRecentFile(const QString& path) {
     Recent.removeAll(absolute);
     Recent.prepend(absolute);
     while (Recent.size() > kRecentFiles) Recent.removeLast();
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+// A file that failed to open leaves the list, in the settings too.
+void CMainFrame::ForgetRecentFile(const QString& path) {
+    if (Recent.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    WriteRecentFiles();
+    RebuildRecentMenu();
+}
+
+void CMainFrame::WriteRecentFiles() {
     QSettings settings;
     for (int i = 1; i <= kRecentFiles; ++i) {
         const QString key = QString("Recent File List/File%1").arg(i);
@@ -362,14 +382,13 @@ void CMainFrame::AddRecentFile(const QString& path) {
         else
             settings.remove(key);
     }
-    RebuildRecentMenu();
 }
 
 // The recent files take the place of "Letzte Datei", which shows greyed while the list is empty.
 void CMainFrame::RebuildRecentMenu() {
     for (QAction* a : RecentActions) {
         FileMenu->removeAction(a);
-        delete a;
+        a->deleteLater();  // the list is rebuilt from inside one of these actions' triggered signal
     }
     RecentActions.clear();
     QAction* placeholder = Action(ID_FILE_MRU_FILE1);
@@ -401,22 +420,49 @@ void CMainFrame::OnFileOpen() {
     if (!path.isEmpty()) OpenDocument(path);
 }
 
+void CMainFrame::Warn(const QString& title, const QString& text) {
+    Env.Dialogs->Message(this, QMessageBox::Warning, title, text, QMessageBox::Ok);
+}
+
+void CMainFrame::WarnUnreadable(const QString& title, const QString& path, const std::string& reason) {
+    Warn(title, QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
+                    .arg(QDir::toNativeSeparators(path), GermanFileReason(reason)));
+}
+
+// The command line, "Öffnen...", a drop and the recent list all come here. What the file holds decides
+// what it is, not its name: a board document is an empty file (the board keeps nothing in it), so only
+// an empty file becomes the document that "Speichern" writes; an Intel HEX program is typed into the
+// board as "Programm laden..." does, and the document stays what it was; anything else is refused.
 bool CMainFrame::OpenDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Env.Dialogs->Message(
-            this, QMessageBox::Warning, "Kestrel",
-            QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden.\n%2").arg(path, file.errorString()),
-            QMessageBox::Ok);
-        if (Recent.contains(QFileInfo(path).absoluteFilePath())) {
-            Recent.removeAll(QFileInfo(path).absoluteFilePath());
-            RebuildRecentMenu();
-        }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const fileio::ReadResult file = ReadUserFile(path);
+    if (!file) {
+        WarnUnreadable("Kestrel", path, file.Reason);
+        ForgetRecentFile(absolute);
         return false;
     }
-    SetDocumentPath(QFileInfo(path).absoluteFilePath());
-    AddRecentFile(path);
-    return true;
+    if (file.Text.empty()) {
+        SetDocumentPath(absolute);
+        AddRecentFile(absolute);
+        return true;
+    }
+    if (LooksLikeIntelHex(file.Text)) {
+        switch (LoadProgramText(path, file.Text, "Kestrel")) {
+            case ProgramLoad::Typing:
+                AddRecentFile(absolute);
+                return true;
+            case ProgramLoad::Busy:  // the file is fine; the board is busy with another one
+                return false;
+            case ProgramLoad::Refused:
+                ForgetRecentFile(absolute);
+                return false;
+        }
+    }
+    Warn("Kestrel", QString::fromUtf8("Die Datei %1 ist weder ein Kestrel-Dokument (eine leere Datei) noch "
+                                      "eine Intel-HEX-Datei und wird nicht geöffnet.")
+                        .arg(QDir::toNativeSeparators(path)));
+    ForgetRecentFile(absolute);
+    return false;
 }
 
 bool CMainFrame::OnFileSave() {
@@ -432,13 +478,28 @@ bool CMainFrame::OnFileSaveAs() {
     return WriteDocument(path);
 }
 
+// A document is an empty file, so writing one over a file that holds data would destroy the data for
+// nothing: such a file is left as it is, and so is anything that is no regular file (a folder, a FIFO).
+// The check comes at the moment of saving, since another program may have written into the document.
 bool CMainFrame::WriteDocument(const QString& path) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        Warn("Kestrel", QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.")
+                            .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (target.exists() && target.size() > 0) {
+        Warn("Kestrel",
+             QString::fromUtf8("Die Datei %1 enthält Daten und ist kein Kestrel-Dokument; sie wird "
+                               "nicht überschrieben.")
+                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
-        Env.Dialogs->Message(
-            this, QMessageBox::Warning, "Kestrel",
-            QString("Die Datei %1 kann nicht gespeichert werden.\n%2").arg(path, file.errorString()),
-            QMessageBox::Ok);
+        Warn("Kestrel", QString("Die Datei %1 kann nicht gespeichert werden:\n%2.")
+                            .arg(QDir::toNativeSeparators(path),
+                                 GermanFileReason(file.errorString().toLocal8Bit().toStdString())));
         return false;
     }
     SetDocumentPath(QFileInfo(path).absoluteFilePath());
@@ -544,21 +605,35 @@ void CMainFrame::UpdateCommandUi() {
 
 bool CMainFrame::OnLoadProgram(const QString& chosen) {
     QString path = chosen;
-    if (path.isEmpty()) path = Env.Dialogs->OpenFileName(this, {"Programm laden", kHexFilter, {}, "hex"});
+    if (path.isEmpty()) path = Env.Dialogs->OpenFileName(this, {kLoadProgramTitle, kHexFilter, {}, "hex"});
     if (path.isEmpty()) return false;
-    auto refuse = [this](const QString& text) {
-        Env.Dialogs->Message(this, QMessageBox::Warning, "Programm laden", text, QMessageBox::Ok);
+    const fileio::ReadResult file = ReadUserFile(path);
+    if (!file) {
+        WarnUnreadable(kLoadProgramTitle, path, file.Reason);
         return false;
+    }
+    return LoadProgramText(path, file.Text, kLoadProgramTitle) == ProgramLoad::Typing;
+}
+
+// The records of an Intel HEX text, keyed in through the monitor; refused with a message when another
+// program is being typed, when the text is no Intel HEX, holds no data, or reaches beyond RAM and EEPROM.
+CMainFrame::ProgramLoad CMainFrame::LoadProgramText(const QString& path, const std::string& text,
+                                                    const QString& title) {
+    auto refuse = [this, &title](const QString& message) {
+        Warn(title, message);
+        return ProgramLoad::Refused;
     };
-    if (IsTyping()) return refuse("Es wird schon ein Programm geladen.");
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    if (!in) return refuse(QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden.").arg(path));
+    if (IsTyping()) {
+        Warn(title, "Es wird schon ein Programm geladen.");
+        return ProgramLoad::Busy;
+    }
     std::vector<HexRecord> records;
     try {
+        std::istringstream in(text);
         records = ParseIntelHex(in);
-    } catch (const std::runtime_error& e) {
+    } catch (const IntelHexError& e) {
         return refuse(QString::fromUtf8("%1 ist keine Intel-HEX-Datei (%2).")
-                          .arg(QFileInfo(path).fileName(), e.what()));
+                          .arg(QFileInfo(path).fileName(), GermanHexProblem(e)));
     }
     if (records.empty())
         return refuse(QString::fromUtf8("%1 enthält keine Daten.").arg(QFileInfo(path).fileName()));
@@ -587,7 +662,7 @@ bool CMainFrame::OnLoadProgram(const QString& chosen) {
         statusBar()->showMessage("Programm laden abgebrochen", 5000);
     });
     Progress->show();
-    return true;
+    return ProgramLoad::Typing;
 }
 
 void CMainFrame::TypeKeys(const std::string& keys) {

@@ -1,8 +1,9 @@
 // CMainFrame: Kestrel's main window. It owns the board (CKestrelDoc), the board view, the two tool
 // windows (memory browser and recorder window) and the commands around them: the menu, the toolbar,
-// the status bar with its counter pane, the ".kst" documents (empty files that never touch the board),
-// the recent-file list, printing, the clock choice and "Programm laden...", which keys an Intel HEX
-// file into the board through its monitor.
+// the status bar with its counter pane, the ".kst" documents (empty files that never touch the board;
+// a file that holds data is never taken as one, nor overwritten by one), the recent-file list,
+// printing, the clock choice and "Programm laden...", which keys an Intel HEX file into the board
+// through its monitor. Every file it reads goes through the kit's checked reader (fileio).
 //
 // Threads: the board's CPU thread and the recorder's beep thread belong to the board. This window talks
 // to them only through the board's setters and atomics; the recorder's request to show its window
@@ -98,6 +99,9 @@ class CMainFrame : public QMainWindow {
     void OnFileOpen();
     bool OnFileSave();
     bool OnFileSaveAs();
+    // Every way a file comes in (command line, "Öffnen...", a drop, the recent list): an empty file
+    // becomes the document, an Intel HEX file is typed in as a program, anything else is refused with
+    // a message. Returns false when nothing was opened or loaded.
     bool OpenDocument(const QString& path);
     void OnFilePrint();
     void OnFilePrintPreview();
@@ -135,9 +139,15 @@ class CMainFrame : public QMainWindow {
     void CreateStatusBar();
     void ReadSettings();
     void AddRecentFile(const QString& path);
+    void ForgetRecentFile(const QString& path);
+    void WriteRecentFiles();
     void RebuildRecentMenu();
     void SetDocumentPath(const QString& path);
     bool WriteDocument(const QString& path);
+    enum class ProgramLoad { Typing, Busy, Refused };
+    ProgramLoad LoadProgramText(const QString& path, const std::string& text, const QString& title);
+    void Warn(const QString& title, const QString& text);
+    void WarnUnreadable(const QString& title, const QString& path, const std::string& reason);
     void PrintTo(QPrinter& printer);
     void KeyTick();
     QAction* MakeAction(int id, const QString& text, const QString& prompt, const QString& tip = {});

@@ -3,6 +3,8 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 
 #include "dialogs.h"
 #include "dialogunits.h"
+#include "german.h"
 #include "tapefile.h"
 
 const QColor CTListeView::kTextColour(0, 0, 255);
@@ -145,8 +148,16 @@ void CTapefileWnd::closeEvent(QCloseEvent* event) {
 void CTapefileWnd::OnLoad() {
     const QString path = Dialogs.OpenFileName(this, {"Öffnen", kHexFilter, "KestrelTapeFile", "hex"});
     if (path.isEmpty()) return;
+    // Read through the kit's checked reader: a folder or a FIFO is refused at once, never waited on.
     const CTapefile::LoadResult result =
-        Tape.LoadFile(path.toStdString());  // an unreadable file adds nothing
+        Tape.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
+    if (!result.Opened) {  // an unreadable file adds nothing
+        Dialogs.Message(this, QMessageBox::Warning, "Kestrel",
+                        QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
+                            .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
+                        QMessageBox::Ok);
+        return;
+    }
     ListView->Sync();
     for (size_t i = 0; i < result.ChecksumErrors.size(); ++i)
         Dialogs.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
@@ -159,9 +170,11 @@ void CTapefileWnd::OnOkSave() {
     const QString path =
         Dialogs.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
     if (!path.isEmpty()) {
-        if (auto error = Tape.SaveFile(path.toStdString())) {
-            qWarning().noquote() << QString::fromStdString(*error);
-            Dialogs.Message(this, QMessageBox::Critical, "Kestrel", QString::fromStdString(*error),
+        if (auto error = Tape.SaveFile(QFile::encodeName(path).toStdString())) {
+            qWarning().noquote() << QString::fromLocal8Bit(error->Text());  // the debug output
+            Dialogs.Message(this, QMessageBox::Critical, "Kestrel",
+                            QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
+                                .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
                             QMessageBox::Ok);
         }
     }
