@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "richtext/writers.h"
@@ -104,6 +105,55 @@ class Window : public ::testing::Test {
         const QString path = dir.filePath(name);
         std::ofstream(path.toStdString(), std::ios::binary) << text;
         return path;
+    }
+
+    // Every save the window offers for what it shows: the four views as text and as RTF, and the
+    // binary image, each through the Save command. Keyed by the extension ("ls", "ls.rtf", "bin").
+    std::map<std::string, std::string> saveEverything() {
+        struct Save {
+            QRadioButton* view;
+            QRadioButton* format;
+            const char* key;
+        };
+        const Save saves[] = {
+            {w->optList, w->optText, "ls"},   {w->optList, w->optRtf, "ls.rtf"},
+            {w->optSrec, w->optText, "mx"},   {w->optSrec, w->optRtf, "mx.rtf"},
+            {w->optHex, w->optText, "hex"},   {w->optHex, w->optRtf, "hex.rtf"},
+            {w->optSDE, w->optText, "txt"},   {w->optSDE, w->optRtf, "txt.rtf"},
+            {w->optBin, w->optBinary, "bin"},
+        };
+        std::map<std::string, std::string> out;
+        for (const Save& s : saves) {
+            // A press on the debugger option while its view is shown would change the dialect.
+            if (!s.view->isChecked()) QTest::mouseClick(s.view, Qt::LeftButton);
+            QTest::mouseClick(s.format, Qt::LeftButton);
+            const QString path = dir.filePath(QStringLiteral("window.") + QString::fromLatin1(s.key));
+            dialogs.queueFile(FileAnswer::chosen(path));
+            w->cmdSave->click();
+            out[s.key] = slurp(path);
+        }
+        QTest::mouseClick(w->optList, Qt::LeftButton);
+        return out;
+    }
+    // The same outputs made by anvil-cli from `source`, with the window's dialect and boxes.
+    std::map<std::string, std::string> cliOutputs(const QString& source) {
+        const QString out = dir.filePath(QStringLiteral("cli"));
+        QDir().mkpath(out);
+        std::string flags;
+        if (w->engine().Writers.DebugTextKind == "sde") flags += " --sde";
+        if (w->chkz180->isChecked()) flags += " --z180";
+        if (w->chkZ80->isChecked()) flags += " --z80";
+        if (w->chkAllPasses->isChecked()) flags += " --all-passes";
+        const std::string cli = "'" + binDir().toStdString() + "/anvil-cli'" + flags;
+        const std::string cmd =
+            "cd '" + out.toStdString() + "' && " + cli + " -l ls -s mx -x hex -d txt -b bin '" +
+            source.toStdString() + "' >/dev/null 2>&1; " + cli +
+            " --rtf -l ls.rtf -s mx.rtf -x hex.rtf -d txt.rtf '" + source.toStdString() + "' >/dev/null 2>&1";
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        std::map<std::string, std::string> files;
+        for (const char* key : {"ls", "ls.rtf", "mx", "mx.rtf", "hex", "hex.rtf", "txt", "txt.rtf", "bin"})
+            files[key] = slurp(out + QLatin1Char('/') + QLatin1String(key));
+        return files;
     }
 
     QTemporaryDir dir;
@@ -352,6 +402,37 @@ TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
         EXPECT_EQ(saved, slurp(cliDir + QLatin1Char('/') + QLatin1String(c.cliFile)));
     }
     EXPECT_EQ(w->InputTitle, QStringLiteral("golden")) << "the save cut the title at its dot";
+}
+
+TEST_F(Window, EveryRunStartsAfreshWhateverRanBefore) {
+    // Sources one after another in one window, each saved in every form and compared with what
+    // anvil-cli makes of it alone: nothing of a run (view colours, insertion points, writer and
+    // engine state) carries over into the next. The empty source's final "." is written in the
+    // view's colour, and a run ending on the engine's terminal stop leaves a record open.
+    const QString hello = QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm");
+    const QString counter = QStringLiteral(KIT_SOURCE_DIR "/examples/counter.asm");
+    const QString empty = writeFile(QStringLiteral("empty.asm"), "; nothing here\r\n");
+    const QString terminal = writeFile(QStringLiteral("past.asm"), "\torg 0FFFEh\r\n\tdb 1,2,3\r\n\tnop\r\n");
+    struct Step {
+        QString source;
+        bool sde;
+    };
+    const Step steps[] = {{hello, false},   {empty, false}, {kGolden, false}, {terminal, false},
+                          {hello, false},   {empty, true},  {counter, true},  {empty, true},
+                          {terminal, true}, {kGolden, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.source.toStdString() + (step.sde ? " (SDE)" : " (DDT)"));
+        if ((w->engine().Writers.DebugTextKind == "sde") != step.sde) {
+            QTest::mouseClick(w->optSDE, Qt::LeftButton);
+            if (!w->rtbSDe->isVisible()) QTest::mouseClick(w->optSDE, Qt::LeftButton);
+            QTest::mouseClick(w->optList, Qt::LeftButton);
+        }
+        w->txtInFile->setText(step.source);
+        w->cmdAssemble->click();
+        const auto saved = saveEverything();
+        const auto expected = cliOutputs(step.source);
+        for (const auto& [key, text] : expected) EXPECT_EQ(saved.at(key), text) << key;
+    }
 }
 
 TEST_F(Window, ProposedNamesFollowTheTitleOfThePickedFileNotATypedPath) {

@@ -397,7 +397,12 @@ void FrmAssembler::assemble() {
     setCursor(Qt::WaitCursor);
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
         v->viewport()->setCursor(Qt::WaitCursor);
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->clear();
+    // The views start as a new window's do: empty, the insertion point at 0 and black as the current
+    // colour (the SDE/DDT finish writes its "." without setting one).
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) {
+        d->clear();
+        d->setColor(richtext::kBlack);
+    }
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
     const qint64 bytes = QFileInfo(path).size();
