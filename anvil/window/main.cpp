@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -96,11 +95,8 @@ int main(int argc, char** argv) {
     anvil::FrmAssembler::Options options;
     options.useSettings = !scripted;  // the scripts neither read nor change the user's choices
     anvil::FrmAssembler window(dialogs, options);
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString file = parser.positionalArguments().front();
-        window.txtInFile->setText(file);
-        window.InputTitle = QFileInfo(file).fileName();
-    }
+    if (!parser.positionalArguments().isEmpty())
+        window.txtInFile->setText(parser.positionalArguments().front());
     if (parser.isSet(screenshot)) window.resize(window.width(), 560);  // room for more of the listing
     window.show();
     if (parser.isSet(benchDir)) return bench(window, parser.value(benchDir));
