@@ -252,10 +252,41 @@ TEST_F(Window, ViewsFillTheClientBelowThePathBoxAndNeverGetANegativeHeight) {
     for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
         EXPECT_EQ(v->geometry(), QRect(0, 128, 900, 372));
     EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 104, 900, 25));
-    client->resize(300, 90);
+    client->resize(300, 90);  // held at the window's minimum, which keeps the strip whole
     for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
-        EXPECT_EQ(v->geometry(), QRect(0, 128, 300, 0));
+        EXPECT_EQ(v->geometry(), QRect(0, 128, client->width(), std::max(0, client->height() - 128)));
     EXPECT_EQ(w->cmdAbort->geometry(), QRect(464, 32, 89, 57)) << "the strip keeps its places";
+}
+
+TEST_F(Window, TheWindowCannotBeMadeSmallerThanItsTopStripAndPathBox) {
+    QWidget* client = w->centralWidget();
+    const std::vector<QWidget*> controls = {
+        w->Frame1,    w->optList,     w->optSrec,      w->optHex,       w->optSDE,   w->optBin,
+        w->cmdOpen,   w->cmdAssemble, w->cmdSave,      w->Frame2,       w->optRtf,   w->optText,
+        w->optBinary, w->chkZ80,      w->chkz180,      w->Frame3,       w->Label1,   w->lblMIN,
+        w->Label2,    w->lblMAX,      w->Label3,       w->lblSizeBytes, w->Label4,   w->lblErrors,
+        w->Label5,    w->lblWarnings, w->chkAllPasses, w->cmdAbort,     w->txtInFile};
+    for (const QSize tried : {QSize(100, 60), QSize(540, 400), QSize(900, 100)}) {
+        SCOPED_TRACE(std::to_string(tried.width()) + "x" + std::to_string(tried.height()));
+        w->resize(tried);  // as a user drags the frame
+        QCoreApplication::processEvents();
+        const QRect area(QPoint(0, 0), client->size());
+        int right = 0;
+        for (QWidget* c : controls) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            const QRect place(c->mapTo(client, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_TRUE(area.contains(place))
+                << "at " << place.x() << "," << place.y() << " size " << place.width() << "x"
+                << place.height() << " in " << area.width() << "x" << area.height();
+            if (auto* frame = qobject_cast<QGroupBox*>(c->parentWidget())) {
+                EXPECT_TRUE(frame->rect().contains(c->geometry())) << "whole inside its frame";
+            }
+            if (c != w->txtInFile) right = std::max(right, place.right() + 1);
+        }
+        // Not held wider than the strip needs: its rightmost control and a margin.
+        EXPECT_LE(w->minimumWidth(), right + 16);
+    }
 }
 
 TEST_F(Window, AssembleWithAnEmptyPathChangesNothing) {

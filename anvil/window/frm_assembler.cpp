@@ -41,6 +41,7 @@ namespace {
 constexpr int kViewsTopTwips = 1920;
 constexpr int kPathTopTwips = 1560;
 constexpr int kPathHeightTwips = 375;
+constexpr int kStripMarginTwips = 120;  // left of the "View" frame
 
 const char* const kProject = "prjAnvil";
 const char* const kInputFilter =
@@ -118,7 +119,6 @@ QString FrmAssembler::findOpTable() const {
 void FrmAssembler::buildControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
-    client_->setMinimumSize(0, 0);
     // The strip's controls are sized for a small dialog font (8 points, Arial's metrics).
     QFont strip(QStringLiteral("Liberation Sans"));
     strip.setStyleHint(QFont::SansSerif);
@@ -253,6 +253,15 @@ void FrmAssembler::buildControls() {
     status_->setObjectName(QStringLiteral("status"));
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
+
+    // The window keeps its top strip whole: it gets no narrower than the strip's rightmost control
+    // (with the strip's left margin on its right too) and no lower than the path box. Narrower,
+    // Stop and "List All Passes" would be cut off.
+    int stripRight = 0;
+    for (QWidget* c : std::initializer_list<QWidget*>{Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
+                                                      chkz180, Frame3, chkAllPasses, cmdAbort})
+        stripRight = std::max(stripRight, c->geometry().right() + 1);
+    client_->setMinimumSize(stripRight + px(kStripMarginTwips), px(kPathTopTwips + kPathHeightTwips));
 
     client_->installEventFilter(this);  // its resizes place the views
     // The design's client area: 11595 by 4605 twips.
