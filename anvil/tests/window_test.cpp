@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -397,6 +398,38 @@ TEST_F(Window, PressingTheDebuggerOptionSelectsItFirstThenTogglesTheDialect) {
     w->cmdAssemble->click();
     EXPECT_EQ(richtext::toRtf(w->debugText(), richtext::RtfStyle{}),
               slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
+}
+
+TEST_F(Window, SpaceOnTheFocusedDebuggerOptionActsAsAClick) {
+    // Keyboard only: the arrow keys move through the view options to the debugger option and select
+    // its view; Space then toggles the dialect, as a further click would.
+    w->optList->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w->optSDE);
+    EXPECT_TRUE(w->rtbSDe->isVisible());
+    EXPECT_TRUE(w->optText->isChecked());
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "sde");
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
+    EXPECT_TRUE(w->optSDE->isChecked());
+
+    // A held Space toggles once, not with every repeat.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(w->optSDE, &repeat);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+
+    // While another view is shown, Space on the option selects it without toggling.
+    QTest::mouseClick(w->optHex, Qt::LeftButton);
+    w->optSDE->setFocus();
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_TRUE(w->rtbSDe->isVisible());
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
 }
 
 TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -59,6 +60,15 @@ constexpr int px(int twips) {
 
 QColor qcolor(richtext::Rgb c) {
     return QColor(c.r, c.g, c.b);
+}
+
+// A mouse button going down, or a key going down that presses a focused button as a click does
+// (Space, Select; held keys repeat no press).
+bool pressesButton(const QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) return true;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat();
 }
 
 }  // namespace
@@ -310,8 +320,10 @@ bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
         if (!running_) open();
         return true;
-    } else if (watched == optSDE && event->type() == QEvent::MouseButtonPress && optSDE->isEnabled()) {
-        // A press on the option while its view is shown switches the dialect for the next assembly.
+    } else if (watched == optSDE && optSDE->isEnabled() && pressesButton(event)) {
+        // A press on the option while its view is shown switches the dialect for the next assembly;
+        // the press of any mouse button or, on the focused option, of Space (the key that clicks a
+        // button). While another view is shown the press only leads to the click that selects it.
         if (rtbSDe->isVisible()) {
             const bool toSde = optSDE->text() == QLatin1String("DDT");
             optSDE->setText(toSde ? QStringLiteral("SDE") : QStringLiteral("DDT"));
