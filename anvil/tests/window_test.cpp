@@ -1,6 +1,7 @@
 // The assembler window on Qt's offscreen platform, with scripted dialogs: controls and their start
-// state, the commands, Stop and closing during a run, the save presets and names, and the saved
-// outputs against anvil-cli's.
+// state, the minimum size, the commands, Stop and closing during a run, sources that cannot be read,
+// the save presets and names, the keyboard, and the saved outputs against anvil-cli's, also when
+// one run follows another.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

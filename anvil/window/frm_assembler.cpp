@@ -80,8 +80,6 @@ QString CutAtFirstDot(const QString& title) {
     return dot < 0 ? title : title.left(dot);
 }
 
-namespace {}  // namespace
-
 FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
     Hooks hooks;
