@@ -1,13 +1,18 @@
 // The assembler window on Qt's offscreen platform, with scripted dialogs: controls and their start
-// state, the commands, Stop and closing during a run, the save presets and names, and the saved
-// outputs against anvil-cli's.
+// state, the minimum size, the commands, Stop and closing during a run, sources that cannot be read,
+// the save presets and names, the keyboard, and the saved outputs against anvil-cli's, also when
+// one run follows another.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -20,6 +25,7 @@
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "richtext/writers.h"
@@ -104,6 +110,55 @@ class Window : public ::testing::Test {
         const QString path = dir.filePath(name);
         std::ofstream(path.toStdString(), std::ios::binary) << text;
         return path;
+    }
+
+    // Every save the window offers for what it shows: the four views as text and as RTF, and the
+    // binary image, each through the Save command. Keyed by the extension ("ls", "ls.rtf", "bin").
+    std::map<std::string, std::string> saveEverything() {
+        struct Save {
+            QRadioButton* view;
+            QRadioButton* format;
+            const char* key;
+        };
+        const Save saves[] = {
+            {w->optList, w->optText, "ls"},   {w->optList, w->optRtf, "ls.rtf"},
+            {w->optSrec, w->optText, "mx"},   {w->optSrec, w->optRtf, "mx.rtf"},
+            {w->optHex, w->optText, "hex"},   {w->optHex, w->optRtf, "hex.rtf"},
+            {w->optSDE, w->optText, "txt"},   {w->optSDE, w->optRtf, "txt.rtf"},
+            {w->optBin, w->optBinary, "bin"},
+        };
+        std::map<std::string, std::string> out;
+        for (const Save& s : saves) {
+            // A press on the debugger option while its view is shown would change the dialect.
+            if (!s.view->isChecked()) QTest::mouseClick(s.view, Qt::LeftButton);
+            QTest::mouseClick(s.format, Qt::LeftButton);
+            const QString path = dir.filePath(QStringLiteral("window.") + QString::fromLatin1(s.key));
+            dialogs.queueFile(FileAnswer::chosen(path));
+            w->cmdSave->click();
+            out[s.key] = slurp(path);
+        }
+        QTest::mouseClick(w->optList, Qt::LeftButton);
+        return out;
+    }
+    // The same outputs made by anvil-cli from `source`, with the window's dialect and boxes.
+    std::map<std::string, std::string> cliOutputs(const QString& source) {
+        const QString out = dir.filePath(QStringLiteral("cli"));
+        QDir().mkpath(out);
+        std::string flags;
+        if (w->engine().Writers.DebugTextKind == "sde") flags += " --sde";
+        if (w->chkz180->isChecked()) flags += " --z180";
+        if (w->chkZ80->isChecked()) flags += " --z80";
+        if (w->chkAllPasses->isChecked()) flags += " --all-passes";
+        const std::string cli = "'" + binDir().toStdString() + "/anvil-cli'" + flags;
+        const std::string cmd =
+            "cd '" + out.toStdString() + "' && " + cli + " -l ls -s mx -x hex -d txt -b bin '" +
+            source.toStdString() + "' >/dev/null 2>&1; " + cli +
+            " --rtf -l ls.rtf -s mx.rtf -x hex.rtf -d txt.rtf '" + source.toStdString() + "' >/dev/null 2>&1";
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        std::map<std::string, std::string> files;
+        for (const char* key : {"ls", "ls.rtf", "mx", "mx.rtf", "hex", "hex.rtf", "txt", "txt.rtf", "bin"})
+            files[key] = slurp(out + QLatin1Char('/') + QLatin1String(key));
+        return files;
     }
 
     QTemporaryDir dir;
@@ -199,24 +254,103 @@ TEST_F(Window, ViewsFillTheClientBelowThePathBoxAndNeverGetANegativeHeight) {
     for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
         EXPECT_EQ(v->geometry(), QRect(0, 128, 900, 372));
     EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 104, 900, 25));
-    client->resize(300, 90);
+    client->resize(300, 90);  // held at the window's minimum, which keeps the strip whole
     for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
-        EXPECT_EQ(v->geometry(), QRect(0, 128, 300, 0));
+        EXPECT_EQ(v->geometry(), QRect(0, 128, client->width(), std::max(0, client->height() - 128)));
     EXPECT_EQ(w->cmdAbort->geometry(), QRect(464, 32, 89, 57)) << "the strip keeps its places";
 }
 
-TEST_F(Window, AssembleWithAnEmptyOrMissingPathChangesNothing) {
+TEST_F(Window, TheWindowCannotBeMadeSmallerThanItsTopStripAndPathBox) {
+    QWidget* client = w->centralWidget();
+    const std::vector<QWidget*> controls = {
+        w->Frame1,    w->optList,     w->optSrec,      w->optHex,       w->optSDE,   w->optBin,
+        w->cmdOpen,   w->cmdAssemble, w->cmdSave,      w->Frame2,       w->optRtf,   w->optText,
+        w->optBinary, w->chkZ80,      w->chkz180,      w->Frame3,       w->Label1,   w->lblMIN,
+        w->Label2,    w->lblMAX,      w->Label3,       w->lblSizeBytes, w->Label4,   w->lblErrors,
+        w->Label5,    w->lblWarnings, w->chkAllPasses, w->cmdAbort,     w->txtInFile};
+    for (const QSize tried : {QSize(100, 60), QSize(540, 400), QSize(900, 100)}) {
+        SCOPED_TRACE(std::to_string(tried.width()) + "x" + std::to_string(tried.height()));
+        w->resize(tried);  // as a user drags the frame
+        QCoreApplication::processEvents();
+        const QRect area(QPoint(0, 0), client->size());
+        int right = 0;
+        for (QWidget* c : controls) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            const QRect place(c->mapTo(client, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_TRUE(area.contains(place))
+                << "at " << place.x() << "," << place.y() << " size " << place.width() << "x"
+                << place.height() << " in " << area.width() << "x" << area.height();
+            if (auto* frame = qobject_cast<QGroupBox*>(c->parentWidget())) {
+                EXPECT_TRUE(frame->rect().contains(c->geometry())) << "whole inside its frame";
+            }
+            if (c != w->txtInFile) right = std::max(right, place.right() + 1);
+        }
+        // Not held wider than the strip needs: its rightmost control and a margin.
+        EXPECT_LE(w->minimumWidth(), right + 16);
+    }
+}
+
+TEST_F(Window, AssembleWithAnEmptyPathChangesNothing) {
     w->txtInFile->setText(kGolden);
     w->cmdAssemble->click();
     const std::string listing = w->listing().text();
     ASSERT_FALSE(listing.empty());
-    for (const QString& path : {QString(), dir.filePath(QStringLiteral("missing.asm"))}) {
-        w->txtInFile->setText(path);
-        w->cmdAssemble->click();
-        EXPECT_EQ(w->listing().text(), listing);
-        EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
-    }
+    w->txtInFile->setText(QString());
+    w->cmdAssemble->click();
+    EXPECT_EQ(w->listing().text(), listing);
+    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(Window, ASourceThatCannotBeReadKeepsTheLastRunAndShowsTheReason) {
+    w->txtInFile->setText(kGolden);
+    w->cmdAssemble->click();
+    const std::string listing = w->listing().text(), srec = w->sRecords().text();
+    const QString status = w->statusText();
+    ASSERT_FALSE(listing.empty());
+
+    const QString folder = dir.filePath(QStringLiteral("folder.asm"));
+    QDir().mkpath(folder);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.asm"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);  // opening it must not wait for a writer
+    const QString locked = writeFile(QStringLiteral("locked.asm"), "\tnop\r\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    struct Case {
+        QString path;
+        int number;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{dir.filePath(QStringLiteral("missing.asm")), 53, "No such file or directory"},
+                               {folder, 75, "Is a directory"},
+                               {fifo, 75, "Not a regular file"}};
+    if (::geteuid() != 0) cases.push_back({locked, 70, "Permission denied"});  // root reads it anyway
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        w->txtInFile->setText(c.path);
+        dialogs.queueMessage(richtext_qt::Ok);
+        const std::size_t asked = dialogs.asked().size();
+        w->cmdAssemble->click();
+        ASSERT_EQ(dialogs.asked().size(), asked + 1) << "the error box";
+        const auto& box = dialogs.asked().back().message;
+        EXPECT_EQ(box.title, QStringLiteral("Error"));
+        EXPECT_EQ(box.text, QStringLiteral("Error # %1 was generated by prjAnvil\n%2: %3")
+                                .arg(c.number)
+                                .arg(c.path, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(box.buttons, richtext_qt::Ok);
+        // The last good run stays: views, statistics, status line and the proposed name.
+        EXPECT_EQ(w->listing().text(), listing);
+        EXPECT_EQ(w->sRecords().text(), srec);
+        EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
+        EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
+        EXPECT_EQ(w->lblErrors->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->lblWarnings->text(), QStringLiteral("4"));
+        EXPECT_EQ(w->statusText(), status);
+        EXPECT_TRUE(w->cmdAssemble->isEnabled());
+        dialogs.queueFile(FileAnswer::cancelled());
+        w->cmdSave->click();
+        EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral("golden.ls"));
+    }
 }
 
 TEST_F(Window, ViewOptionsShowTheirViewAndPresetTheSaveFormat) {
@@ -267,6 +401,38 @@ TEST_F(Window, PressingTheDebuggerOptionSelectsItFirstThenTogglesTheDialect) {
               slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
 }
 
+TEST_F(Window, SpaceOnTheFocusedDebuggerOptionActsAsAClick) {
+    // Keyboard only: the arrow keys move through the view options to the debugger option and select
+    // its view; Space then toggles the dialect, as a further click would.
+    w->optList->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w->optSDE);
+    EXPECT_TRUE(w->rtbSDe->isVisible());
+    EXPECT_TRUE(w->optText->isChecked());
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "sde");
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
+    EXPECT_TRUE(w->optSDE->isChecked());
+
+    // A held Space toggles once, not with every repeat.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(w->optSDE, &repeat);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+
+    // While another view is shown, Space on the option selects it without toggling.
+    QTest::mouseClick(w->optHex, Qt::LeftButton);
+    w->optSDE->setFocus();
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_TRUE(w->rtbSDe->isVisible());
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
+}
+
 TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {
     QTest::mouseClick(w->chkz180, Qt::LeftButton);
     EXPECT_TRUE(w->chkZ80->isChecked());
@@ -302,7 +468,7 @@ TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
     dialogs.queueFile(FileAnswer::chosen(kGolden));
     QTest::mouseClick(w->cmdOpen, Qt::LeftButton);
     EXPECT_EQ(w->txtInFile->text(), kGolden);
-    EXPECT_EQ(w->InputTitle, QStringLiteral("golden.asm"));
+    EXPECT_EQ(w->InputTitle, QString()) << "named after the file once it is assembled";
     const auto& open = dialogs.asked().at(0).file;
     EXPECT_EQ(open.title, QStringLiteral("Input File"));
     EXPECT_EQ(open.filterIndex, 3);
@@ -311,6 +477,7 @@ TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
         open.filter.startsWith(QStringLiteral("Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler")));
 
     QTest::keyClick(w.get(), Qt::Key_F5);
+    EXPECT_EQ(w->InputTitle, QStringLiteral("golden.asm"));
     EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
     EXPECT_EQ(w->lblMAX->text(), QStringLiteral("&H012B"));
     EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
@@ -354,31 +521,94 @@ TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
     EXPECT_EQ(w->InputTitle, QStringLiteral("golden")) << "the save cut the title at its dot";
 }
 
-TEST_F(Window, ProposedNamesFollowTheTitleOfThePickedFileNotATypedPath) {
-    const QString source = writeFile(QStringLiteral("demo.rev.asm"), "\torg 100h\r\n\tnop\r\n");
-    // Typed: the title stays empty.
-    w->txtInFile->setText(source);
-    w->cmdAssemble->click();
-    QTest::mouseClick(w->optHex, Qt::LeftButton);
-    dialogs.queueFile(FileAnswer::cancelled());
-    w->cmdSave->click();
-    EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral(".hex"));
+TEST_F(Window, EveryRunStartsAfreshWhateverRanBefore) {
+    // Sources one after another in one window, each saved in every form and compared with what
+    // anvil-cli makes of it alone: nothing of a run (view colours, insertion points, writer and
+    // engine state) carries over into the next. The empty source's final "." is written in the
+    // view's colour, and a run ending on the engine's terminal stop leaves a record open.
+    const QString hello = QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm");
+    const QString counter = QStringLiteral(KIT_SOURCE_DIR "/examples/counter.asm");
+    const QString empty = writeFile(QStringLiteral("empty.asm"), "; nothing here\r\n");
+    const QString terminal = writeFile(QStringLiteral("past.asm"), "\torg 0FFFEh\r\n\tdb 1,2,3\r\n\tnop\r\n");
+    struct Step {
+        QString source;
+        bool sde;
+    };
+    const Step steps[] = {{hello, false},   {empty, false}, {kGolden, false}, {terminal, false},
+                          {hello, false},   {empty, true},  {counter, true},  {empty, true},
+                          {terminal, true}, {kGolden, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.source.toStdString() + (step.sde ? " (SDE)" : " (DDT)"));
+        if ((w->engine().Writers.DebugTextKind == "sde") != step.sde) {
+            QTest::mouseClick(w->optSDE, Qt::LeftButton);
+            if (!w->rtbSDe->isVisible()) QTest::mouseClick(w->optSDE, Qt::LeftButton);
+            QTest::mouseClick(w->optList, Qt::LeftButton);
+        }
+        w->txtInFile->setText(step.source);
+        w->cmdAssemble->click();
+        const auto saved = saveEverything();
+        const auto expected = cliOutputs(step.source);
+        for (const auto& [key, text] : expected) EXPECT_EQ(saved.at(key), text) << key;
+    }
+}
 
-    // Picked in the dialog (here through a double-click on the path box).
-    dialogs.queueFile(FileAnswer::chosen(source));
-    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
-    EXPECT_EQ(w->InputTitle, QStringLiteral("demo.rev.asm"));
-    dialogs.queueFile(FileAnswer::cancelled());
-    w->cmdSave->click();
-    EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral("demo.hex"));
+TEST_F(Window, ProposedNamesComeFromTheFileWhoseOutputTheViewsHold) {
+    const QString demo = writeFile(QStringLiteral("demo.rev.asm"), "\torg 100h\r\n\tnop\r\n");
+    const QString other = writeFile(QStringLiteral("other.asm"), "\torg 200h\r\n\tnop\r\n");
+    const QString hidden = writeFile(QStringLiteral(".hidden.asm"), "\tnop\r\n");
+    auto proposed = [&](QRadioButton* view) {
+        if (!view->isChecked()) QTest::mouseClick(view, Qt::LeftButton);
+        dialogs.queueFile(FileAnswer::cancelled());
+        w->cmdSave->click();
+        return dialogs.asked().back().file.fileName;
+    };
+    // Nothing assembled yet: no name is proposed (the user types one), never a bare ".ls".
+    EXPECT_EQ(proposed(w->optList), QString());
+
+    // A typed path names the output once it is assembled; the title is cut at its first dot.
+    w->txtInFile->setText(demo);
+    w->cmdAssemble->click();
+    EXPECT_EQ(proposed(w->optHex), QStringLiteral("demo.hex"));
     EXPECT_EQ(dialogs.asked().back().file.defaultExtension, QStringLiteral("hex"));
+    EXPECT_EQ(w->InputTitle, QStringLiteral("demo")) << "the save keeps the cut title";
+
+    // A file picked in the Open dialog (here through a double-click on the path box) but not yet
+    // assembled changes nothing: the views still hold demo's output.
+    dialogs.queueFile(FileAnswer::chosen(other));
+    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
+    EXPECT_EQ(w->txtInFile->text(), other);
+    EXPECT_EQ(proposed(w->optList), QStringLiteral("demo.ls"));
+    w->cmdAssemble->click();
+    EXPECT_EQ(proposed(w->optList), QStringLiteral("other.ls"));
+
+    // Picked demo.rev.asm, then typed another path and assembled that one.
+    dialogs.queueFile(FileAnswer::chosen(demo));
+    w->cmdOpen->click();
+    w->txtInFile->setText(other);
+    w->cmdAssemble->click();
+    EXPECT_EQ(proposed(w->optList), QStringLiteral("other.ls"));
+
+    // The leading dot of a hidden file's name is part of the name, not the place of the cut.
+    w->txtInFile->setText(hidden);
+    w->cmdAssemble->click();
+    EXPECT_EQ(proposed(w->optSrec), QStringLiteral(".hidden.mx"));
 
     // Cancelled open leaves the path; the cancelled saves wrote nothing anywhere.
     dialogs.queueFile(FileAnswer::cancelled());
     w->cmdOpen->click();
-    EXPECT_EQ(w->txtInFile->text(), source);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("demo.rev.asm")});
-    EXPECT_EQ(QDir::current().entryList({QStringLiteral("*.hex")}, QDir::Files), QStringList{});
+    EXPECT_EQ(w->txtInFile->text(), hidden);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir::current().entryList({QStringLiteral("*.hex"), QStringLiteral("*.ls")}, QDir::Files),
+              QStringList{});
+}
+
+TEST(CutAtFirstDot, KeepsThePartBeforeTheFirstDotAfterTheLeadingOnes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"demo.rev.asm", "demo"}, {"demo", "demo"},       {"demo.", "demo"}, {".hidden.asm", ".hidden"},
+        {".hidden", ".hidden"},   {"..two.asm", "..two"}, {"", ""},
+    };
+    for (const auto& [title, base] : cases)
+        EXPECT_EQ(anvil::CutAtFirstDot(QString::fromLatin1(title)), QString::fromLatin1(base)) << title;
 }
 
 TEST_F(Window, FailedSavesAndDialogsShowTheErrorBoxAndWriteNothing) {
@@ -442,6 +672,22 @@ TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
+TEST_F(WindowRun, ASourceThatGoesAwayBetweenThePassesEndsTheRunWithTheReason) {
+    const QString path = bigSource(1000);
+    w->txtInFile->setText(path);
+    during([&] { return w->engine().PassNumber == 1 && w->engine().LocationCounter > 0x200; },
+           [&] { QFile::remove(path); });
+    dialogs.queueMessage(richtext_qt::Ok);
+    w->cmdAssemble->click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(
+        dialogs.asked().back().message.text,
+        QStringLiteral("Error # 53 was generated by prjAnvil\n%1: No such file or directory").arg(path));
+    EXPECT_EQ(w->statusText(), QStringLiteral("Ended in pass 2: the source could not be read"));
+    EXPECT_TRUE(w->lblMIN->text().isEmpty());
+    EXPECT_TRUE(w->cmdAssemble->isEnabled());
+}
+
 TEST_F(WindowRun, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
     w->txtInFile->setText(bigSource(3000));
     during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x400; },
@@ -498,17 +744,41 @@ TEST_F(Window, ASourceWithoutBytesShowsTheEmptyBoundsAndSizeZero) {
     EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H0000"));
 }
 
+namespace {
+// Drags `path` onto the window and drops it there; true when the window took the drag.
+bool dropOnto(QWidget* window, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return enter.isAccepted();
+}
+}  // namespace
+
 TEST_F(Window, ADroppedFileGoesIntoThePathBox) {
     const QString source = writeFile(QStringLiteral("drop.asm"), "\tnop\r\n");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(source)});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_TRUE(dropOnto(w.get(), source));
     EXPECT_EQ(w->txtInFile->text(), source);
+    EXPECT_EQ(w->InputTitle, QString()) << "the output is named after it once it is assembled";
+    w->cmdAssemble->click();
     EXPECT_EQ(w->InputTitle, QStringLiteral("drop.asm"));
+}
+
+TEST_F(WindowRun, ADropDuringARunIsRefused) {
+    const QString running = bigSource(1000);
+    const QString dropped = writeFile(QStringLiteral("dropped.asm"), "\tnop\r\n");
+    w->txtInFile->setText(running);
+    bool accepted = true;
+    during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x200; },
+           [&] { accepted = dropOnto(w.get(), dropped); });
+    w->cmdAssemble->click();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(w->txtInFile->text(), running);
+    EXPECT_EQ(w->InputTitle, QStringLiteral("big.asm"));
+    EXPECT_TRUE(dropOnto(w.get(), dropped)) << "taken again once the run is over";
+    EXPECT_EQ(w->txtInFile->text(), dropped);
 }
 
 TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
@@ -524,7 +794,10 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
     {
         FrmAssembler w(dialogs, o);
         w.show();
-        w.txtInFile->setText(kGolden);
+        dialogs.queueFile(FileAnswer::chosen(kGolden));
+        w.cmdOpen->click();
+        w.cmdAssemble->click();
+        w.txtInFile->setText(QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm"));  // typed, not run
         QTest::mouseClick(w.chkz180, Qt::LeftButton);
         QTest::mouseClick(w.optHex, Qt::LeftButton);
         QTest::mouseClick(w.optRtf, Qt::LeftButton);
@@ -535,7 +808,9 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
     }
     EXPECT_TRUE(QFileInfo::exists(settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"))));
     FrmAssembler w(dialogs, o);
-    EXPECT_EQ(w.txtInFile->text(), kGolden);
+    EXPECT_EQ(w.txtInFile->text(), QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm"));
+    // The new session shows no run's output, so no title of another file than the path comes back.
+    EXPECT_EQ(w.InputTitle, QString());
     EXPECT_TRUE(w.chkZ80->isChecked());
     EXPECT_TRUE(w.chkz180->isChecked());
     EXPECT_TRUE(w.engine().chkz180);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,6 +19,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 #include "richtext_qt/twips.h"
 
@@ -26,6 +29,7 @@
 #endif
 
 #include "engine/hex_text.h"
+#include "fileio/read.h"
 #include "output/object_writers.h"
 #include "richtext/files.h"
 #include "richtext/writers.h"
@@ -38,6 +42,7 @@ namespace {
 constexpr int kViewsTopTwips = 1920;
 constexpr int kPathTopTwips = 1560;
 constexpr int kPathHeightTwips = 375;
+constexpr int kStripMarginTwips = 120;  // left of the "View" frame
 
 const char* const kProject = "prjAnvil";
 const char* const kInputFilter =
@@ -57,7 +62,23 @@ QColor qcolor(richtext::Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
+// A mouse button going down, or a key going down that presses a focused button as a click does
+// (Space, Select; held keys repeat no press).
+bool pressesButton(const QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) return true;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && !key->isAutoRepeat();
+}
+
 }  // namespace
+
+QString CutAtFirstDot(const QString& title) {
+    qsizetype from = 0;
+    while (from < title.size() && title[from] == QLatin1Char('.')) ++from;
+    const qsizetype dot = title.indexOf(QLatin1Char('.'), from);
+    return dot < 0 ? title : title.left(dot);
+}
 
 FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
@@ -106,7 +127,6 @@ QString FrmAssembler::findOpTable() const {
 void FrmAssembler::buildControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
-    client_->setMinimumSize(0, 0);
     // The strip's controls are sized for a small dialog font (8 points, Arial's metrics).
     QFont strip(QStringLiteral("Liberation Sans"));
     strip.setStyleHint(QFont::SansSerif);
@@ -242,6 +262,15 @@ void FrmAssembler::buildControls() {
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    // The window keeps its top strip whole: it gets no narrower than the strip's rightmost control
+    // (with the strip's left margin on its right too) and no lower than the path box. Narrower,
+    // Stop and "List All Passes" would be cut off.
+    int stripRight = 0;
+    for (QWidget* c : std::initializer_list<QWidget*>{Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
+                                                      chkz180, Frame3, chkAllPasses, cmdAbort})
+        stripRight = std::max(stripRight, c->geometry().right() + 1);
+    client_->setMinimumSize(stripRight + px(kStripMarginTwips), px(kPathTopTwips + kPathHeightTwips));
+
     client_->installEventFilter(this);  // its resizes place the views
     // The design's client area: 11595 by 4605 twips.
     client_->resize(px(11595), px(4605));
@@ -289,8 +318,10 @@ bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
         if (!running_) open();
         return true;
-    } else if (watched == optSDE && event->type() == QEvent::MouseButtonPress && optSDE->isEnabled()) {
-        // A press on the option while its view is shown switches the dialect for the next assembly.
+    } else if (watched == optSDE && optSDE->isEnabled() && pressesButton(event)) {
+        // A press on the option while its view is shown switches the dialect for the next assembly;
+        // the press of any mouse button or, on the focused option, of Space (the key that clicks a
+        // button). While another view is shown the press only leads to the click that selects it.
         if (rtbSDe->isVisible()) {
             const bool toSde = optSDE->text() == QLatin1String("DDT");
             optSDE->setText(toSde ? QStringLiteral("SDE") : QStringLiteral("DDT"));
@@ -388,8 +419,18 @@ void FrmAssembler::pumpEvents(bool force) {
 void FrmAssembler::assemble() {
     if (running_) return;
     const QString path = txtInFile->text();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;  // silently, as nothing can be done
+    if (path.isEmpty()) return;  // silently, as nothing can be done
+    // The source is read before anything is cleared: a file that cannot be read leaves the views,
+    // the statistics and the proposed save names of the last run as they are.
+    const std::string source = path.toStdString();
+    const fileio::ReadResult check = fileio::ReadFile(source);
+    if (!check) {
+        showSourceError(path, check.Reason);
+        return;
+    }
     running_ = true;
+    // From now on the views hold this file's output: the save names are proposed after it.
+    InputTitle = QFileInfo(path).fileName();
     SetControlsEnabled(false);
     lblMIN->clear();
     lblMAX->clear();
@@ -397,13 +438,17 @@ void FrmAssembler::assemble() {
     setCursor(Qt::WaitCursor);
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
         v->viewport()->setCursor(Qt::WaitCursor);
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->clear();
+    // The views start as a new window's do: empty, the insertion point at 0 and black as the current
+    // colour (the SDE/DDT finish writes its "." without setting one).
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) {
+        d->clear();
+        d->setColor(richtext::kBlack);
+    }
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
-    const qint64 bytes = QFileInfo(path).size();
+    const std::size_t bytes = check.Text.size();
     if (bytes > 0 && bytes < (64 << 20)) {
-        listing_.reserve(static_cast<std::size_t>(bytes) * 3 + 4096,
-                         static_cast<std::size_t>(bytes) / 8 + 64);
+        listing_.reserve(bytes * 3 + 4096, bytes / 8 + 64);
         for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->reserve(6 * 65536, 65536);
     }
     longestGap_ = std::chrono::nanoseconds(0);
@@ -414,7 +459,6 @@ void FrmAssembler::assemble() {
     e.chkZ80 = chkZ80->isChecked();
     e.chkz180 = chkz180->isChecked();
     e.chkAllPasses = chkAllPasses->isChecked();
-    const std::string source = path.toStdString();
     std::string message;
     const bool tableRead = e.InitAssembly(&message);
     e.AbortRequested = false;
@@ -448,19 +492,22 @@ void FrmAssembler::assemble() {
             stopped = e.AbortRequested;
         }
         if (e.SourceUnreadable) {
-            richtext_qt::showErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
-                                      QStringLiteral("File not found: ") + path);
+            // The file went away or changed between the passes: the run ends with the reason.
+            const fileio::ReadResult again = fileio::ReadFile(source);
+            showSourceError(path, again ? std::string("changed while it was assembled") : again.Reason);
+            showStatus(QStringLiteral("Ended in pass %1: the source could not be read").arg(shown));
+        } else {
+            const std::int64_t size =
+                e.LowestAddress > e.HighestAddress ? 0 : std::int64_t(e.HighestAddress) - e.LowestAddress + 1;
+            // The same summary as anvil-cli's.
+            const QString summary = QStringLiteral("%1 errors, %2 warnings, lowest %3, highest %4, size %5")
+                                        .arg(e.ErrorCount)
+                                        .arg(e.WarningCount)
+                                        .arg(QString::fromStdString(HexText(e.LowestAddress, 16)),
+                                             QString::fromStdString(HexText(e.HighestAddress, 16)),
+                                             QString::fromStdString(HexDigits(size, 4)));
+            showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
         }
-        const std::int64_t size =
-            e.LowestAddress > e.HighestAddress ? 0 : std::int64_t(e.HighestAddress) - e.LowestAddress + 1;
-        // The same summary as anvil-cli's.
-        const QString summary = QStringLiteral("%1 errors, %2 warnings, lowest %3, highest %4, size %5")
-                                    .arg(e.ErrorCount)
-                                    .arg(e.WarningCount)
-                                    .arg(QString::fromStdString(HexText(e.LowestAddress, 16)),
-                                         QString::fromStdString(HexText(e.HighestAddress, 16)),
-                                         QString::fromStdString(HexDigits(size, 4)));
-        showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
     }
     // The room reserved for the run is given back: the views keep only what they hold.
     for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->shrinkToFit();
@@ -475,6 +522,16 @@ void FrmAssembler::assemble() {
     SetControlsEnabled(true);
     running_ = false;
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void FrmAssembler::showSourceError(const QString& path, const std::string& reason) {
+    // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
+    // 75 "Path/File access error" for a folder, a FIFO or a device.
+    int number = 75;
+    if (reason == std::strerror(ENOENT)) number = 53;
+    if (reason == std::strerror(EACCES)) number = 70;
+    richtext_qt::showErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
+                              path + QStringLiteral(": ") + QString::fromLocal8Bit(reason));
 }
 
 void FrmAssembler::stop() {
@@ -497,7 +554,6 @@ QString FrmAssembler::PickInputFile(const QString& currentPath) {
     const richtext_qt::FileAnswer a = dialogs_.openFile(this, r);
     switch (a.status) {
         case richtext_qt::FileAnswer::Status::Chosen:
-            InputTitle = a.title;
             return a.path;
         case richtext_qt::FileAnswer::Status::Failed:
             richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
@@ -552,7 +608,7 @@ richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const
 void FrmAssembler::save() {
     if (running_) return;
     const bool rtf = optRtf->isChecked();
-    InputTitle = InputTitle.section(QLatin1Char('.'), 0, 0);
+    InputTitle = CutAtFirstDot(InputTitle);
     QString extension;
     if (optHex->isChecked()) {
         extension = QStringLiteral("hex");
@@ -565,7 +621,9 @@ void FrmAssembler::save() {
     } else {
         extension = QStringLiteral("txt");
     }
-    const std::optional<QString> path = PickSaveFile(InputTitle + QLatin1Char('.') + extension, extension);
+    // Before the first run there is no file to name the output after: the user types the name.
+    const QString proposed = InputTitle.isEmpty() ? QString() : InputTitle + QLatin1Char('.') + extension;
+    const std::optional<QString> path = PickSaveFile(proposed, extension);
     if (!path) return;
     const richtext_qt::SaveResult r = saveOutput(extension, *path, rtf);
     if (!r.ok)
@@ -613,17 +671,17 @@ void FrmAssembler::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A file dropped on the window goes into the path box, as if it had been picked in the Open dialog.
+// During a run the drop is refused: the path box keeps the path of the file being assembled.
 void FrmAssembler::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+    if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
 void FrmAssembler::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
-    const QString path = urls.front().toLocalFile();
-    txtInFile->setText(path);
-    InputTitle = QFileInfo(path).fileName();  // as if it had been picked in the Open dialog
+    if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    txtInFile->setText(urls.front().toLocalFile());
     event->acceptProposedAction();
 }
 
@@ -632,7 +690,6 @@ void FrmAssembler::readSettings() {
     if (const QByteArray g = s.value(QStringLiteral("geometry")).toByteArray(); !g.isEmpty())
         restoreGeometry(g);
     txtInFile->setText(s.value(QStringLiteral("path")).toString());
-    InputTitle = s.value(QStringLiteral("inputTitle")).toString();
     chkZ80->setChecked(s.value(QStringLiteral("z80"), false).toBool());
     chkz180->setChecked(chkZ80->isChecked() && s.value(QStringLiteral("z180"), false).toBool());
     chkAllPasses->setChecked(s.value(QStringLiteral("allPasses"), false).toBool());
@@ -654,7 +711,8 @@ void FrmAssembler::writeSettings() const {
     QSettings s;
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("path"), txtInFile->text());
-    s.setValue(QStringLiteral("inputTitle"), InputTitle);
+    // The proposed save names belong to the output of a run, which a new session does not show.
+    s.remove(QStringLiteral("inputTitle"));
     s.setValue(QStringLiteral("z80"), chkZ80->isChecked());
     s.setValue(QStringLiteral("z180"), chkz180->isChecked());
     s.setValue(QStringLiteral("allPasses"), chkAllPasses->isChecked());

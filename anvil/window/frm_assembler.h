@@ -38,6 +38,10 @@ class QRadioButton;
 
 namespace anvil {
 
+// The base of the proposed save names: the title cut at its first "." (demo.rev.asm gives demo).
+// The dots a hidden file's name begins with belong to the name (.demo.asm gives .demo).
+QString CutAtFirstDot(const QString& title);
+
 class FrmAssembler : public QMainWindow {
     Q_OBJECT
 
@@ -71,6 +75,8 @@ class FrmAssembler : public QMainWindow {
     richtext_qt::SaveResult saveOutput(const QString& extension, const QString& path, bool rtf);
 
     // ---- state ----
+    // The title of the source file whose output the views hold (empty before the first run), the
+    // base of the proposed save names; Save cuts it at its first ".".
     QString InputTitle;
     bool assembling() const { return running_; }
     ModAnvil& engine() { return *engine_; }
@@ -116,6 +122,8 @@ class FrmAssembler : public QMainWindow {
     void writeSettings() const;
     QString findOpTable() const;
     void showStatus(const QString& text);
+    // The error box for a source file that cannot be read, with the system's reason.
+    void showSourceError(const QString& path, const std::string& reason);
 
     richtext_qt::Dialogs& dialogs_;
     Options options_;

@@ -4,19 +4,20 @@
 //
 // Two options for the kit's scripts, not shown in --help: --screenshot PNG assembles FILE and
 // writes a picture of the window; --bench DIR assembles FILE, saves the five outputs into DIR
-// and prints the time, the longest gap between event-processing calls and the memory held.
+// and prints the time, the longest gap between event-processing calls and the memory held. With
+// either, a FILE that cannot be read ends the program with its reason and status 2.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
+#include "fileio/read.h"
 #include "window/anvil_icon.h"
 #include "window/frm_assembler.h"
 
@@ -92,15 +93,22 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     const bool scripted = parser.isSet(screenshot) || parser.isSet(benchDir);
+    if (scripted && !parser.positionalArguments().isEmpty()) {
+        // The scripts run without a person to answer an error box: a source that cannot be read
+        // ends them with the reason instead.
+        const QString file = parser.positionalArguments().front();
+        const fileio::ReadResult source = fileio::ReadFile(file.toStdString());
+        if (!source) {
+            std::fprintf(stderr, "anvil: %s: cannot read: %s\n", qPrintable(file), source.Reason.c_str());
+            return 2;
+        }
+    }
     richtext_qt::QtDialogs dialogs;
     anvil::FrmAssembler::Options options;
     options.useSettings = !scripted;  // the scripts neither read nor change the user's choices
     anvil::FrmAssembler window(dialogs, options);
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString file = parser.positionalArguments().front();
-        window.txtInFile->setText(file);
-        window.InputTitle = QFileInfo(file).fileName();
-    }
+    if (!parser.positionalArguments().isEmpty())
+        window.txtInFile->setText(parser.positionalArguments().front());
     if (parser.isSet(screenshot)) window.resize(window.width(), 560);  // room for more of the listing
     window.show();
     if (parser.isSet(benchDir)) return bench(window, parser.value(benchDir));

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,12 +123,19 @@ void RichTextView::updateMetrics() {
     const QFontMetrics fm(font());
     lineHeight_ = std::max(1, fm.lineSpacing());
     ascent_ = fm.ascent();
+    // The text stands on a grid of whole-pixel columns as wide as the letter "M" (the unit of the
+    // windows' tab stops): every visible character takes one column, whatever its run.
+    const int column = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    rawFont_ = QRawFont::fromFont(font());
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
-        advance_[static_cast<std::size_t>(b)] =
-            invisible(c) || c == '\t' ? 0 : fm.horizontalAdvance(unicodeOf(c));
+        const auto i = static_cast<std::size_t>(b);
+        advance_[i] = invisible(c) || c == '\t' ? 0 : column;
+        const QList<quint32> glyph =
+            rawFont_.isValid() ? rawFont_.glyphIndexesForString(QString(unicodeOf(c))) : QList<quint32>();
+        glyph_[i] = glyph.size() == 1 ? glyph.front() : 0;
     }
-    horizontalScrollBar()->setSingleStep(std::max(1, fm.horizontalAdvance(QLatin1Char('M'))));
+    horizontalScrollBar()->setSingleStep(column);
 }
 
 void RichTextView::changeEvent(QEvent* event) {
@@ -247,7 +255,10 @@ void RichTextView::paintEvent(QPaintEvent*) {
     const std::size_t selStart = selectionStart(), selEnd = selectionEnd();
     const QColor highlight = pal.color(QPalette::Highlight);
     const QColor highlighted = pal.color(QPalette::HighlightedText);
-    QString piece;
+    // Glyphs of one colour are drawn together, each at its own column: a run or the selection
+    // never moves a character.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
 
     for (std::size_t line = first; line < last; ++line) {
         const int top = static_cast<int>(line - first) * lineHeight_;
@@ -261,14 +272,18 @@ void RichTextView::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(left + x0, top, x1 - x0, lineHeight_), highlight);
         }
         std::size_t k = doc_->runAt(start);
-        int x = 0, pieceX = 0;
+        int x = 0;
         QColor pieceColor;
         auto flush = [&] {
-            if (!piece.isEmpty()) {
-                p.setPen(pieceColor);
-                p.drawText(left + pieceX, baseline, piece);
-                piece.clear();
-            }
+            if (glyphs.isEmpty()) return;
+            QGlyphRun run;
+            run.setRawFont(rawFont_);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            p.setPen(pieceColor);
+            p.drawGlyphRun(QPointF(left, baseline), run);
+            glyphs.clear();
+            positions.clear();
         };
         for (std::size_t i = start; i < end; ++i) {
             while (k + 1 < runs && doc_->runStart(k + 1) <= i) ++k;
@@ -283,16 +298,21 @@ void RichTextView::paintEvent(QPaintEvent*) {
                 color = QColor(rgb.r, rgb.g, rgb.b);
             }
             if (c == '\t' || invisible(c)) {
-                flush();
                 x = c == '\t' ? nextTab(x) : x;
                 continue;
             }
-            if (piece.isEmpty() || color != pieceColor) {
+            if (color != pieceColor) {
                 flush();
-                pieceX = x;
                 pieceColor = color;
             }
-            piece.append(unicodeOf(c));
+            if (const quint32 glyph = glyph_[c]; glyph != 0) {
+                glyphs.append(glyph);
+                positions.append(QPointF(x, 0));
+            } else if (c != ' ') {
+                // A character the font lacks comes from a fallback font, still in its column.
+                p.setPen(color);
+                p.drawText(left + x, baseline, QString(unicodeOf(c)));
+            }
             x += advance_[c];
             if (left + x > viewport()->width() + 64) break;  // the rest of the line is off screen
         }

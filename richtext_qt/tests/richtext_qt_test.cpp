@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "richtext/writers.h"
 #include "richtext_qt/dialogs.h"
@@ -76,6 +79,95 @@ TEST_F(RichTextViewTest, PaintsEachRunInItsColourAtItsTabStop) {
     EXPECT_GT(countColour(image, QColor(0, 0, 200), QRect(100, 0, 120, h)), 5);
     EXPECT_GT(countColour(image, QColor(0, 150, 0), QRect(0, h, 100, h)), 5);
     EXPECT_EQ(countColour(image, QColor(0, 150, 0), QRect(0, 0, 400, h)), 0);
+}
+
+namespace {
+
+// Where the view put ink: the pixels that are neither the background nor the selection's.
+std::vector<bool> inkOf(const QImage& image, const QPalette& palette) {
+    const QRgb base = palette.color(QPalette::Base).rgb(),
+               highlight = palette.color(QPalette::Highlight).rgb();
+    std::vector<bool> ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            ink.push_back(c != base && c != highlight);
+        }
+    return ink;
+}
+
+// The columns of the first pixel row with ink that differ between the two masks, for the message.
+std::string firstDifference(const std::vector<bool>& a, const std::vector<bool>& b, int width) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return "first at x " + std::to_string(static_cast<int>(i) % width) + ", y " +
+                   std::to_string(static_cast<int>(i) / width);
+    return {};
+}
+
+}  // namespace
+
+TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelection) {
+    ensureApp();
+    // An S-record, an Intel HEX record and a listing line with tabs, once in one colour and once in
+    // a run per field (the object views' colours), with and without a selection across the runs.
+    const std::vector<std::vector<std::pair<Rgb, const char*>>> lines = {
+        {{{0, 128, 0}, "S1"},
+         {{0, 160, 160}, "13"},
+         {{0, 0, 0}, "8000"},
+         {{0, 0, 160}, "21180011F8830"},
+         {{0, 0, 160}, "6087E12231305C2"},
+         {{0, 0, 160}, "0880"},
+         {{160, 0, 0}, "0B"}},
+        {{{0, 128, 0}, ":"},
+         {{0, 160, 160}, "10"},
+         {{0, 0, 0}, "8000"},
+         {{160, 0, 0}, "00"},
+         {{0, 0, 160}, "211800"},
+         {{0, 0, 140}, "11F883"},
+         {{160, 0, 0}, "A6"}},
+        {{{0, 0, 0}, "8000"},
+         {{0, 80, 80}, "\t210080"},
+         {{0, 0, 0}, "\tstart:"},
+         {{0, 80, 80}, "\tlxi"},
+         {{0, 0, 160}, "\th,msg"},
+         {{0, 160, 0}, "\t; from the message ..."}},
+    };
+    const std::vector<int> tabs = {0, 7 * 8 * 15, 21 * 8 * 15, 28 * 8 * 15, 35 * 8 * 15, 49 * 8 * 15};
+    auto render = [&](bool coloured, std::size_t selectFrom, std::size_t selectTo) {
+        richtext::Document doc;
+        for (const auto& line : lines) {
+            for (const auto& [colour, text] : line) doc.append(coloured ? colour : Rgb{0, 0, 160}, text);
+            doc.append(richtext::kBlack, "\r\n");
+        }
+        RichTextView view;
+        // Selected text in a colour of its own, so that its ink differs from the background's.
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::HighlightedText, QColor(250, 250, 120));
+        view.setPalette(palette);
+        view.resize(700, 120);
+        view.setTabStopsTwips(tabs);
+        view.setDocument(&doc);
+        view.setSelection(selectFrom, selectTo);
+        return std::pair{view.viewport()->grab().toImage(), view.palette()};
+    };
+    const auto [plain, palette] = render(false, 0, 0);
+    const std::vector<bool> reference = inkOf(plain, palette);
+    ASSERT_GT(std::count(reference.begin(), reference.end(), true), 100);
+    struct Case {
+        const char* what;
+        bool coloured;
+        std::size_t from, to;
+    };
+    const Case cases[] = {{"a run per field", true, 0, 0},
+                          {"a selection inside a line", false, 5, 19},
+                          {"a selection across runs and lines", true, 9, 60},
+                          {"a selection across the tabs", true, 70, 90}};
+    for (const Case& c : cases) {
+        const auto [image, pal] = render(c.coloured, c.from, c.to);
+        const std::vector<bool> ink = inkOf(image, pal);
+        EXPECT_TRUE(ink == reference) << c.what << ": " << firstDifference(ink, reference, image.width());
+    }
 }
 
 TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {

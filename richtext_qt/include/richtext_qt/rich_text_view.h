@@ -9,12 +9,15 @@
 //   engine.Assemble(...);      // fills `listing`
 //   view.refresh();            // after a batch of changes, never per line
 //
-// The text is Windows-1252, shown as Unicode, in the runs' colours. The view scrolls (wheel, keys,
-// bars), follows new text while it is scrolled to the end, selects with mouse and keyboard, copies
-// (Ctrl+C, Ctrl+A) and finds text (Ctrl+F opens a find bar, F3 and Shift+F3 find again).
+// The text is Windows-1252, shown as Unicode, in the runs' colours, on a grid of columns as wide as
+// the letter "M": every character stands in its column whatever the runs and the selection. The
+// view scrolls (wheel, keys, bars), follows new text while it is scrolled to the end, selects with
+// mouse and keyboard, copies (Ctrl+C, Ctrl+A) and finds text (Ctrl+F opens a find bar, F3 and
+// Shift+F3 find again).
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QRawFont>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -101,7 +104,9 @@ class RichTextView : public QAbstractScrollArea {
 
     const richtext::Document* doc_ = nullptr;
     std::vector<int> tabStops_;  // pixels
-    std::array<int, 256> advance_{};
+    QRawFont rawFont_;
+    std::array<int, 256> advance_{};    // pixels: a column for every visible character
+    std::array<quint32, 256> glyph_{};  // the font's glyph of each character, 0 when it has none
     int lineHeight_ = 16;
     int ascent_ = 12;
     int defaultTab_ = 48;
