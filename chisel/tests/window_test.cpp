@@ -781,8 +781,6 @@ TEST_F(ChiselWindow, DroppedFileGoesIntoThePathBoxAndNamesTheSaves) {
 
 // A file dropped during a run is refused: the path box and the name of the saves stay with the run.
 TEST_F(ChiselWindow, DropDuringARunIsRefused) {
-    std::string big;
-    while (big.size() < 16384) big += MixedCode();
     scratch.Write("other.rom", kExample);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(Q(scratch / "other.rom"))});
@@ -791,6 +789,7 @@ TEST_F(ChiselWindow, DropDuringARunIsRefused) {
     int calls = 0;
     w->AfterEvents = [&] {
         if (++calls != 1) return;
+        w->EventIntervalNs = 16'000'000;  // once is enough
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &enter);
         enterAccepted = enter.isAccepted();
@@ -799,11 +798,12 @@ TEST_F(ChiselWindow, DropDuringARunIsRefused) {
         QApplication::sendEvent(w.get(), &drop);
         dropAccepted = drop.isAccepted();
     };
-    RunFile("big.bin", big);
+    RunFile("mixed.bin", MixedCode());
+    ASSERT_GE(calls, 1);
     EXPECT_FALSE(enterAccepted);
     EXPECT_FALSE(dropAccepted);
-    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "big.bin"));
-    EXPECT_EQ(w->InputTitle, "big.bin");
+    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "mixed.bin"));
+    EXPECT_EQ(w->InputTitle, "mixed.bin");
 }
 
 TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
