@@ -91,9 +91,9 @@ class FrmDisAssembler final : public QMainWindow {
     // Called at every event-processing point of a run, after the events went through (tests).
     std::function<void()> AfterEvents;
 
-    // The name without folder of the file whose output the views hold, set when a run starts and
-    // cut before its first full stop by Save; the base of the names Save proposes. Empty while the
-    // views hold no run's output (at start-up, after a run the page files refused).
+    // The name without folder of the file whose output the views hold, set by every run that wrote
+    // into them and cut before its first full stop by Save; the base of the names Save proposes.
+    // Empty while the views hold no run's output (at start-up, after a run the page files refused).
     QString InputTitle;
 
     // The controls, under their design names.
