@@ -230,11 +230,7 @@ int main(int argc, char** argv) {
         engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
     Say("lowest " + chisel::Hex4(engine.LowAddress) + ", highest " + chisel::Hex4(engine.HighAddress) +
         ", size " + chisel::Hex4(size) + '\n');
-    if (engine.UnrecordedValues > 0) {
-        Say("chisel-cli: warning: the table of " + std::to_string(chisel::kOperandSymbolEntries) +
-            " operand values is full; " + std::to_string(engine.UnrecordedValues) +
-            " later values got no entry, so their symbols have no EQU line and no label\n");
-    }
+    for (const std::string& warning : engine.Warnings()) Say("chisel-cli: warning: " + warning + '\n');
 
     // Every output is written in full before any replaces its file, and only a run that succeeded
     // replaces them: a failed run leaves every output as it was.

@@ -122,9 +122,14 @@ class Disassembler {
     int UsedSymbols() const { return static_cast<int>(OperandSymbols.size()); }
     int UnrecordedValues = 0;  // values that found the table full in pass 2
 
+    // The warnings of the last run, one text each, as the front ends show them (the command line
+    // prints "chisel-cli: warning: " and the text, the window shows them in its status line).
+    std::vector<std::string> Warnings() const;
+
     // How far the running pass has got, for a window's status line: the instructions decoded and the
-    // bytes of the input file taken (brought up to date before every ProcessEvents call and at the
-    // end of the pass). Both start again at zero with every pass.
+    // bytes taken from the input, a binary file's bytes or a dump's byte fields (brought up to date
+    // before every ProcessEvents call and at the end of the pass). Both start again at zero with
+    // every pass.
     std::int32_t InstructionsDecoded = 0;
     std::size_t BytesRead = 0;
 

@@ -149,6 +149,7 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
     for (std::size_t k = 0; k < text.size(); ++k) byte.text[k] = text[k];
     byte.value = static_cast<std::uint8_t>(value);
     ++DumpFieldIndex;
+    ++BytesRead;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
     return true;

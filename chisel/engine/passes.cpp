@@ -196,7 +196,7 @@ void Disassembler::YieldToWindow() {
 }
 
 void Disassembler::LetEventsThrough() {
-    BytesRead = inputPos_;
+    if (inputKind_ == InputKind::Bin) BytesRead = inputPos_;  // a dump counts its fields as it takes them
     FlushViews();  // the window repaints exactly what has been written
     Hooks.ProcessEvents();
 }
@@ -290,7 +290,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
         YieldToWindow();
     }
     FlushViews();
-    BytesRead = inputPos_;
+    if (kind == InputKind::Bin) BytesRead = inputPos_;
     input_.clear();
     input_.shrink_to_fit();
 }

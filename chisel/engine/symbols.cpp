@@ -62,6 +62,16 @@ void Disassembler::ClearSymbols() {
     UnrecordedValues = 0;
 }
 
+std::vector<std::string> Disassembler::Warnings() const {
+    std::vector<std::string> warnings;
+    if (UnrecordedValues > 0) {
+        warnings.push_back("the table of " + std::to_string(kOperandSymbolEntries) +
+                           " operand values is full; " + std::to_string(UnrecordedValues) +
+                           " later values got no entry, so their symbols have no EQU line and no label");
+    }
+    return warnings;
+}
+
 // The slot that holds (valueText, kind), or the empty slot where it would go.
 std::size_t Disassembler::SlotOf(std::string_view valueText, SymbolKind kind, std::uint64_t key) const {
     std::uint64_t hash;

@@ -83,11 +83,19 @@ TEST(ChiselSymbols, FullTableRecordsNoMoreValues) {
     b.RunBinary(bytes);
     EXPECT_EQ(b.Engine.UsedSymbols(), kOperandSymbolEntries);
     EXPECT_EQ(b.Engine.UnrecordedValues, 3);
+    // The front ends' warning, word for word (chisel-cli prints it behind "chisel-cli: warning: ").
+    EXPECT_EQ(
+        b.Engine.Warnings(),
+        std::vector<std::string>{"the table of 4097 operand values is full; 3 later values got no entry, "
+                                 "so their symbols have no EQU line and no label"});
     const std::string lastValue = Hex4(0x4000 + kOperandSymbolEntries + 2);
     const std::string& s = b.Source.text();
     EXPECT_NE(s.find("\tlxi\th,W_" + lastValue + "\r\n"), std::string::npos);
     EXPECT_EQ(s.find("W_" + lastValue + "\tequ"), std::string::npos);
     EXPECT_NE(s.find("W_" + Hex4(0x4000 + kOperandSymbolEntries - 1) + "\tequ"), std::string::npos);
+    // The next run starts without warnings.
+    b.RunBinary(Bytes({0x21, 0x00, 0x40}));
+    EXPECT_TRUE(b.Engine.Warnings().empty());
 }
 
 TEST(ChiselSymbols, StopDuringPassTwoEndsTheRun) {

@@ -2,6 +2,8 @@
 // dialogs: layout and start state, the offset filter, the views and the summary, runs stopped or
 // closed halfway, the save names and saves byte for byte against chisel-cli.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,13 +22,22 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
 
 #include "process.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
+#include "richtext_qt/twips.h"
 #include "tables/text_helpers.h"
 #include "window/frm_disassembler.h"
 #include "window/offset_box.h"
+
+// Failures show QStrings as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace chisel::window {
 namespace {
@@ -104,6 +116,8 @@ class ChiselWindow : public ::testing::Test {
         EXPECT_GT(dialogs.asked().size(), before) << "no save dialog";
         return dialogs.asked().size() > before ? dialogs.asked()[before].file : richtext_qt::FileRequest{};
     }
+
+    QString StatusText() const { return w->statusBar()->findChild<QLabel*>()->text(); }
 
     std::vector<QString> Messages() const {
         std::vector<QString> texts;
@@ -194,53 +208,118 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
     EXPECT_EQ(w->rtbSource->tabStopsPixels(), stops);
 }
 
-TEST_F(ChiselWindow, OffsetBoxTakesFourHexDigitsAndNothingElse) {
+// Every usual edit reaches any text of up to four hexadecimal digits; an edit whose result is no
+// such text is refused whole.
+TEST_F(ChiselWindow, OffsetBoxTakesEveryEditThatLeavesFourHexDigitsAtMost) {
+    enum class Do { Type, Key, Paste, MenuPaste, Cut, Undo, Redo };
+    struct Step {
+        Do what;
+        QString text = {};  // typed or pasted
+        Qt::Key key = Qt::Key_unknown;
+    };
+    auto type = [](const char* t) { return Step{Do::Type, QString::fromLatin1(t)}; };
+    auto key = [](Qt::Key k) { return Step{Do::Key, {}, k}; };
+    auto paste = [](const char* t) { return Step{Do::Paste, QString::fromLatin1(t)}; };
     struct Case {
         const char* start;
-        int cursor;  // -1: at the end
-        std::vector<std::pair<int, QString>> keys;
+        int from, length;  // the selection; length 0: the cursor at `from` (-1: at the end)
+        std::vector<Step> steps;
         const char* result;
     };
-    auto ch = [](const char* c) { return std::pair{0, QString::fromLatin1(c)}; };
-    auto key = [](Qt::Key k) { return std::pair{static_cast<int>(k), QString()}; };
     const Case cases[] = {
-        {"01", -1, {ch("a")}, "01A"},
-        {"01", -1, {ch("g")}, "01"},
-        {"01", -1, {ch(" ")}, "01"},
-        {"01", -1, {ch("F"), ch("9")}, "01F9"},
-        {"0100", -1, {ch("5")}, "0100"},
-        {"0100", -1, {key(Qt::Key_Backspace)}, "0100"},
-        {"0100", 0, {key(Qt::Key_Delete)}, "100"},
-        {"0100", 0, {key(Qt::Key_Delete), ch("c")}, "C100"},
-        {"01", -1, {key(Qt::Key_Left), ch("2")}, "021"},
-        {"01", -1, {key(Qt::Key_Home), key(Qt::Key_Delete), key(Qt::Key_End), ch("e")}, "1E"},
-        {"", -1, {ch("x"), ch("b"), ch("-"), ch("0")}, "B0"},
+        // Typing: digits and A-F, a-f as capitals; nothing else, nothing past four.
+        {"01", -1, 0, {type("a")}, "01A"},
+        {"01", -1, 0, {type("g")}, "01"},
+        {"01", -1, 0, {type(" ")}, "01"},
+        {"01", -1, 0, {type("F9")}, "01F9"},
+        {"", -1, 0, {type("xb-0")}, "B0"},
+        {"0100", -1, 0, {type("5")}, "0100"},
+        {"01", -1, 0, {key(Qt::Key_Left), type("2")}, "021"},
+        // Backspace and Delete.
+        {"0100", -1, 0, {key(Qt::Key_Backspace)}, "010"},
+        {"0100", -1, 0, {key(Qt::Key_Backspace), type("f")}, "010F"},
+        {"0100", 0, 0, {key(Qt::Key_Delete)}, "100"},
+        {"0100", 0, 0, {key(Qt::Key_Delete), type("c")}, "C100"},
+        {"01", -1, 0, {key(Qt::Key_Home), key(Qt::Key_Delete), key(Qt::Key_End), type("e")}, "1E"},
+        {"0100", 0, 4, {key(Qt::Key_Backspace)}, ""},
+        // Typing over a selection.
+        {"0100", 0, 4, {type("2")}, "2"},
+        {"0100", 0, 4, {type("8000")}, "8000"},
+        {"0100", 1, 2, {type("f")}, "0F0"},
+        {"0100", 0, 4, {type("z")}, "0100"},
+        // Paste, from the keys and from the context menu.
+        {"", -1, 0, {paste("ab12")}, "AB12"},
+        {"", -1, 0, {paste(" 8000\n")}, "8000"},
+        {"", -1, 0, {Step{Do::MenuPaste, QStringLiteral("c0")}}, "C0"},
+        {"0100", 0, 4, {paste("c0de")}, "C0DE"},
+        {"0100", 2, 2, {paste("ff")}, "01FF"},
+        {"01", -1, 0, {paste("zz")}, "01"},
+        {"01", -1, 0, {paste("123")}, "01"},
+        {"01", -1, 0, {paste("12 34")}, "01"},
+        {"01", -1, 0, {Step{Do::MenuPaste, QStringLiteral("zz")}}, "01"},
+        // Cut, undo, redo.
+        {"0100", 0, 2, {Step{Do::Cut}}, "00"},
+        {"0100", 0, 2, {Step{Do::Cut}, Step{Do::Undo}}, "0100"},
+        {"01", -1, 0, {type("a"), Step{Do::Undo}}, "01"},
+        {"01", -1, 0, {type("a"), Step{Do::Undo}, Step{Do::Redo}}, "01A"},
+        {"", -1, 0, {paste("ab12"), Step{Do::Undo}}, ""},
+        {"0100",
+         -1,
+         0,
+         {key(Qt::Key_Backspace), key(Qt::Key_Backspace), Step{Do::Undo}},
+         "0100"},  // one step
+        {"01", -1, 0, {type("5g"), Step{Do::Undo}}, "01"},
     };
+    OffsetBox* box = w->txtOffset;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
-        w->txtOffset->setText(QString::fromLatin1(c.start));
-        w->txtOffset->setCursorPosition(c.cursor < 0 ? static_cast<int>(w->txtOffset->text().size())
-                                                     : c.cursor);
-        for (const auto& [k, text] : c.keys) {
-            if (k == 0)
-                QTest::keyClicks(w->txtOffset, text);
-            else
-                QTest::keyClick(w->txtOffset, static_cast<Qt::Key>(k));
+        SCOPED_TRACE(std::string("\"") + c.start + "\" -> \"" + c.result + "\"");
+        box->setText(QString::fromLatin1(c.start));
+        if (c.length > 0)
+            box->setSelection(c.from, c.length);
+        else
+            box->setCursorPosition(c.from < 0 ? static_cast<int>(box->text().size()) : c.from);
+        for (const Step& step : c.steps) {
+            switch (step.what) {
+                case Do::Type:
+                    QTest::keyClicks(box, step.text);
+                    break;
+                case Do::Key:
+                    QTest::keyClick(box, step.key);
+                    break;
+                case Do::Paste:
+                    QApplication::clipboard()->setText(step.text);
+                    QTest::keySequence(box, QKeySequence::Paste);
+                    break;
+                case Do::MenuPaste: {
+                    QApplication::clipboard()->setText(step.text);
+                    std::unique_ptr<QMenu> menu(box->CreateContextMenu());
+                    QAction* pasteAction = nullptr;
+                    for (QAction* a : menu->actions())
+                        if (a->text().startsWith(QLineEdit::tr("&Paste"))) pasteAction = a;
+                    ASSERT_NE(pasteAction, nullptr);
+                    pasteAction->trigger();
+                    break;
+                }
+                case Do::Cut:
+                    QTest::keySequence(box, QKeySequence::Cut);
+                    break;
+                case Do::Undo:
+                    QTest::keySequence(box, QKeySequence::Undo);
+                    break;
+                case Do::Redo:
+                    QTest::keySequence(box, QKeySequence::Redo);
+                    break;
+            }
         }
-        EXPECT_EQ(w->txtOffset->text(), c.result);
+        EXPECT_EQ(box->text(), c.result);
     }
-    // A full box takes nothing, even over a selection; a paste brings nothing in.
-    w->txtOffset->setText(QStringLiteral("0100"));
-    w->txtOffset->selectAll();
-    QTest::keyClicks(w->txtOffset, QStringLiteral("2"));
-    EXPECT_EQ(w->txtOffset->text(), "0100");
-    w->txtOffset->setText(QStringLiteral("01"));
-    QApplication::clipboard()->setText(QStringLiteral("zz"));
-    QTest::keySequence(w->txtOffset, QKeySequence::Paste);
-    w->txtOffset->paste();  // the context menu's paste
-    EXPECT_EQ(w->txtOffset->text(), "01");
+    // A cut puts the digits on the clipboard.
+    box->setText(QStringLiteral("0100"));
+    box->setSelection(0, 2);
+    QTest::keySequence(box, QKeySequence::Cut);
+    EXPECT_EQ(QApplication::clipboard()->text(), "01");
     // The engine reads the box.
-    w->txtOffset->setText(QStringLiteral("8000"));
+    box->setText(QStringLiteral("8000"));
     EXPECT_EQ(w->Engine().OffsetText, "8000");
 }
 
@@ -298,25 +377,130 @@ TEST_F(ChiselWindow, ResizedWindowGivesTheViewsTheClientAreaBelowTheTopRow) {
     for (auto* v : {w->rtbListing, w->rtbSource, w->rtbHex})
         EXPECT_EQ(v->geometry(), QRect(0, 104, client->width(), client->height() - 104));
     EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 80, client->width(), 25));
-    w->resize(500, 60);  // lower than the views' top
-    QApplication::processEvents();
-    EXPECT_EQ(w->rtbListing->height(), 0);
 }
 
-TEST_F(ChiselWindow, MissingFileChangesNothing) {
+// The window gets no smaller than its top strip: every control above the path box stays whole
+// inside the client area, and the address summary below it too.
+TEST_F(ChiselWindow, WindowKeepsItsTopStripWholeAtItsSmallestSize) {
+    w->optList->click();
+    w->resize(200, 60);
+    QApplication::processEvents();
+    const QWidget* client = w->centralWidget();
+    EXPECT_EQ(w->size(), w->minimumSize());
+    for (const QWidget* c : std::initializer_list<const QWidget*>{
+             w->Frame1,      w->cmdOpen,        w->cmdDisAssemble, w->cmdSave,    w->Frame2,
+             w->chkGenAscii, w->chkPrintEQUs16, w->chkPrintEQUs8,  w->chkAsmComp, w->chkAllPasses,
+             w->chkAll16Add, w->chkAll8Byte,    w->Label1,         w->txtOffset,  w->cmdAbort,
+             w->Label2,      w->lblLow,         w->Label3,         w->lblHi,      w->Label4,
+             w->lblSize}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        EXPECT_TRUE(client->rect().contains(c->geometry()))
+            << c->geometry().right() << " > " << client->width();
+    }
+    EXPECT_EQ(w->txtInFile->width(), client->width());
+    EXPECT_GT(w->rtbListing->height(), 0);  // the views keep a few lines
+    // The design's size is larger than the smallest.
+    EXPECT_LT(w->minimumWidth(), richtext_qt::twipsToPixels(11595));
+}
+
+// An input or page file that cannot be read: the error box with the file and the system's reason,
+// and the window keeps the last run's views, summary, status line and save name.
+TEST_F(ChiselWindow, UnreadableInputShowsTheErrorBoxAndKeepsTheLastRun) {
     RunFile("prog.com", kExample);
-    const std::string listing = w->ListingDocument().text();
-    w->txtInFile->setText(Q(scratch / "nothing.com"));
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(w->ListingDocument().text(), listing);
-    EXPECT_EQ(w->lblLow->text(), "&H0100");
+    const std::string listing = w->ListingDocument().text(), hex = w->HexDocument().text();
+    const QString status = StatusText();
+    ASSERT_EQ(status, "Done: 5 bytes read, 2 instructions decoded");
+
+    std::filesystem::create_directory(scratch / "folder.bin");
+    ASSERT_EQ(mkfifo((scratch / "fifo.bin").c_str(), 0600), 0);
+    scratch.Write("locked.bin", kExample);
+    std::filesystem::permissions(scratch / "locked.bin", std::filesystem::perms::none);
+    struct Case {
+        std::string name;
+        int number;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"nothing.com", 53, "No such file or directory"},
+        {"folder.bin", 75, "Is a directory"},
+        {"fifo.bin", 75, "Not a regular file"},  // refused at once: nobody ever writes to it
+    };
+    if (geteuid() != 0) cases.push_back({"locked.bin", 70, "Permission denied"});  // root reads it anyway
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dialogs.queueMessage(richtext_qt::Ok);
+        w->txtInFile->setText(Q(scratch / c.name));
+        w->cmdDisAssemble->click();
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0],
+                  QStringLiteral("Error: Error # %1 was generated by prjChisel\ncannot read input %2: %3")
+                      .arg(c.number)
+                      .arg(Q(scratch / c.name), QLatin1String(c.reason)));
+        EXPECT_EQ(w->ListingDocument().text(), listing);
+        EXPECT_EQ(w->HexDocument().text(), hex);
+        EXPECT_EQ(w->lblSize->text(), "&H0005");
+        EXPECT_EQ(StatusText(), status);
+        EXPECT_EQ(w->InputTitle, "prog.com");
+        EXPECT_TRUE(w->cmdDisAssemble->isEnabled());
+    }
+
+    // An empty path box runs nothing and says nothing.
+    dialogs.clear();
     w->txtInFile->clear();
     w->cmdDisAssemble->click();
-    EXPECT_EQ(w->ListingDocument().text(), listing);
-    w->txtInFile->setText(Q(scratch.path.string()));  // a folder is no input file either
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(w->ListingDocument().text(), listing);
     EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(w->ListingDocument().text(), listing);
+}
+
+TEST_F(ChiselWindow, UnreadableOrFaultyPageFileStopsTheRunBeforeItEmptiesTheViews) {
+    RunFile("prog.com", kExample);
+    const std::string listing = w->ListingDocument().text();
+    // A page folder of our own: the shipped pages, then one of them spoilt.
+    const std::string pages = scratch / "pages";
+    std::filesystem::create_directory(pages);
+    for (const char* p : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops", "PageFD.ops"})
+        std::filesystem::copy_file(testing::SourceDir() + "/chisel/tables/" + p, pages + "/" + p);
+    w->Engine().PageFolder = pages;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::remove(pages + "/PageED.ops"); },
+         QStringLiteral(
+             "Error # 53 was generated by prjChisel\ncannot read page file %1/PageED.ops: No such file or "
+             "directory")
+             .arg(Q(pages))},
+        {"folder", [&] { std::filesystem::create_directory(pages + "/PageED.ops"); },
+         QStringLiteral(
+             "Error # 75 was generated by prjChisel\ncannot read page file %1/PageED.ops: Is a directory")
+             .arg(Q(pages))},
+        {"faulty record",
+         [&] {
+             std::filesystem::remove(pages + "/PageED.ops");
+             std::ofstream(pages + "/PageED.ops", std::ios::binary)
+                 << "43,sbcd,AAAA,bc\r\nXY,nop,NULL,NULL\r\n";
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        dialogs.clear();
+        dialogs.queueMessage(richtext_qt::Ok);
+        w->txtInFile->setText(Q(scratch / "prog.com"));
+        w->cmdDisAssemble->click();
+        ASSERT_EQ(Messages().size(), 1u);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(Messages()[0], "Error: " + c.message);
+        }
+        EXPECT_TRUE(Messages()[0].contains(QLatin1String("PageED.ops"))) << Messages()[0].toStdString();
+        EXPECT_EQ(w->ListingDocument().text(), listing);
+        EXPECT_EQ(StatusText(), "Done: 5 bytes read, 2 instructions decoded");
+        std::filesystem::remove_all(pages + "/PageED.ops");
+    }
 }
 
 TEST_F(ChiselWindow, OpenDialogAsksForTheInputAndCancelKeepsTheName) {
@@ -347,6 +531,9 @@ TEST_F(ChiselWindow, OpenDialogAsksForTheInputAndCancelKeepsTheName) {
     dialogs.queueFile(FileAnswer::chosen(Q(scratch / "PROG.COM")));
     QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
     EXPECT_EQ(w->txtInFile->text(), Q(scratch / "PROG.COM"));
+    // The chosen file names the saves once its output is in the views.
+    EXPECT_EQ(w->InputTitle, "");
+    w->cmdDisAssemble->click();
     EXPECT_EQ(w->InputTitle, "PROG.COM");
 }
 
@@ -364,6 +551,7 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
 
     scratch.Write("a.b.com", kExample);
     OpenThroughDialog("a.b.com");
+    w->cmdDisAssemble->click();
     struct Case {
         QRadioButton* view;
         const char* name;
@@ -383,18 +571,50 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ChiselWindow, TypedPathDisassemblesAndSaveProposesTheLastChosenTitle) {
-    RunFile("typed.bin", kExample);
-    EXPECT_NE(w->ListingDocument().length(), 0u);
-    w->cmdSave->click();  // nothing chosen in the open dialog yet: no dialog, nothing written
-    EXPECT_TRUE(dialogs.asked().empty());
+// Save names its files after the file whose output the views hold, however the path reached the
+// path box: typed, chosen, dropped, or kept from the last session.
+TEST_F(ChiselWindow, SaveProposesTheTitleOfTheFileWhoseOutputTheViewsHold) {
+    // Nothing run yet: Save says so, and writes nothing.
+    dialogs.queueMessage(richtext_qt::Ok);
+    w->cmdSave->click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(Messages().at(0), "Chisel: There is nothing to save yet: DisAssemble a file first.");
 
+    RunFile("typed.bin", kExample);
+    w->optList->click();
+    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+
+    // A file chosen in the open dialog but not yet run does not name the output of another.
     scratch.Write("CHOSEN.COM", kExample);
     OpenThroughDialog("CHOSEN.COM");
+    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    w->cmdDisAssemble->click();
+    EXPECT_EQ(SaveAs(QString()).fileName, "CHOSEN.dls");
+    // A path typed over the chosen one names the saves once it has run.
     w->txtInFile->setText(Q(scratch / "typed.bin"));
     w->cmdDisAssemble->click();
-    w->optList->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "CHOSEN.dls");
+    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    EXPECT_TRUE(Messages().size() == 1u);
+}
+
+// After a restart the kept path comes back; once it has run, Save asks where to save it.
+TEST_F(ChiselWindow, SaveWorksAfterARestart) {
+    scratch.Write("prog.com", kExample);
+    w->txtInFile->setText(Q(scratch / "prog.com"));
+    w->close();  // writes the settings
+
+    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
+    again.readSettings();
+    again.show();
+    ASSERT_EQ(again.txtInFile->text(), Q(scratch / "prog.com"));
+    again.cmdDisAssemble->click();
+    again.optSource->click();
+    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "prog.ds")));
+    again.cmdSave->click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].file.fileName, "prog.ds");
+    EXPECT_EQ(scratch.Read("prog.ds"), again.SourceDocument().text());
+    QSettings(QStringLiteral("Larkspur_Software"), QStringLiteral("Chisel")).clear();
 }
 
 TEST_F(ChiselWindow, StopDuringARunEnablesTheControlsWithTheSummarySoFar) {
@@ -488,6 +708,61 @@ TEST_F(ChiselWindow, EngineFaultsGoToTheErrorBox) {
     EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 9 was generated by prjChisel\n"));
     EXPECT_EQ(w->lblSize->text(), "&H0002");
     EXPECT_TRUE(w->cmdDisAssemble->isEnabled());
+    EXPECT_EQ(StatusText(), "Failed with 1 error: 2 bytes read, 1 instruction decoded");
+}
+
+// The status line counts the bytes taken from the input (a dump's byte fields, not its characters),
+// in the singular for one, and says how the run ended.
+TEST_F(ChiselWindow, StatusLineCountsBytesAndSaysHowTheRunEnded) {
+    const std::string line1 = "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n";
+    const std::string line2 = "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n";
+    const std::string badLine = "0120 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ZZ 00\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* status;
+        int errors;
+    };
+    const Case cases[] = {
+        {"two.ddump", line1 + line2, "Done: 32 bytes read, 29 instructions decoded", 0},
+        {"one.bin", std::string(1, '\0'), "Done: 1 byte read, 1 instruction decoded", 0},
+        {"call.bin", "\xCD", "Done: 1 byte read, 1 instruction decoded", 0},  // cut short, written as data
+        {"empty.bin", "", "Done: 0 bytes read, 0 instructions decoded", 0},
+        {"bad.dump", line1 + badLine, "Failed with 1 error: 30 bytes read, 27 instructions decoded", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        for (int i = 0; i < c.errors; ++i) dialogs.queueMessage(richtext_qt::Ok);
+        RunFile(c.name, c.bytes);
+        EXPECT_EQ(StatusText(), c.status);
+        EXPECT_EQ(Messages().size(), static_cast<std::size_t>(c.errors));
+    }
+}
+
+// A run that fills the operand table: the window shows chisel-cli's warning, word for word.
+TEST_F(ChiselWindow, StatusLineShowsTheWarningsOfTheCommandLine) {
+    std::mt19937 random(1);
+    std::string image(65536, '\0');
+    for (char& b : image) b = static_cast<char>(random() & 0xFF);
+    RunFile("random.bin", image, QStringLiteral("0000"));
+    const auto cli = testing::RunCommand(
+        scratch, testing::BinDir() + "/chisel-cli --offset 0000 " + testing::Quote(scratch / "random.bin"));
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    const std::string prefix = "chisel-cli: warning: ";
+    const std::size_t at = cli.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << cli.err;
+    const std::string warning =
+        cli.err.substr(at + prefix.size(), cli.err.find('\n', at) - at - prefix.size());
+    EXPECT_TRUE(warning.starts_with("the table of 4097 operand values is full; ")) << warning;
+    const QStringList lines = StatusText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Done: 65536 bytes read, " + QString::number(w->Engine().InstructionsDecoded) +
+                            " instructions decoded");
+    EXPECT_EQ(lines[1], "Warning: " + Q(warning));
+    // The next run, without a full table, shows no warning.
+    RunFile("prog.com", kExample);
+    EXPECT_EQ(StatusText(), "Done: 5 bytes read, 2 instructions decoded");
 }
 
 TEST_F(ChiselWindow, DroppedFileGoesIntoThePathBoxAndNamesTheSaves) {
@@ -500,7 +775,35 @@ TEST_F(ChiselWindow, DroppedFileGoesIntoThePathBoxAndNamesTheSaves) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &drop);
     EXPECT_EQ(w->txtInFile->text(), Q(scratch / "dropped.rom"));
+    w->cmdDisAssemble->click();
     EXPECT_EQ(w->InputTitle, "dropped.rom");
+}
+
+// A file dropped during a run is refused: the path box and the name of the saves stay with the run.
+TEST_F(ChiselWindow, DropDuringARunIsRefused) {
+    scratch.Write("other.rom", kExample);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(scratch / "other.rom"))});
+    bool enterAccepted = true, dropAccepted = true;
+    w->EventIntervalNs = 0;
+    int calls = 0;
+    w->AfterEvents = [&] {
+        if (++calls != 1) return;
+        w->EventIntervalNs = 16'000'000;  // once is enough
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &enter);
+        enterAccepted = enter.isAccepted();
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(w.get(), &drop);
+        dropAccepted = drop.isAccepted();
+    };
+    RunFile("mixed.bin", MixedCode());
+    ASSERT_GE(calls, 1);
+    EXPECT_FALSE(enterAccepted);
+    EXPECT_FALSE(dropAccepted);
+    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "mixed.bin"));
+    EXPECT_EQ(w->InputTitle, "mixed.bin");
 }
 
 TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
@@ -650,6 +953,19 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
                             [&](std::size_t n) { return n > 0 && n < bench.Listing.length(); }));
     EXPECT_EQ(bench.Engine.InstructionsDecoded, 120);
     EXPECT_EQ(bench.Engine.BytesRead, code.size());
+    // A dump counts its byte fields, not its characters, at every call and at the end.
+    testing::Bench dump;
+    std::vector<std::size_t> bytesAtCall;
+    dump.Engine.Hooks.ProcessEvents = [&] { bytesAtCall.push_back(dump.Engine.BytesRead); };
+    dump.Files.Files["in.ddump"] =
+        "title\r\n0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n"
+        "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ascii\r\n";
+    ASSERT_EQ(dump.Engine.Run("in.ddump"), RunResult::Done);
+    EXPECT_EQ(dump.Engine.BytesRead, 32u);
+    EXPECT_EQ(dump.Engine.InstructionsDecoded, 29);
+    ASSERT_FALSE(bytesAtCall.empty());
+    EXPECT_TRUE(std::all_of(bytesAtCall.begin(), bytesAtCall.end(), [](std::size_t n) { return n <= 32; }));
+    EXPECT_EQ(bytesAtCall.back(), 32u);
 
     // Never due: no call, the same text.
     testing::Bench quiet;

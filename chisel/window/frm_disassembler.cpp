@@ -22,11 +22,13 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "fileio/read.h"
 #include "richtext/files.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
 #include "richtext_qt/twips.h"
+#include "tables/opcode_pages.h"
 #include "tables/text_helpers.h"
 #include "window/chisel_icon.h"
 #include "window/offset_box.h"
@@ -62,6 +64,19 @@ QString AddressText(std::int32_t value) {
     return QStringLiteral("&H") + QString::fromStdString(Hex4(value));
 }
 
+// "1 byte", "2 bytes", "0 bytes".
+QString Count(qint64 n, const char* singular) {
+    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(singular)).arg(n == 1 ? "" : "s");
+}
+
+// The runtime's number for a file that cannot be read, by the system's reason: not found (53),
+// permission denied (70), any other path or file access error (75).
+int ReadErrorNumber(const std::string& reason) {
+    if (reason == "No such file or directory") return 53;
+    if (reason == "Permission denied") return 70;
+    return 75;
+}
+
 }  // namespace
 
 QString PageFolderBesideProgram() {
@@ -90,7 +105,11 @@ FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
     ShowView(ViewChoice::None);
     txtInFile->setFocus();
 
+    // The run's state on its first line, the run's warnings below it; long lines wrap rather than
+    // widen the window.
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
     resize(Px(kClientWidthTwips), Px(kClientHeightTwips) + statusBar()->sizeHint().height());
@@ -223,6 +242,19 @@ void FrmDisAssembler::CreateControls() {
                                     chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
                                     chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4});
 
+    // The window gets no smaller than its top strip: every control above the path box whole, at its
+    // place and grown width, with the View frame's left margin on the right too, and the address
+    // summary below the path box whole (which leaves the views a few lines).
+    int right = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{
+             Frame1, cmdOpen, cmdDisAssemble, cmdSave, Frame2, chkGenAscii, chkPrintEQUs16, chkPrintEQUs8,
+             chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte, Label1, txtOffset, cmdAbort})
+        right = std::max(right, w->geometry().x() + w->geometry().width());
+    int bottom = 0;
+    for (const QLabel* l : {Label2, lblLow, Label3, lblHi, Label4, lblSize})
+        bottom = std::max(bottom, l->geometry().y() + l->geometry().height());
+    client_->setMinimumSize(right + Frame1->x(), bottom);
+
     auto view = [this](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
         v->setObjectName(QString::fromLatin1(name));
@@ -344,7 +376,6 @@ void FrmDisAssembler::EnableControls(bool on) {
 
 void FrmDisAssembler::SetInputFile(const QString& path) {
     txtInFile->setText(path);
-    InputTitle = QFileInfo(path).fileName();
 }
 
 void FrmDisAssembler::Open() {
@@ -363,7 +394,6 @@ QString FrmDisAssembler::AskInputFile(const QString& current) {
     const richtext_qt::FileAnswer answer = dialogs_->openFile(this, request);
     switch (answer.status) {
         case richtext_qt::FileAnswer::Status::Chosen:
-            InputTitle = answer.title;
             QDir::setCurrent(QFileInfo(answer.path).absolutePath());  // where later dialogs start
             return answer.path;
         case richtext_qt::FileAnswer::Status::Cancelled:
@@ -427,10 +457,40 @@ void FrmDisAssembler::Stop() {
     engine_.StopRequested = true;
 }
 
+// The input and the five page files, read as the run will read them, before anything is emptied: a
+// file that cannot be read (missing, a folder, a FIFO, no permission) or a page file the record
+// reader refuses is shown in the error box, and the views, the summary and the status line keep
+// the last run's.
+bool FrmDisAssembler::InputsReadable(const QString& inputName) {
+    const fileio::ReadResult input = fileio::ReadFile(LocalName(inputName));
+    if (!input) {
+        ShowError(
+            ReadErrorNumber(input.Reason),
+            QStringLiteral("cannot read input %1: %2").arg(inputName, QString::fromLocal8Bit(input.Reason)));
+        return false;
+    }
+    for (const PageFile& page : kPageFiles) {
+        const std::string path = JoinPath(engine_.PageFolder, page.FileName);
+        const fileio::ReadResult text = fileio::ReadFile(path);
+        if (!text) {
+            ShowError(ReadErrorNumber(text.Reason),
+                      QString::fromLocal8Bit("cannot read page file " + path + ": " + text.Reason));
+            return false;
+        }
+        OpcodePage records;
+        if (auto problem = ReadPageRecords(text.Text, path, records)) {
+            ShowEngineError(*problem);
+            return false;
+        }
+    }
+    return true;
+}
+
 void FrmDisAssembler::DisAssemble() {
     if (running_) return;
     const QString name = txtInFile->text();
-    if (name.isEmpty() || !QFileInfo(name).isFile()) return;  // nothing changes, not even the views
+    if (name.isEmpty() || !InputsReadable(name)) return;
+    const QString previousStatus = status_->text();
 
     running_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -456,28 +516,45 @@ void FrmDisAssembler::DisAssemble() {
     if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
     switch (result) {
         case RunResult::Done:
-            ShowRunStatus(QStringLiteral("Done"));
+            // Input faults met during the run were shown in the error box; the output is partial.
+            ShowRunStatus(engine_.ProblemCount == 0
+                              ? QStringLiteral("Done")
+                              : QStringLiteral("Failed with %1").arg(Count(engine_.ProblemCount, "error")),
+                          true);
             break;
         case RunResult::Stopped:
-            ShowRunStatus(QStringLiteral("Stopped in pass %1").arg(engine_.CurrentPass));
+            ShowRunStatus(QStringLiteral("Stopped in pass %1").arg(engine_.CurrentPass), true);
             break;
         case RunResult::PagesFailed:
             status_->setText(QStringLiteral("The page files could not be read"));
             break;
         case RunResult::NoInput:
-            status_->clear();
+            status_->setText(previousStatus);  // the input went away after the check: nothing ran
             break;
+    }
+    // Save names its files after the file whose output the views now hold; a run the page files
+    // refused has emptied them.
+    if (result == RunResult::Done || result == RunResult::Stopped) {
+        InputTitle = QFileInfo(name).fileName();
+    } else if (result == RunResult::PagesFailed) {
+        InputTitle.clear();
     }
     QApplication::restoreOverrideCursor();
     running_ = false;
     if (closeAfterRun_) close();
 }
 
-void FrmDisAssembler::ShowRunStatus(const QString& state) {
-    status_->setText(QStringLiteral("%1: %2 bytes read, %3 instructions decoded")
-                         .arg(state)
-                         .arg(engine_.BytesRead)
-                         .arg(engine_.InstructionsDecoded));
+// "Pass 2: 32 bytes read, 10 instructions decoded"; at the end of a run, every warning of the run
+// on a line of its own below it.
+void FrmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
+    QString text = QStringLiteral("%1: %2 read, %3 decoded")
+                       .arg(state, Count(static_cast<qint64>(engine_.BytesRead), "byte"),
+                            Count(engine_.InstructionsDecoded, "instruction"));
+    if (ended) {
+        for (const std::string& warning : engine_.Warnings())
+            text += QStringLiteral("\nWarning: ") + QString::fromLocal8Bit(warning);
+    }
+    status_->setText(text);
 }
 
 // The address summary of what the run read. Nothing read leaves the bounds crossed (FFFF, 0000):
@@ -511,7 +588,13 @@ void FrmDisAssembler::ProcessEventsDuringRun() {
 }
 
 void FrmDisAssembler::Save() {
-    if (running_ || InputTitle.isEmpty()) return;
+    if (running_) return;
+    if (InputTitle.isEmpty()) {
+        dialogs_->message(this, {QStringLiteral("Chisel"),
+                                 QStringLiteral("There is nothing to save yet: DisAssemble a file first."),
+                                 richtext_qt::MessageIcon::Information, richtext_qt::Ok});
+        return;
+    }
     const TextFormat format = optRTF->isChecked() ? TextFormat::Rtf : TextFormat::Plain;
     const qsizetype stop = InputTitle.indexOf(QLatin1Char('.'));
     if (stop >= 0) InputTitle.truncate(stop);

@@ -5,7 +5,8 @@
 // The window owns the engine and the three documents it writes into; the views paint them. A run
 // stays on the window's thread: the engine calls back after every instruction, and about every
 // 16 ms the window brings its views and status line up to date and lets pending events through,
-// which is how Stop and repaints reach it during a run.
+// which is how Stop and repaints reach it during a run. The input and the page files are checked
+// before a run empties the views: a file that cannot be read leaves the last run's output in place.
 //
 //   richtext_qt::ScriptedDialogs dialogs;          // or nullptr for the real dialogs
 //   chisel::window::FrmDisAssembler w(pageFolder, &dialogs);
@@ -61,8 +62,8 @@ class FrmDisAssembler final : public QMainWindow {
                              QWidget* parent = nullptr);
     ~FrmDisAssembler() override;
 
-    // A file given on the command line or dropped onto the window: into the path box, and the base
-    // of the names Save proposes, as if chosen in the open dialog.
+    // A file given on the command line or dropped onto the window: into the path box. (Save
+    // proposes names from the file of the last run, not from the path box.)
     void SetInputFile(const QString& path);
 
     // Settings of the last session (path, offset, boxes, view, save format, window place).
@@ -90,7 +91,9 @@ class FrmDisAssembler final : public QMainWindow {
     // Called at every event-processing point of a run, after the events went through (tests).
     std::function<void()> AfterEvents;
 
-    // The name without folder of the file last chosen; the base of the names Save proposes.
+    // The name without folder of the file whose output the views hold, set by every run that wrote
+    // into them and cut before its first full stop by Save; the base of the names Save proposes.
+    // Empty while the views hold no run's output (at start-up, after a run the page files refused).
     QString InputTitle;
 
     // The controls, under their design names.
@@ -122,7 +125,8 @@ class FrmDisAssembler final : public QMainWindow {
     void ShowView(ViewChoice view);
     void ResizeViews();
     void SetSummary();
-    void ShowRunStatus(const QString& state);
+    void ShowRunStatus(const QString& state, bool ended = false);
+    bool InputsReadable(const QString& inputName);
     QString AskInputFile(const QString& current);
     QString AskOutputFile(const QString& proposed, const QString& extension);
     void ShowError(int number, const QString& description);

@@ -1,7 +1,8 @@
 // chisel: the disassembler's window.
 //
-//   chisel [FILE]                     # FILE (a binary image, or a hex dump ending in .dump or .ddump) in the
-//   path box chisel --offset 8000 --run FILE   # and disassembled at 8000 right away
+//   chisel [FILE]                      # FILE in the path box: a binary image, or a hex dump
+//                                      # (a name ending in .dump or .ddump)
+//   chisel --offset 8000 --run FILE    # and disassembled at 8000 right away
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPushButton>

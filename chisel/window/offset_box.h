@@ -1,10 +1,10 @@
-// The offset box of the Chisel window: four hexadecimal digits at most, typed or not at all.
+// The offset box of the Chisel window: at most four hexadecimal digits, the letters as capitals.
 //
-// A key that produces a character is accepted only while the box holds fewer than four characters,
-// and only when it is a digit 0-9 or a letter A-F (a-f become capitals); every other character is
-// discarded, Backspace included. Keys that produce no character (Delete, the arrows, Home, End)
-// edit the box as usual, and so do the shortcuts that take nothing in (copy, select all, undo).
-// An empty box becomes "0000" when it loses the focus.
+// Every usual edit of a line edit works (typing, Backspace, Delete, typing over a selection, cut,
+// paste, undo, redo) as long as its result is such a text; an edit whose result is not one (a fifth
+// digit, a "g", a pasted "zz") is refused as a whole and the box keeps what it held. A typed or
+// pasted a-f becomes A-F before the edit is checked, so the edit stays one step that undo takes
+// back. An empty box becomes "0000" when it loses the focus.
 //
 //   auto* txtOffset = new chisel::window::OffsetBox(parent);   // starts with "0100"
 #pragma once
@@ -12,14 +12,11 @@
 #include <QLineEdit>
 #include <QValidator>
 
+class QMenu;
+
 namespace chisel::window {
 
-// What the offset filter does with a typed character: the character to insert (a capital for a-f),
-// or a null character when the key is discarded.
-QChar OffsetKeyResult(const QString& boxText, QChar typed);
-
-// Text that reaches the box without being typed (a paste from the context menu, a drop) holds
-// hexadecimal digits only, at most four, letters made capitals.
+// The texts the box may hold: up to four hexadecimal digits. Letters a-f are made capitals.
 class OffsetValidator final : public QValidator {
   public:
     using QValidator::QValidator;
@@ -32,8 +29,16 @@ class OffsetBox final : public QLineEdit {
   public:
     explicit OffsetBox(QWidget* parent = nullptr);
 
+    // Paste, from the keys and the context menu: the clipboard's text without the blanks and line
+    // ends around it, letters made capitals, in place of the selection; refused unless the result
+    // is four hexadecimal digits or fewer.
+    void PasteOffset();
+    // The line edit's context menu with its Paste going through PasteOffset; the caller owns it.
+    QMenu* CreateContextMenu();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };
 
