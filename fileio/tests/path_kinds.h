@@ -18,8 +18,8 @@ namespace fileio::testing {
 
 enum class PathKind { Missing, Folder, Fifo, Empty, DanglingLink, Device, Unreadable };
 
-inline constexpr PathKind kPathKinds[] = {PathKind::Missing, PathKind::Folder,       PathKind::Fifo,
-                                          PathKind::Empty,   PathKind::DanglingLink, PathKind::Device,
+inline constexpr PathKind kPathKinds[] = {PathKind::Missing,   PathKind::Folder,       PathKind::Fifo,
+                                          PathKind::Empty,     PathKind::DanglingLink, PathKind::Device,
                                           PathKind::Unreadable};
 
 inline const char* Name(PathKind kind) {
