@@ -2,11 +2,10 @@
 //
 // A run reads its input and loads the five page files before it changes anything (a run that cannot
 // start leaves the views and the state of the last one as they were), empties the operand table and
-// the image, then makes three passes
-// over the input: pass 2 records every operand value, pass 1 marks those that are instruction
-// addresses as code labels, pass 0 writes the EQU blocks and the instruction lines into the listing
-// and source views (the byte readers fill the hex view). A window or the command line supplies the
-// files, the three views and two hooks:
+// the image, then makes three passes over the input: pass 2 records every operand value, pass 1 marks
+// those that are instruction addresses as code labels, pass 0 writes the EQU blocks and the
+// instruction lines into the listing and source views (the byte readers fill the hex view). A window or the
+// command line supplies the files, the three views and two hooks:
 //
 //   fileio::DiskReader files;
 //   richtext::Document listing, source, hex;
