@@ -11,14 +11,14 @@
 namespace fuzz {
 
 struct Assembly {
-    anvil::MemoryFiles files;
+    fileio::MemoryReader files;
     richtext::Document listing, srec, hex, sde;
     anvil::ModAnvil engine{{listing, srec, hex, sde}, files};
     anvil::RunResult result;
 
     Assembly(const std::string& opTable, const std::string& source) {
-        files.files["OpTable.def"] = opTable;
-        files.files["src.asm"] = source;
+        files.Files["OpTable.def"] = opTable;
+        files.Files["src.asm"] = source;
         engine.OpTablePath = "OpTable.def";
         engine.chkZ80 = engine.chkz180 = true;
         result = engine.Assemble("src.asm");

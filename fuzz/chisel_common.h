@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/disassembler.h"
+#include "fileio/read.h"
 #include "fuzz_support.h"
 #include "richtext/document.h"
-#include "tables/files.h"
 
 namespace fuzz {
 
@@ -22,7 +22,7 @@ inline const std::string& ShippedPage(int index) {
 }
 
 struct Chisel {
-    chisel::MemoryFileSystem files;
+    fileio::MemoryReader files;
     richtext::Document listing, source, hex;
     chisel::Disassembler engine{files, listing, source, hex};
     std::string errors;

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         listing.reserve(bytes * 3 + 4096, bytes / 8 + 64);
         for (richtext::Document* d : {&srec, &hex, &sdeView}) d->reserve(6 * 65536, 65536);
     }
-    anvil::DiskFiles files;
+    fileio::DiskReader files;
     anvil::Hooks hooks;
     if (!quiet) {
         // Standard error in blocks: a source with many errors gives many lines.

@@ -1,31 +1,10 @@
 // The store operation EmitValue and the diagnostics ReportError / ReportWarning.
-#include <cstdio>
-
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
 namespace anvil {
 
-std::optional<std::string> DiskFiles::read(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string text;
-    // Room for the whole file at once: the source is read again in every pass.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
-        std::rewind(f);
-    }
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return text;
-}
-
-ModAnvil::ModAnvil(Views views, const FileReader& files, Hooks hooks)
+ModAnvil::ModAnvil(Views views, const fileio::Reader& files, Hooks hooks)
     : Writers(views.rtbSRec, views.rtbHex, views.rtbSDe),
       views_(views),
       files_(files),

@@ -42,13 +42,31 @@ class LineReader {
 
 RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     RunResult result;
-    if (!InitAssembly(&result.message)) {
+    // Both files are read before anything is cleared, so that an assembly that cannot start leaves
+    // the views and the state of the last one as they were. The first pass takes the source as read
+    // here; every further pass reads it again from its first line.
+    const fileio::ReadResult table = files_.Read(OpTablePath);
+    if (!table) {
+        result.status = RunStatus::NoOpTable;
+        result.message = fileio::CannotRead(OpTablePath, table.Reason);
+        return result;
+    }
+    fileio::ReadResult source = files_.Read(sourcePath);
+    if (!source) {
+        result.status = RunStatus::SourceUnreadable;
+        result.message = fileio::CannotRead(sourcePath, source.Reason);
+        return result;
+    }
+    if (!InitAssemblyFrom(table.Text, &result.message)) {
         result.status = RunStatus::NoOpTable;
         return result;
     }
     AbortRequested = false;
+    SourceUnreadable = false;
+    SourceMessage.clear();
     std::int16_t pass = 1;
-    bool more = AssemblePass(pass, sourcePath);
+    bool more = RunPass(pass, source.Text);
+    std::string().swap(source.Text);  // the next pass holds its own reading
     result.passes = 1;
     while (!AbortRequested && more && !SourceUnreadable) {
         more = AssemblePass(++pass, sourcePath);
@@ -60,7 +78,7 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     }
     if (SourceUnreadable) {
         result.status = RunStatus::SourceUnreadable;
-        result.message = "cannot read the source file " + sourcePath;
+        result.message = SourceMessage;
     } else if (AbortRequested) {
         result.status = RunStatus::Stopped;
     }
@@ -68,6 +86,17 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
 }
 
 bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePath) {
+    const fileio::ReadResult source = files_.Read(sourcePath);
+    SourceUnreadable = !source;
+    if (!source) {
+        SourceMessage = fileio::CannotRead(sourcePath, source.Reason);
+        return false;
+    }
+    SourceMessage.clear();
+    return RunPass(passNumber, source.Text);
+}
+
+bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
     ErrorCount = 0;
     WarningCount = 0;
     ShowCounters();
@@ -80,10 +109,7 @@ bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePa
     nextPiece_ = 0;
     SourceLine = 0;
 
-    const std::optional<std::string> source = files_.read(sourcePath);
-    SourceUnreadable = !source;
-    if (!source) return false;
-    LineReader lines(*source);
+    LineReader lines(source);
     std::string hex;
     std::string_view listOperands, listComment;
 

@@ -4,26 +4,28 @@
 // pass 0, which writes the listing and the object texts into the views it was given.
 //
 //   richtext::Document listing, srec, hex, sde;
-//   anvil::ModAnvil engine({listing, srec, hex, sde}, anvil::DiskFiles());
+//   fileio::DiskReader files;
+//   anvil::ModAnvil engine({listing, srec, hex, sde}, files);
 //   engine.OpTablePath = "/usr/local/bin/OpTable.def";
 //   anvil::RunResult r = engine.Assemble("prog.asm");
 //   // engine.MemoryImage, engine.LowestAddress, ... now hold the result
 //
 // The engine never blocks and never talks to a person: the window (or the command line) supplies
 // the views, reads the counters through the hooks and lets the user press Stop through
-// AbortRequested, which the engine polls before every statement.
+// AbortRequested, which the engine polls before every statement. The engine reads its files through
+// a fileio::Reader (a fileio::MemoryReader in tests and fuzz targets).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "fileio/read.h"
 #include "output/object_writers.h"
 #include "richtext/document.h"
 
@@ -31,29 +33,6 @@ namespace anvil {
 
 // A value of an expression: a 32-bit signed integer, or undefined (std::nullopt).
 using Value = std::optional<std::int32_t>;
-
-// Reads whole files; the real one reads the disk, tests give an in-memory one.
-class FileReader {
-  public:
-    virtual ~FileReader() = default;
-    virtual std::optional<std::string> read(const std::string& path) const = 0;
-};
-
-class DiskFiles final : public FileReader {
-  public:
-    std::optional<std::string> read(const std::string& path) const override;
-};
-
-// Files held in memory, for tests and fuzzing: a path reads its text, any other path fails.
-class MemoryFiles final : public FileReader {
-  public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> read(const std::string& path) const override {
-        const auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
 enum OperandKind : std::int32_t {
@@ -142,8 +121,10 @@ enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
 
 struct RunResult {
     RunStatus status = RunStatus::Assembled;
-    std::string message;  // why the assembly could not run
-    int passes = 0;       // passes run, the final one included
+    // Why the assembly could not run: "NAME: cannot read: REASON" for a table or source that cannot
+    // be read (fileio::CannotRead), or where a table's field cannot be read as its type.
+    std::string message;
+    int passes = 0;  // passes run, the final one included
 };
 
 namespace listing_colors {
@@ -163,7 +144,7 @@ class ModAnvil {
     static constexpr int kOpTableSize = 257;
     static constexpr int kSymbolTableSize = 4097;
 
-    ModAnvil(Views views, const FileReader& files, Hooks hooks = {});
+    ModAnvil(Views views, const fileio::Reader& files, Hooks hooks = {});
 
     // ---- window settings read at the moment of use ----
     bool chkZ80 = false;
@@ -196,18 +177,27 @@ class ModAnvil {
     ObjectWriters Writers;
 
     // ---- the assembly (driver) ----
-    // InitAssembly, then the resolving passes and the final pass, unless AbortRequested.
+    // Reads the table and the source, then InitAssembly, the resolving passes and the final pass,
+    // unless AbortRequested. A table or source that cannot be read, or a table that cannot be
+    // loaded, ends the assembly before anything is cleared or written: the views, the image, the
+    // symbols and the tables stay as the last assembly left them.
     RunResult Assemble(const std::string& sourcePath);
     // Loads the opcode table and clears symbols, image and bounds. False (with the reason in
-    // `message`) when the table is missing or a field cannot be read.
+    // `message`) when the table cannot be read or a field cannot be read as its type; nothing is
+    // changed then.
     bool InitAssembly(std::string* message = nullptr);
-    // One pass over the source; returns NewSymbolEntered (false after a Stop).
+    // One pass over the source, read from its first line; returns NewSymbolEntered (false after a
+    // Stop). A source that cannot be read sets SourceUnreadable and SourceMessage and changes
+    // nothing else.
     bool AssemblePass(std::int16_t passNumber, const std::string& sourcePath);
     bool SourceUnreadable = false;  // the last pass could not read its source
+    std::string SourceMessage;      // then why: "NAME: cannot read: REASON"
 
     // ---- opcode table ----
     static std::int32_t ClassifyKind(std::string_view word);
     int LookupMnemonic(std::string_view mnemonic);  // index or -1
+    // Replaces the opcode table by the records of `text`; false (with the reason in `message`, and
+    // the table as it was) when a field cannot be read as its type.
     bool LoadOpTable(const std::string& text, std::string* message);
 
     // ---- scanner ----
@@ -255,6 +245,10 @@ class ModAnvil {
         std::string message, text;
     };
 
+    // InitAssembly over a table already read; the pass over a source already read.
+    bool InitAssemblyFrom(const std::string& table, std::string* message);
+    bool RunPass(std::int16_t passNumber, const std::string& source);
+
     // Per-statement work of the driver.
     void ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
                           std::string_view& listComment);
@@ -268,7 +262,7 @@ class ModAnvil {
     void ShowCounters();
 
     Views views_;
-    const FileReader& files_;
+    const fileio::Reader& files_;
     Hooks hooks_;
 
     // The line being assembled (after ProtectQuotedChars) and where its statements start.

@@ -106,9 +106,10 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
         if (message) *message = name + " line " + std::to_string(line) + ": " + what;
         return false;
     };
-    OpTable.clear();
+    // The records are collected apart and take the table's place only when all of them could be read.
+    std::vector<OpRecord> table;
     std::size_t f = 0;
-    while (OpTable.size() < kOpTableSize && f < fields.size()) {
+    while (table.size() < kOpTableSize && f < fields.size()) {
         if (fields.size() - f < 6) return fail(fields[f].line, "incomplete record (a record has six fields)");
         OpRecord r;
         r.Mnemonic = fields[f].text;
@@ -129,9 +130,10 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
             r.Prefix = static_cast<std::uint8_t>(v);
         }
         r.Cpu = fields[f + 5].text;
-        OpTable.push_back(std::move(r));
+        table.push_back(std::move(r));
         f += 6;
     }
+    OpTable = std::move(table);
     OpCount = static_cast<std::int16_t>(OpTable.size());
     mnemonicIndex_.clear();
     cpuLower_.clear();
@@ -169,17 +171,16 @@ int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
 }
 
 bool ModAnvil::InitAssembly(std::string* message) {
-    const std::optional<std::string> text = files_.read(OpTablePath);
-    bool ok = false;
-    if (!text) {
-        OpTable.clear();
-        OpCount = 0;
-        mnemonicIndex_.clear();
-        packedMnemonics_.clear();
-        if (message) *message = "cannot read the opcode table " + OpTablePath;
-    } else {
-        ok = LoadOpTable(*text, message);
+    const fileio::ReadResult table = files_.Read(OpTablePath);
+    if (!table) {
+        if (message) *message = fileio::CannotRead(OpTablePath, table.Reason);
+        return false;
     }
+    return InitAssemblyFrom(table.Text, message);
+}
+
+bool ModAnvil::InitAssemblyFrom(const std::string& table, std::string* message) {
+    if (!LoadOpTable(table, message)) return false;
     SymbolTable.assign(kSymbolTableSize, SymbolRecord{});
     symbolIndex_.clear();
     symbolsUsed_ = 0;
@@ -188,7 +189,7 @@ bool ModAnvil::InitAssembly(std::string* message) {
     LowestAddress = 65535;
     HighestAddress = 0;
     EntryAddress = 0;
-    return ok;
+    return true;
 }
 
 }  // namespace anvil

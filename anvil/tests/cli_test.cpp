@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+
+#include "path_kinds.h"
 
 namespace {
 
@@ -33,10 +36,12 @@ class AnvilCli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // A run that does not end within a minute is killed (exit status 124): a read that blocks fails
+    // the test instead of holding it up.
     CliRun run(const std::string& args) {
         const char* bin = std::getenv("KIT_BIN_DIR");
-        const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(bin ? bin : "") +
-                                "/anvil-cli' " + args + " 2> stderr.txt";
+        const std::string cmd = "cd '" + dir_.string() + "' && timeout -k 5 60 '" +
+                                std::string(bin ? bin : "") + "/anvil-cli' " + args + " 2> stderr.txt";
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stderr.txt")};
     }
@@ -97,8 +102,9 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
         {"--rtf=1 ok.asm", 2, "anvil-cli: unknown option --rtf=1\nUsage: anvil-cli [OPTION]... SOURCE\n"},
         {"", 2, "anvil-cli: no source file\n"},
         {"--bogus ok.asm", 2, "anvil-cli: unknown option --bogus\n"},
-        {"missing.asm", 2, "anvil-cli: cannot read the source file missing.asm\n"},
-        {"--optable nothere.def ok.asm", 2, "anvil-cli: cannot read the opcode table nothere.def\n"},
+        {"missing.asm", 2, "anvil-cli: missing.asm: cannot read: No such file or directory\n"},
+        {"--optable nothere.def ok.asm", 2,
+         "anvil-cli: nothere.def: cannot read: No such file or directory\n"},
         {"--optable bad.table ok.asm", 2,
          "anvil-cli: bad.table line 1: opcode \"300\" is not a number from 0 to 255\n"},
         {"-b no/such/dir/x.bin --z80 ok.asm", 2,
@@ -143,6 +149,53 @@ TEST_F(AnvilCli, EmptyProgramWritesAnEmptyImage) {
     EXPECT_TRUE(fs::exists(dir_ / "out.bin"));
     EXPECT_EQ(fs::file_size(dir_ / "out.bin"), 0u);
     EXPECT_EQ(slurp(dir_ / "out.hex"), ":0000000000");
+}
+
+// Every kind of path where anvil-cli reads a named file, the source and the opcode table: a file that
+// cannot be read ends the run with exit status 2 and "anvil-cli: NAME: cannot read: REASON" alone, and
+// no output file is created or changed. An empty source assembles to nothing; an empty table knows no
+// instruction, so every instruction line is an "Invalid Operation".
+TEST_F(AnvilCli, EveryKindOfUnreadablePathIsRefusedWithTheReason) {
+    using fileio::testing::PathKind;
+    std::ofstream(dir_ / "ok.asm") << " org 100h\n nop\n";
+    const struct {
+        const char* place;
+        const char* name;  // made as each kind of path
+        std::string args;
+        int emptyExit;  // the run over an empty file
+        std::string emptyErr;
+    } places[] = {
+        {"source", "src.asm", "src.asm", 0, "0 errors, 0 warnings, lowest FFFF, highest 0000, size 0000\n"},
+        {"--optable", "table.def", "--optable table.def ok.asm", 1,
+         "ok.asm:2: error: Invalid Operation - nop\n1 errors, 0 warnings, lowest FFFF, highest 0000, size "
+         "0000\n"},
+    };
+    for (const auto& place : places) {
+        for (PathKind kind : fileio::testing::kPathKinds) {
+            SCOPED_TRACE(std::string(place.place) + ": " + fileio::testing::Name(kind));
+            fs::remove(dir_ / "out.bin");
+            std::ofstream(dir_ / "out.ls") << "earlier";
+            if (!fileio::testing::Make(kind, dir_ / place.name)) {
+                std::cout << "(skipped: " << fileio::testing::Name(kind) << ", run as the superuser)\n";
+                continue;
+            }
+            const CliRun r = run("-l out.ls -b out.bin " + place.args);
+            if (kind == PathKind::Empty) {
+                EXPECT_EQ(r.exitCode, place.emptyExit);
+                EXPECT_EQ(r.err, place.emptyErr);
+                EXPECT_TRUE(fs::exists(dir_ / "out.bin"));
+            } else {
+                EXPECT_EQ(r.exitCode, 2);
+                EXPECT_EQ(r.err, std::string("anvil-cli: ") + place.name +
+                                     ": cannot read: " + fileio::testing::Reason(kind) + "\n");
+                EXPECT_EQ(slurp(dir_ / "out.ls"), "earlier");
+                EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+                for (const auto& entry : fs::directory_iterator(dir_))
+                    EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left";
+            }
+            fs::remove_all(dir_ / place.name);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "harness.h"
@@ -101,10 +102,102 @@ TEST(Driver, ListingLineColours) {
 
 TEST(Driver, UnreadableSourceIsReported) {
     Assembly a;
-    a.files.files.erase("src.asm");
+    a.files.Files.erase("src.asm");
     a.result = a.engine.Assemble("missing.asm");
     EXPECT_EQ(a.result.status, RunStatus::SourceUnreadable);
-    EXPECT_EQ(a.result.message, "cannot read the source file missing.asm");
+    EXPECT_EQ(a.result.message, "missing.asm: cannot read: No such file or directory");
+}
+
+namespace {
+// What an assembly leaves behind: the four views, the image and its bounds, the symbols, the table.
+struct Aftermath {
+    std::string listing, srec, hex, sde;
+    std::array<std::uint8_t, 65536> image;
+    std::int32_t lowest, highest, entry, errors, warnings;
+    std::vector<std::string> symbols, mnemonics;
+
+    explicit Aftermath(const Assembly& a)
+        : listing(a.listing.text()),
+          srec(a.srec.text()),
+          hex(a.hex.text()),
+          sde(a.sde.text()),
+          image(a.engine.MemoryImage),
+          lowest(a.engine.LowestAddress),
+          highest(a.engine.HighestAddress),
+          entry(a.engine.EntryAddress),
+          errors(a.engine.ErrorCount),
+          warnings(a.engine.WarningCount) {
+        for (const SymbolRecord& r : a.engine.SymbolTable)
+            symbols.push_back(r.Name + "=" + std::to_string(r.Value));
+        for (const OpRecord& r : a.engine.OpTable) mnemonics.push_back(r.Mnemonic);
+    }
+    bool operator==(const Aftermath&) const = default;
+};
+}  // namespace
+
+// The table and the source are read before anything is cleared: an assembly that cannot start says
+// why and leaves the views and the state of the last good one as they were.
+TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
+    struct Case {
+        const char* what;
+        void (*spoil)(fileio::MemoryReader& files);
+        RunStatus status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no source", [](fileio::MemoryReader& f) { f.Files.erase("src.asm"); }, RunStatus::SourceUnreadable,
+         "src.asm: cannot read: No such file or directory"},
+        {"no table", [](fileio::MemoryReader& f) { f.Files.erase("OpTable.def"); }, RunStatus::NoOpTable,
+         "OpTable.def: cannot read: No such file or directory"},
+        {"a table field that is no number",
+         [](fileio::MemoryReader& f) {
+             f.Files["OpTable.def"] = "nop,0,0,blank,NO,8080\nmvi,x,0,data,NO,8080\n";
+         },
+         RunStatus::NoOpTable, "OpTable.def line 2: opcode \"x\" is not a number from 0 to 255"},
+        {"no source and a table field that is no number",
+         [](fileio::MemoryReader& f) {
+             f.Files.erase("src.asm");
+             f.Files["OpTable.def"] = "nop,0,0,blank,NO,8080\nmvi,x,0,data,NO,8080\n";
+         },
+         RunStatus::SourceUnreadable, "src.asm: cannot read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Assembly a;
+        a.run(" org 100h\nstart: mvi a,5\n ldir\n jmp nowhere\n end start\n", false, false);
+        ASSERT_EQ(a.result.status, RunStatus::Assembled);
+        const Aftermath before(a);
+        ASSERT_NE(before.symbols.front(), "=0");
+        c.spoil(a.files);
+        const RunResult r = a.engine.Assemble("src.asm");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.passes, 0);
+        EXPECT_TRUE(Aftermath(a) == before);
+    }
+}
+
+// The window's way: InitAssembly and the passes one by one. A table or a source that cannot be read
+// changes nothing there either.
+TEST(Driver, InitAssemblyAndAPassThatCannotReadChangeNothing) {
+    Assembly a;
+    a.run("here: db 1,2,3\n dw here\n", false, false);
+    const Aftermath before(a);
+
+    a.files.Files.erase("OpTable.def");
+    std::string message;
+    EXPECT_FALSE(a.engine.InitAssembly(&message));
+    EXPECT_EQ(message, "OpTable.def: cannot read: No such file or directory");
+    EXPECT_TRUE(Aftermath(a) == before);
+
+    EXPECT_FALSE(a.engine.AssemblePass(0, "gone.asm"));
+    EXPECT_TRUE(a.engine.SourceUnreadable);
+    EXPECT_EQ(a.engine.SourceMessage, "gone.asm: cannot read: No such file or directory");
+    EXPECT_TRUE(Aftermath(a) == before);
+
+    a.engine.AssemblePass(0, "src.asm");
+    EXPECT_FALSE(a.engine.SourceUnreadable);
+    EXPECT_EQ(a.engine.SourceMessage, "");
 }
 
 TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {

@@ -24,7 +24,7 @@ inline const char* const kExampleOpTable =
     "rst,199,0,number,NO,8080\n";
 
 struct Assembly {
-    MemoryFiles files;
+    fileio::MemoryReader files;
     richtext::Document listing, srec, hex, sde;
     ModAnvil engine;
     RunResult result;
@@ -32,12 +32,12 @@ struct Assembly {
     // hooks stand for the window (a yield callback may set engine.AbortRequested, as Stop does).
     explicit Assembly(const std::string& opTable = KitOpTable(), Hooks hooks = {})
         : engine({listing, srec, hex, sde}, files, std::move(hooks)) {
-        files.files["OpTable.def"] = opTable;
+        files.Files["OpTable.def"] = opTable;
         engine.OpTablePath = "OpTable.def";
     }
     // Assembles the source (given as its lines) with the Z80 and Z180 boxes as given.
     Assembly& run(const std::string& source, bool z80 = true, bool z180 = true) {
-        files.files["src.asm"] = source;
+        files.Files["src.asm"] = source;
         engine.chkZ80 = z80;
         engine.chkz180 = z180;
         result = engine.Assemble("src.asm");

@@ -69,7 +69,7 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
         const char* message;
     };
     const Case cases[] = {
-        {nullptr, "cannot read the opcode table OpTable.def"},
+        {nullptr, "OpTable.def: cannot read: No such file or directory"},
         {"nop,0,0,blank,NO,8080\nmvi,300,0,regormemdata,NO,8080\n",
          "OpTable.def line 2: opcode \"300\" is not a number from 0 to 255"},
         {"nop,x0,0,blank,NO,8080\n", "OpTable.def line 1: opcode \"x0\" is not a number from 0 to 255"},
@@ -82,9 +82,9 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
     for (const Case& c : cases) {
         Assembly a;
         if (c.table)
-            a.files.files["OpTable.def"] = c.table;
+            a.files.Files["OpTable.def"] = c.table;
         else
-            a.files.files.erase("OpTable.def");
+            a.files.Files.erase("OpTable.def");
         a.run(" nop\n");
         EXPECT_EQ(a.result.status, RunStatus::NoOpTable) << c.message;
         EXPECT_EQ(a.result.message, c.message);

@@ -531,7 +531,7 @@ void FrmAssembler::showSourceError(const QString& path, const std::string& reaso
     if (reason == std::strerror(ENOENT)) number = 53;
     if (reason == std::strerror(EACCES)) number = 70;
     richtext_qt::showErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
-                              path + QStringLiteral(": ") + QString::fromLocal8Bit(reason));
+                              QString::fromLocal8Bit(fileio::CannotRead(path.toStdString(), reason)));
 }
 
 void FrmAssembler::stop() {

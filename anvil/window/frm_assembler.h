@@ -128,7 +128,7 @@ class FrmAssembler : public QMainWindow {
     richtext_qt::Dialogs& dialogs_;
     Options options_;
     richtext::Document listing_, srec_, hex_, sde_;
-    DiskFiles files_;
+    fileio::DiskReader files_;
     std::unique_ptr<ModAnvil> engine_;
     QWidget* client_ = nullptr;
     QLabel* status_ = nullptr;

@@ -7,8 +7,8 @@
 // met during the run, or an output that cannot be written. The outputs are written in full to
 // temporary files and replace their targets only after a run that succeeded: a failed run leaves
 // every output as it was.
+#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,14 +184,7 @@ int main(int argc, char** argv) {
     Arguments a;
     if (auto status = Parse(argc, argv, a)) return *status;
 
-    chisel::DiskFileSystem fs;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(a.input, ec)) {
-        Say("chisel-cli: cannot read input " + a.input + ": " +
-            (std::filesystem::exists(a.input, ec) ? "not a regular file" : "No such file or directory") +
-            '\n');
-        return 2;
-    }
+    fileio::DiskReader reader;
 
     // Plain text goes straight into the files; RTF needs the whole document with its colours; a
     // view that is not saved only counts.
@@ -214,7 +207,7 @@ int main(int argc, char** argv) {
     for (Output& o : outputs)
         if (!o.path.empty() && !a.rtf) o.file = std::make_unique<chisel::cli::FileView>(o.path);
 
-    chisel::Disassembler engine(fs, outputs[0].View(), outputs[1].View(), outputs[2].View());
+    chisel::Disassembler engine(reader, outputs[0].View(), outputs[1].View(), outputs[2].View());
     engine.Opt = a.options;
     engine.OffsetText = a.offset;
     // The page files beside the program, else in the installed data folder.
@@ -222,6 +215,8 @@ int main(int argc, char** argv) {
         a.pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.pages;
     engine.Hooks.ShowError = [](const std::string& message) { Say("chisel-cli: " + message + '\n'); };
 
+    // An input or page file that cannot be read stops the run before it starts, with the message
+    // "chisel-cli: NAME: cannot read: REASON" from the engine.
     const chisel::RunResult result = engine.Run(a.input);
     if (result == chisel::RunResult::PagesFailed || result == chisel::RunResult::NoInput) return 2;
 

@@ -1,14 +1,15 @@
 // The Chisel engine: one object holding everything a disassembly run needs, without any window.
 //
-// A run loads the five page files, empties the operand table and the image, then makes three passes
-// over the input: pass 2 records every operand value, pass 1 marks those that are instruction
-// addresses as code labels, pass 0 writes the EQU blocks and the instruction lines into the listing
-// and source views (the byte readers fill the hex view). A window or the command line supplies the
-// files, the three views and two hooks:
+// A run reads its input and loads the five page files before it changes anything (a run that cannot
+// start leaves the views and the state of the last one as they were), empties the operand table and
+// the image, then makes three passes over the input: pass 2 records every operand value, pass 1 marks
+// those that are instruction addresses as code labels, pass 0 writes the EQU blocks and the
+// instruction lines into the listing and source views (the byte readers fill the hex view). A window or the
+// command line supplies the files, the three views and two hooks:
 //
-//   chisel::DiskFileSystem fs;
+//   fileio::DiskReader files;
 //   richtext::Document listing, source, hex;
-//   chisel::Disassembler engine(fs, listing, source, hex);
+//   chisel::Disassembler engine(files, listing, source, hex);
 //   engine.PageFolder = "/opt/kit/bin";
 //   engine.OffsetText = "0100";
 //   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
@@ -30,8 +31,8 @@
 #include <vector>
 
 #include "engine/text_buffer.h"
+#include "fileio/read.h"
 #include "richtext/document.h"
-#include "tables/files.h"
 #include "tables/opcode_pages.h"
 #include "tables/run_state.h"
 
@@ -71,13 +72,14 @@ struct EngineHooks {
 enum class RunResult {
     Done,
     Stopped,      // StopRequested ended the run; the views hold what was written until then
-    NoInput,      // empty name or no such file: nothing was touched
-    PagesFailed,  // a page file is missing or malformed: no pass ran
+    NoInput,      // empty name, or an input that cannot be read (shown as an error): nothing was touched
+    PagesFailed,  // a page file cannot be read or is malformed (shown as an error): nothing was touched
 };
 
 class Disassembler {
   public:
-    Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source, richtext::View& hex);
+    Disassembler(const fileio::Reader& files, richtext::View& listing, richtext::View& source,
+                 richtext::View& hex);
     ~Disassembler();
 
     // Settings, as the window holds them.
@@ -87,11 +89,12 @@ class Disassembler {
     EngineHooks Hooks;
     std::atomic<bool> StopRequested{false};
 
-    // The DisAssemble command: pages, symbols, image, then passes 2, 1 and 0.
+    // The DisAssemble command: the input and the pages read, then symbols, image, passes 2, 1 and 0.
+    // Pass 2 takes the input as read before the run; passes 1 and 0 read it again.
     RunResult Run(const std::string& inputName);
 
     // The steps of a run, public so that a window and tests can drive them one by one.
-    bool LoadPages();  // LoadOpcodePages; false after showing the error
+    bool LoadPages();  // LoadOpcodePages; false after showing the error, the pages as they were
     void ClearSymbols();
     void ClearImage();
     void DisassemblePass(int pass, const std::string& inputName, InputKind kind);
@@ -167,7 +170,8 @@ class Disassembler {
         std::size_t textSize = 0;      // of the three pieces together
     };
     void ClassifyPages();
-    void RunPass(int pass, const std::string& inputName, InputKind kind);
+    // One pass over the input: `input` when given (read before the run), else read from the file.
+    void RunPass(int pass, const std::string& inputName, InputKind kind, std::string* input = nullptr);
 
     void ShowError(const std::string& message);
     void ShowErrorOnce(const std::string& message);
@@ -227,7 +231,7 @@ class Disassembler {
     std::string ConstantFor(const std::string& valueText) const;
     std::string EquValueFor(const std::string& valueText) const;
 
-    FileSystem& files_;
+    const fileio::Reader& files_;
     richtext::View& listing_;
     richtext::View& source_;
     richtext::View& hex_;

@@ -167,7 +167,7 @@ struct Disassembler::Instruction {
     }
 };
 
-Disassembler::Disassembler(FileSystem& files, richtext::View& listing, richtext::View& source,
+Disassembler::Disassembler(const fileio::Reader& files, richtext::View& listing, richtext::View& source,
                            richtext::View& hex)
     : LoadedImage(kImageSize, 0),
       files_(files),
@@ -232,24 +232,31 @@ bool Disassembler::LoadPages() {
 }
 
 RunResult Disassembler::Run(const std::string& inputName) {
-    if (inputName.empty() || !files_.Exists(inputName)) return RunResult::NoInput;
-    const InputKind kind = InputKindFor(inputName);
-    StopRequested = false;
+    if (inputName.empty()) return RunResult::NoInput;
     ProblemCount = 0;
     shownThisRun_.clear();
+    // The input and the pages are read before anything changes: a run that cannot start leaves the
+    // views, the image, the symbols and the pages of the last run as they were.
+    fileio::ReadResult input = files_.Read(inputName);
+    if (!input) {
+        ShowError(fileio::CannotRead(inputName, input.Reason));
+        return RunResult::NoInput;
+    }
+    if (!LoadPages()) return RunResult::PagesFailed;
+    const InputKind kind = InputKindFor(inputName);
+    StopRequested = false;
     listing_.clear();
     source_.clear();
     hex_.clear();
     listingPending_.clear();
     sourcePending_.clear();
     hexPending_.clear();
-    if (!LoadPages()) return RunResult::PagesFailed;
     ClearSymbols();
     ClearImage();
     ClassifyPages();  // the pages stay as loaded for the whole run
     for (int pass : {kCollectPass, kMarkPass, kOutputPass}) {
         if (StopRequested) break;
-        RunPass(pass, inputName, kind);
+        RunPass(pass, inputName, kind, pass == kCollectPass ? &input.Text : nullptr);
     }
     return StopRequested ? RunResult::Stopped : RunResult::Done;
 }
@@ -259,7 +266,7 @@ void Disassembler::DisassemblePass(int pass, const std::string& inputName, Input
     RunPass(pass, inputName, kind);
 }
 
-void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kind) {
+void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kind, std::string* input) {
     CurrentPass = static_cast<std::int16_t>(pass);
     const auto offset = static_cast<std::int32_t>(HexValue(OffsetText));
     ByteAddress = offset;
@@ -274,13 +281,16 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
     inputPos_ = 0;
     dumpLineNumber_ = 0;
 
-    std::string error;
-    std::optional<std::string> content = files_.ReadAll(inputName, error);
-    if (!content) {
-        ShowError("cannot open " + inputName + ": " + error);
-        return;
+    if (input) {
+        input_ = std::move(*input);
+    } else {
+        fileio::ReadResult read = files_.Read(inputName);
+        if (!read) {
+            ShowError(fileio::CannotRead(inputName, read.Reason));
+            return;
+        }
+        input_ = std::move(read.Text);
     }
-    input_ = std::move(*content);
 
     listing_.setColor(richtext::kBlack);
     WriteEquBlocks();

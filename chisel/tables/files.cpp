@@ -1,4 +1,4 @@
-// Real and in-memory file access of the disassembler (see files.h).
+// Real and in-memory writing of the disassembler (see files.h).
 #include "files.h"
 
 #include <cerrno>
@@ -15,37 +15,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
-
-std::optional<std::string> DiskFileSystem::ReadAll(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "is a folder";
-        return std::nullopt;
-    }
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    // Read straight into the text, one byte more than the file's size so that the first read
-    // already meets the end; a file that grows meanwhile is read on to its end.
-    std::string content;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    std::size_t want = !ec && size < (std::uintmax_t{1} << 30) ? static_cast<std::size_t>(size) + 1 : 65536;
-    for (;;) {
-        const std::size_t had = content.size();
-        content.resize(had + want);
-        const std::size_t n = std::fread(content.data() + had, 1, want, f.get());
-        content.resize(had + n);
-        if (n < want) break;
-        want = 65536;
-    }
-    if (std::ferror(f.get())) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    return content;
-}
 
 bool DiskFileSystem::WriteAll(const std::string& path, std::string_view bytes, std::string& error) {
     FilePtr f(std::fopen(path.c_str(), "wb"));
@@ -67,15 +36,6 @@ bool DiskFileSystem::WriteAll(const std::string& path, std::string_view bytes, s
 bool DiskFileSystem::Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
-}
-
-std::optional<std::string> MemoryFileSystem::ReadAll(const std::string& path, std::string& error) {
-    auto it = Files.find(path);
-    if (it == Files.end()) {
-        error = "No such file or directory";
-        return std::nullopt;
-    }
-    return it->second;
 }
 
 bool MemoryFileSystem::WriteAll(const std::string& path, std::string_view bytes, std::string&) {

@@ -1,16 +1,15 @@
-// The disassembler's access to files: the page files, the input and the saved outputs.
+// The disassembler's writing side of files: replacing a file whole, and asking whether one exists.
 //
-// The engine never opens a file itself; it asks a `FileSystem`. `DiskFileSystem` is the real one,
-// `MemoryFileSystem` keeps files in a map so that tests never touch the disk:
+// Files are read through the kit's checked reader (fileio::Reader, fileio::DiskReader and
+// fileio::MemoryReader in fileio/read.h); this interface keeps the writing. `DiskFileSystem` is the
+// real one, `MemoryFileSystem` keeps files in a map so that tests never touch the disk:
 //
 //   chisel::MemoryFileSystem fs;
-//   fs.Files["in.bin"] = std::string("\x3E\x05", 2);
 //   std::string error;
-//   auto bytes = fs.ReadAll("in.bin", error);   // the two bytes; std::nullopt and a reason if absent
+//   fs.WriteAll("out.dbin", std::string("\x3E\x05", 2), error);   // fs.Files["out.dbin"] holds the bytes
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,6 @@ namespace chisel {
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // The whole content of a file, or nullopt with a reason in `error`.
-    virtual std::optional<std::string> ReadAll(const std::string& path, std::string& error) = 0;
     // Replaces the file with `bytes`; false with a reason in `error`.
     virtual bool WriteAll(const std::string& path, std::string_view bytes, std::string& error) = 0;
     virtual bool Exists(const std::string& path) = 0;
@@ -28,7 +25,6 @@ class FileSystem {
 
 class DiskFileSystem final : public FileSystem {
   public:
-    std::optional<std::string> ReadAll(const std::string& path, std::string& error) override;
     bool WriteAll(const std::string& path, std::string_view bytes, std::string& error) override;
     bool Exists(const std::string& path) override;
 };
@@ -37,7 +33,6 @@ class MemoryFileSystem final : public FileSystem {
   public:
     std::map<std::string, std::string> Files;
 
-    std::optional<std::string> ReadAll(const std::string& path, std::string& error) override;
     bool WriteAll(const std::string& path, std::string_view bytes, std::string& error) override;
     bool Exists(const std::string& path) override { return Files.count(path) != 0; }
 };

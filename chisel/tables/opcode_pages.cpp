@@ -5,6 +5,8 @@
 // no field, so a file may group its records with empty lines without shifting them.
 #include "opcode_pages.h"
 
+#include <memory>
+
 #include "text_helpers.h"
 
 namespace chisel {
@@ -136,15 +138,19 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
     return std::nullopt;
 }
 
-std::optional<std::string> LoadOpcodePages(OpcodePages& pages, FileSystem& files, const std::string& folder) {
-    pages.SetDefaults();
+std::optional<std::string> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
+                                           const std::string& folder) {
+    // The pages are built apart (on the heap: 3,840 texts) and replace `pages` only when every file
+    // could be read and taken.
+    const auto loaded = std::make_unique<OpcodePages>();
+    loaded->SetDefaults();
     for (const PageFile& pf : kPageFiles) {
         const std::string path = JoinPath(folder, pf.FileName);
-        std::string error;
-        const std::optional<std::string> text = files.ReadAll(path, error);
-        if (!text) return "cannot read page file " + path + ": " + error;
-        if (auto problem = ReadPageRecords(*text, path, pages.*(pf.Page))) return problem;
+        const fileio::ReadResult text = files.Read(path);
+        if (!text) return fileio::CannotRead(path, text.Reason);
+        if (auto problem = ReadPageRecords(text.Text, path, (*loaded).*(pf.Page))) return problem;
     }
+    pages = std::move(*loaded);
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/read.h"
 #include "files.h"
 
 namespace chisel {
@@ -50,7 +51,9 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
                                            OpcodePage& page);
 
 // LoadOpcodePages: defaults, then Page0, PageED, PageDD, PageFD and PageCB.ops from `folder`.
-// Returns an error message when a file is missing, unreadable or malformed (the run must not start).
-std::optional<std::string> LoadOpcodePages(OpcodePages& pages, FileSystem& files, const std::string& folder);
+// Returns an error message when a file cannot be read ("FOLDER/PageED.ops: cannot read: REASON") or
+// is malformed (the run must not start); `pages` is then left as it was.
+std::optional<std::string> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
+                                           const std::string& folder);
 
 }  // namespace chisel

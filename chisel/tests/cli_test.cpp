@@ -1,6 +1,9 @@
 // chisel-cli: outputs, the address summary, exit statuses and its messages.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "path_kinds.h"
 #include "process.h"
 
 using namespace chisel::testing;
@@ -80,11 +83,10 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
         {"-l", "chisel-cli: option -l needs a value\n"},
         {Quote(dir / "a.bin") + " " + Quote(dir / "b.bin"), "chisel-cli: more than one input: "},
         {Quote(dir / "missing.bin"),
-         "chisel-cli: cannot read input " + (dir / "missing.bin") + ": No such file or directory\n"},
-        {Quote(dir.path.string()),
-         "chisel-cli: cannot read input " + dir.path.string() + ": not a regular file\n"},
+         "chisel-cli: " + (dir / "missing.bin") + ": cannot read: No such file or directory\n"},
+        {Quote(dir.path.string()), "chisel-cli: " + dir.path.string() + ": cannot read: Is a directory\n"},
         {"--pages " + Quote(dir / "pages") + " " + Quote(dir / "ex.bin"),
-         "chisel-cli: cannot read page file " + (dir / "pages/PageFD.ops") + ": No such file or directory\n"},
+         "chisel-cli: " + (dir / "pages/PageFD.ops") + ": cannot read: No such file or directory\n"},
         {"-s " + Quote(dir / "no/such/folder/x.ds") + " " + Quote(dir / "ex.bin"),
          "lowest 0100, highest 0100, size 0001\nchisel-cli: cannot write " + (dir / "no/such/folder/x.ds") +
              ": No such file or directory\n"},
@@ -93,6 +95,65 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
         const auto r = RunCommand(dir, Cli() + " " + c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << c.args;
+    }
+}
+
+// Every kind of path where chisel-cli reads a named file, a binary input, a dump input and a page file:
+// a file that cannot be read ends the run with exit status 2 and "chisel-cli: NAME: cannot read:
+// REASON" alone, and no output file is created or changed. An empty input disassembles to nothing;
+// an empty page file leaves its page at the placeholders (ED B0 decodes as "EDB0").
+TEST(ChiselCli, EveryKindOfUnreadablePathIsRefusedWithTheReason) {
+    using fileio::testing::PathKind;
+    ScratchFolder dir;
+    dir.Write("ed.bin", Bytes({0xED, 0xB0}));
+    std::filesystem::create_directory(dir / "pages");
+    for (const char* p : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageFD.ops"})
+        std::filesystem::copy_file(BinDir() + "/" + p, dir / (std::string("pages/") + p));
+    const struct {
+        const char* place;
+        std::string path;  // made as each kind of path
+        std::string input;
+        std::string emptyErr;  // the run over an empty file (exit status 0)
+        std::string emptySource;
+    } places[] = {
+        {"binary input", dir / "in.bin", dir / "in.bin", "lowest FFFF, highest 0000, size 0000\n", ""},
+        {"dump input", dir / "in.dump", dir / "in.dump", "lowest FFFF, highest 0000, size 0000\n", ""},
+        {"page file", dir / "pages/PageED.ops", dir / "ed.bin", "lowest 0100, highest 0101, size 0002\n",
+         "\tEDB0\r\n"},
+    };
+    const std::string outputs = " --pages " + Quote(dir / "pages") + " -s " + Quote(dir / "out.ds") + " -l " +
+                                Quote(dir / "out.dls") + " -b " + Quote(dir / "out.dbin") + " ";
+    for (const auto& place : places) {
+        for (PathKind kind : fileio::testing::kPathKinds) {
+            SCOPED_TRACE(std::string(place.place) + ": " + fileio::testing::Name(kind));
+            std::filesystem::remove(dir / "out.dls");
+            std::filesystem::remove(dir / "out.dbin");
+            dir.Write("out.ds", "earlier");
+            std::filesystem::copy_file(BinDir() + "/PageED.ops", dir / "pages/PageED.ops",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove_all(place.path);
+            if (!fileio::testing::Make(kind, place.path)) {
+                std::cout << "(skipped: " << fileio::testing::Name(kind) << ", run as the superuser)\n";
+                continue;
+            }
+            // A run that does not end within a minute is killed (exit status 124).
+            const auto r = RunCommand(dir, "timeout -k 5 60 " + Cli() + outputs + Quote(place.input));
+            if (kind == PathKind::Empty) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.err, place.emptyErr);
+                EXPECT_EQ(dir.Read("out.ds"), place.emptySource);
+            } else {
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.err, "chisel-cli: " + place.path +
+                                     ": cannot read: " + fileio::testing::Reason(kind) + "\n");
+                EXPECT_EQ(dir.Read("out.ds"), "earlier");
+                EXPECT_FALSE(std::filesystem::exists(dir / "out.dls"));
+                EXPECT_FALSE(std::filesystem::exists(dir / "out.dbin"));
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+                    EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left";
+            }
+            std::filesystem::remove_all(place.path);
+        }
     }
 }
 

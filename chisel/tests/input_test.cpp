@@ -157,36 +157,91 @@ TEST(ChiselInput, BinaryBytesAboveFFFFAreNotRead) {
     EXPECT_EQ(BinaryDump(b.Engine), Bytes({0, 0}));
 }
 
-// The input is opened afresh in every pass; a pass that cannot open it produces nothing and the
-// next pass tries again.
-TEST(ChiselInput, PassThatCannotOpenTheInputIsEmptyAndTheNextTriesAgain) {
-    struct FailingOnce : FileSystem {
-        MemoryFileSystem inner;
-        int inputReads = 0;
-        std::optional<std::string> ReadAll(const std::string& path, std::string& error) override {
-            if (path == "in.bin" && ++inputReads == 1) {
-                error = "Permission denied";
-                return std::nullopt;
-            }
-            return inner.ReadAll(path, error);
+// Pass 2 takes the input as read before the run; passes 1 and 0 read it afresh. A pass that cannot
+// read it produces nothing and the next pass tries again.
+TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
+    struct FailingSecondRead : fileio::Reader {
+        fileio::MemoryReader inner;
+        mutable int inputReads = 0;
+        fileio::ReadResult Read(const std::string& path) const override {
+            if (path == "in.bin" && ++inputReads == 2) return {{}, "Permission denied"};
+            return inner.Read(path);
         }
-        bool WriteAll(const std::string& p, std::string_view bytes, std::string& e) override {
-            return inner.WriteAll(p, bytes, e);
-        }
-        bool Exists(const std::string& p) override { return inner.Exists(p); }
-    } fs;
+    } files;
     Bench shipped;
-    fs.inner.Files = shipped.Files.Files;
-    fs.inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
+    files.inner.Files = shipped.Files.Files;
+    files.inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
     richtext::Document listing, source, hex;
-    Disassembler engine(fs, listing, source, hex);
+    Disassembler engine(files, listing, source, hex);
     engine.PageFolder = "pages";
     std::string errors;
     engine.Hooks.ShowError = [&](const std::string& m) { errors += m + "\n"; };
-    engine.Run("in.bin");
-    EXPECT_EQ(errors, "cannot open in.bin: Permission denied\n");
-    // Pass 2 recorded nothing, so the jump target is neither a label nor an EQU.
-    EXPECT_EQ(source.text(), "\tjmp\tL_0100\r\n");
+    EXPECT_EQ(engine.Run("in.bin"), RunResult::Done);
+    EXPECT_EQ(files.inputReads, 3);
+    EXPECT_EQ(errors, "in.bin: cannot read: Permission denied\n");
+    // Pass 2 recorded the jump target, pass 1 could not mark it as a code label: it stays an EQU.
+    EXPECT_EQ(source.text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
+}
+
+// The input and the page files are read before anything changes: a run that cannot start says why and
+// leaves the views, the image, the symbols and the pages of the last run as they were.
+TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
+    struct Aftermath {
+        std::string listing, source, hex;
+        std::vector<std::uint8_t> image;
+        std::int32_t low, high;
+        std::vector<std::string> symbols;
+        OpcodePages pages;
+        explicit Aftermath(Bench& b)
+            : listing(b.Listing.text()),
+              source(b.Source.text()),
+              hex(b.Hex.text()),
+              image(b.Engine.LoadedImage),
+              low(b.Engine.LowAddress),
+              high(b.Engine.HighAddress),
+              pages(b.Engine.Pages) {
+            for (const OperandSymbol& s : b.Engine.OperandSymbols) symbols.push_back(s.ValueText);
+        }
+        bool operator==(const Aftermath& o) const {
+            return listing == o.listing && source == o.source && hex == o.hex && image == o.image &&
+                   low == o.low && high == o.high && symbols == o.symbols && pages.Page0 == o.pages.Page0 &&
+                   pages.PageCB == o.pages.PageCB && pages.PageDD == o.pages.PageDD &&
+                   pages.PageED == o.pages.PageED && pages.PageFD == o.pages.PageFD;
+        }
+    };
+    const struct {
+        const char* what;
+        const char* input;  // the run's input; "in.bin" holds the bytes
+        const char* page;   // a page file to spoil, with its new text ("" removes it)
+        const char* text;
+        RunResult result;
+        const char* error;
+    } cases[] = {
+        {"no input", "gone.bin", nullptr, nullptr, RunResult::NoInput,
+         "gone.bin: cannot read: No such file or directory\n"},
+        {"no dump input", "gone.dump", nullptr, nullptr, RunResult::NoInput,
+         "gone.dump: cannot read: No such file or directory\n"},
+        {"no page file", "in.bin", "pages/PageED.ops", "", RunResult::PagesFailed,
+         "pages/PageED.ops: cannot read: No such file or directory\n"},
+        {"a malformed page file after good ones", "in.bin", "pages/PageCB.ops", "00,rlc,b\n",
+         RunResult::PagesFailed, "pages/PageCB.ops: record 1 (line 1) has 3 of its four fields\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        ASSERT_EQ(b.RunBinary(Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01, 0xED, 0xB0})), RunResult::Done);
+        const Aftermath before(b);
+        ASSERT_FALSE(before.symbols.empty());
+        if (c.page && *c.text)
+            b.Files.Files[c.page] = c.text;
+        else if (c.page)
+            b.Files.Files.erase(c.page);
+        b.Errors.clear();
+        EXPECT_EQ(b.Engine.Run(c.input), c.result);
+        EXPECT_EQ(b.Errors, c.error);
+        EXPECT_EQ(b.Engine.ProblemCount, 1);
+        EXPECT_TRUE(Aftermath(b) == before);
+    }
 }
 
 namespace {

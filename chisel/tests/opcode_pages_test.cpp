@@ -83,7 +83,7 @@ TEST(ChiselOpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
     Bench b;
     b.Files.Files.erase("pages/PageFD.ops");
     EXPECT_EQ(b.RunBinary(Bytes({0x00})), RunResult::PagesFailed);
-    EXPECT_EQ(b.Errors, "cannot read page file pages/PageFD.ops: No such file or directory\n");
+    EXPECT_EQ(b.Errors, "pages/PageFD.ops: cannot read: No such file or directory\n");
     EXPECT_EQ(b.Listing.text(), "");
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);  // the image was never touched
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/disassembler.h"
+#include "fileio/read.h"
 #include "richtext/document.h"
-#include "tables/files.h"
 
 namespace chisel::testing {
 
@@ -35,7 +35,7 @@ inline std::string ReadDiskFile(const std::string& path) {
 // A fresh engine whose page folder "pages" holds the page files of the source tree (or the ones
 // a test puts there), with the messages it shows collected in `Errors`.
 struct Bench {
-    MemoryFileSystem Files;
+    fileio::MemoryReader Files;
     richtext::Document Listing, Source, Hex;
     Disassembler Engine{Files, Listing, Source, Hex};
     std::string Errors;

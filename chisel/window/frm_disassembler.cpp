@@ -443,7 +443,7 @@ void FrmDisAssembler::ShowError(int number, const QString& description) {
 void FrmDisAssembler::ShowEngineError(const std::string& message) {
     const QString text = QString::fromLocal8Bit(message);
     int number = 62;
-    if (text.startsWith(QLatin1String("cannot"))) {
+    if (text.contains(QLatin1String(": cannot read: "))) {
         number = 53;
     } else if (text.contains(QLatin1String("above address FFFF"))) {
         number = 9;
@@ -464,9 +464,8 @@ void FrmDisAssembler::Stop() {
 bool FrmDisAssembler::InputsReadable(const QString& inputName) {
     const fileio::ReadResult input = fileio::ReadFile(LocalName(inputName));
     if (!input) {
-        ShowError(
-            ReadErrorNumber(input.Reason),
-            QStringLiteral("cannot read input %1: %2").arg(inputName, QString::fromLocal8Bit(input.Reason)));
+        ShowError(ReadErrorNumber(input.Reason),
+                  QString::fromLocal8Bit(fileio::CannotRead(LocalName(inputName), input.Reason)));
         return false;
     }
     for (const PageFile& page : kPageFiles) {
@@ -474,7 +473,7 @@ bool FrmDisAssembler::InputsReadable(const QString& inputName) {
         const fileio::ReadResult text = fileio::ReadFile(path);
         if (!text) {
             ShowError(ReadErrorNumber(text.Reason),
-                      QString::fromLocal8Bit("cannot read page file " + path + ": " + text.Reason));
+                      QString::fromLocal8Bit(fileio::CannotRead(path, text.Reason)));
             return false;
         }
         OpcodePage records;

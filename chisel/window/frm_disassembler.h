@@ -135,7 +135,7 @@ class FrmDisAssembler final : public QMainWindow {
     void ProcessEventsDuringRun();
     void RefreshViews();
 
-    DiskFileSystem files_;
+    fileio::DiskReader files_;
     richtext::Document listing_, source_, hex_;
     Disassembler engine_;
     std::unique_ptr<richtext_qt::Dialogs> ownDialogs_;

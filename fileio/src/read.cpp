@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace fileio {
@@ -26,17 +27,27 @@ struct Descriptor {
     }
 };
 
+// A folder or anything else that is no regular file, as ReadFile refuses it; nullopt for a regular file.
+std::optional<ReadResult> Refusal(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
+    if (!S_ISREG(info.st_mode)) return ReadResult{{}, kNotRegularFile};
+    return std::nullopt;
+}
+
 }  // namespace
 
 ReadResult ReadFile(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. The flag is cleared
-    // again once the file is known to be a regular one.
+    // The kind of file is asked first, so that a FIFO or a device is never opened. The path may
+    // change between the two looks; the open descriptor is asked again.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Failure(errno);
+    if (auto refused = Refusal(info)) return *refused;
+    // O_NONBLOCK: should the path have become a FIFO meanwhile, opening it for reading would wait for
+    // a writer. The flag is cleared again once the file is known to be a regular one.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.Fd < 0) return Failure(errno);
-    struct stat info {};
     if (::fstat(file.Fd, &info) != 0) return Failure(errno);
-    if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
-    if (!S_ISREG(info.st_mode)) return {{}, kNotRegularFile};
+    if (auto refused = Refusal(info)) return *refused;
     const int flags = ::fcntl(file.Fd, F_GETFL);
     if (flags >= 0) ::fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -61,6 +72,10 @@ ReadResult ReadFile(const std::string& path) {
         return Failure(EFBIG);
     }
     return result;
+}
+
+std::string CannotRead(const std::string& name, const std::string& reason) {
+    return name + ": cannot read: " + reason;
 }
 
 ReadResult MemoryReader::Read(const std::string& path) const {

@@ -78,6 +78,11 @@ TEST_F(ReadFileTest, ReadsToTheEndWhateverTheSizeSays) {
     EXPECT_NE(r.Text.find("Name:"), std::string::npos);
 }
 
+TEST(CannotReadTest, NamesThePathAsGivenAndTheReason) {
+    EXPECT_EQ(fileio::CannotRead("../src/prog.asm", "Is a directory"),
+              "../src/prog.asm: cannot read: Is a directory");
+}
+
 TEST(MemoryReaderTest, ReadsItsFilesAndFailsOthersAsMissing) {
     fileio::MemoryReader files;
     files.Files["prog.asm"] = " mvi a,5\n";

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <istream>
 #include <map>
 #include <memory>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fileio/read.h"
 #include "kestreldoc.h"
 #include "memlines.h"
 #include "monitor_rom.h"
@@ -114,16 +113,12 @@ void CheckKeys(const std::string& keys) {
     }
 }
 
-// The whole of a file, or an error naming it and the reason (a folder, a missing file, a failed read).
+// The whole of a file, or an error naming it and the reason ("prog.hex: cannot read: Is a directory").
+// A FIFO or a device is refused at once: reading one could wait for ever or never end.
 std::string ReadWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw std::runtime_error(path + ": cannot read: " + std::strerror(errno));
-    std::string text;
-    char buffer[1 << 14];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    if (std::ferror(file.get())) throw std::runtime_error(path + ": cannot read: " + std::strerror(errno));
-    return text;
+    fileio::ReadResult file = fileio::ReadFile(path);
+    if (!file) throw std::runtime_error(fileio::CannotRead(path, file.Reason));
+    return std::move(file.Text);
 }
 
 // One step of the command line, carried out in the order given.

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "kestreldoc.h"
 #include "memlines.h"
+#include "path_kinds.h"
 
 namespace {
 
@@ -26,10 +28,12 @@ struct ProgramRun {
 
 // Runs kestrel-cli with arguments (already quoted for the shell); stderr is folded into out unless
 // `redirect` says otherwise (" 2>/dev/null": standard output alone; " 2>&1 >/dev/null": standard error
-// alone).
+// alone). A run that does not end within a minute is killed (exit status 124): a read that blocks
+// fails the test instead of holding it up.
 ProgramRun RunCli(const std::string& arguments, const std::string& redirect = " 2>&1") {
     const char* bin = std::getenv("KIT_BIN_DIR");
-    std::string command = std::string(bin ? bin : "../build/bin") + "/kestrel-cli " + arguments + redirect;
+    std::string command =
+        "timeout -k 5 60 " + std::string(bin ? bin : "../build/bin") + "/kestrel-cli " + arguments + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     std::array<char, 4096> buffer;
@@ -192,6 +196,39 @@ TEST(Program, UsageErrorsExitWithTwo) {
         ProgramRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')), message) << args;
+    }
+}
+
+// Every kind of path given to --type-hex: a file that cannot be read ends the program with exit status 2
+// and "kestrel-cli: NAME: cannot read: REASON" alone, before the board runs, and no tape file is
+// created or changed. An empty file holds no records: nothing is keyed in.
+TEST(Program, EveryKindOfUnreadableTypeHexFileIsRefusedWithTheReason) {
+    using fileio::testing::PathKind;
+    Scratch scratch;
+    for (PathKind kind : fileio::testing::kPathKinds) {
+        SCOPED_TRACE(fileio::testing::Name(kind));
+        std::ofstream(scratch.Path("out.hex")) << "an earlier recording\n";
+        const std::string path = scratch.Path("prog.hex");
+        if (!fileio::testing::Make(kind, path)) {
+            std::cout << "(skipped: " << fileio::testing::Name(kind) << ", run as the superuser)\n";
+            continue;
+        }
+        const ProgramRun run =
+            RunCli("--type-hex " + path + " --steps 0 --display --tape " + scratch.Path("out.hex"));
+        if (kind == PathKind::Empty) {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.out, "        \n");
+            EXPECT_EQ(scratch.Read("out.hex"), "");
+        } else {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.out,
+                      "kestrel-cli: " + path + ": cannot read: " + fileio::testing::Reason(kind) + "\n");
+            EXPECT_EQ(scratch.Read("out.hex"), "an earlier recording\n");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}),
+                      kind == PathKind::Missing ? 1 : 2)
+                << "no temporary file left";
+        }
+        std::filesystem::remove_all(path);
     }
 }
 

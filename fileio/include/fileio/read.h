@@ -6,7 +6,7 @@
 // system's reason, for messages such as "anvil-cli: prog.asm: cannot read: Is a directory".
 //
 //   fileio::ReadResult in = fileio::ReadFile("prog.asm");
-//   if (!in) std::cerr << "anvil-cli: prog.asm: cannot read: " << in.Reason << '\n';
+//   if (!in) std::cerr << "anvil-cli: " << fileio::CannotRead("prog.asm", in.Reason) << '\n';
 //   else Assemble(in.Text);
 //
 // Engines take a `Reader`, so that tests and fuzz targets read from memory:
@@ -32,9 +32,13 @@ struct ReadResult {
 inline constexpr const char* kNotRegularFile = "Not a regular file";
 
 // Reads the regular file at `path` whole. Folders give "Is a directory", other kinds of file
-// kNotRegularFile; a missing or unreadable file gives the system's reason. Never blocks: a FIFO is
-// opened without waiting for a writer and refused.
+// kNotRegularFile; a missing or unreadable file gives the system's reason. Never blocks: a FIFO or
+// a device is refused before it is opened (opening some devices acts on them: a tape rewinds).
 ReadResult ReadFile(const std::string& path);
+
+// The kit's one wording of a failed read, for messages and error boxes: "NAME: cannot read: REASON",
+// with NAME the path as the user gave it.
+std::string CannotRead(const std::string& name, const std::string& reason);
 
 // Where an engine reads its files from.
 class Reader {
