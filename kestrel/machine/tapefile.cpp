@@ -33,8 +33,11 @@ std::string StripBlanks(const std::string& line) {
 
 }  // namespace
 
-CTapefile::CTapefile(ToneSink& tones, int byteDelayMs)
-    : Tones(tones), ByteDelayMs(byteDelayMs), BeepThread([this] { TapeBeepProc(); }) {}
+CTapefile::CTapefile(ToneSink& tones, int byteDelayMs, std::function<void()> beepJoined)
+    : Tones(tones),
+      ByteDelayMs(byteDelayMs),
+      BeepJoined(std::move(beepJoined)),
+      BeepThread([this] { TapeBeepProc(); }) {}
 
 CTapefile::~CTapefile() {
     {
@@ -43,6 +46,7 @@ CTapefile::~CTapefile() {
     }
     BeepSignal.notify_all();
     BeepThread.join();
+    if (BeepJoined) BeepJoined();
 }
 
 void CTapefile::SetShowRequest(std::function<void()> request) {

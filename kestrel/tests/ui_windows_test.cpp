@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "memdump.h"
 #include "sound.h"
 #include "tapedialog.h"
+#include "toolwindow.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -153,6 +155,29 @@ TEST_F(FrameTest, CpuStartLightsTheDigitsAndStopDarkensThem) {
     EXPECT_TRUE(Eventually([&] { return Lit() > 200; }));
 }
 
+// At "Takt > Echtzeit" a click or a key stroke that comes and goes within a millisecond (a touchpad
+// tap) is held until the monitor has seen it: its digit comes up on the right.
+TEST_F(FrameTest, QuickClicksAndKeyStrokesAreSeenAtTheBoardsClock) {
+    Frame->SetClock(true);
+    Frame->OnCpuStartStop();
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor shows "8000  00"
+    CKestrelView& view = Frame->View();
+    struct Case {
+        char key;
+        uint8_t digit;  // the segments of the key's digit
+    };
+    for (const Case& c : {Case{'5', 0x6D}, Case{'A', 0x77}, Case{'3', 0x4F}}) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
+        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+    }
+    for (const Case& c : {Case{'7', 0x07}, Case{'C', 0x39}, Case{'1', 0x06}}) {
+        QTest::keyClick(&view, c.key == 'C' ? Qt::Key_C : Qt::Key(Qt::Key_0 + (c.key - '0')));
+        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+    }
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x83FE), 0x39) << "the digit before: each key counted once";
+}
+
 TEST_F(FrameTest, CounterPaneShowsThousandsOfInstructionsAndCycles) {
     Frame->OnCpuStartStop();
     ASSERT_TRUE(
@@ -211,6 +236,99 @@ TEST_F(FrameTest, MemoryBrowserLinesColoursAndReopening) {
     EXPECT_EQ(list.count(), 128);
     QTest::keyClick(&browser, Qt::Key_Escape);
     EXPECT_FALSE(browser.isVisible());
+}
+
+TEST_F(FrameTest, EnterClosesTheMemoryBrowser) {
+    CMemDump& browser = Frame->MemoryBrowser();
+    for (QWidget* target : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&browser.List())}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            Frame->OnMemoryBrowser();
+            ASSERT_TRUE(browser.isVisible());
+            QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_FALSE(browser.isVisible()) << key;
+            EXPECT_FALSE(browser.isEnabled());
+            EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+            EXPECT_EQ(browser.List().count(), 128) << "the list keeps its lines";
+        }
+    }
+    // Other keys leave it open: they move through the list.
+    Frame->OnMemoryBrowser();
+    QTest::keyClick(&browser.List(), Qt::Key_Down);
+    QTest::keyClick(&browser.List(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(browser.isVisible());
+}
+
+// The board's display and keypad on the screen.
+QRect DisplayAndKeypad(CKestrelView& view) {
+    const QRect area =
+        artwork::kDisplayRect.united(CKestrelView::CellOfKey('X')).united(CKestrelView::CellOfKey('W'));
+    return QRect(view.mapToGlobal(area.topLeft()), area.size());
+}
+
+TEST_F(FrameTest, ToolWindowsOpenBesideTheBoardAndWhereTheyWereLeft) {
+    const QRect screen = Frame->screen()->availableGeometry();
+    const QRect keep = DisplayAndKeypad(Frame->View());
+    ASSERT_TRUE(screen.contains(keep));
+    Frame->OnMemoryBrowser();
+    Frame->OnTapeFile();  // as STORE DATA opens it
+    CMemDump& browser = Frame->MemoryBrowser();
+    CTapefileWnd& tape = Frame->TapeWindow();
+    for (QWidget* window : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&tape)}) {
+        const QRect at = window->frameGeometry();
+        EXPECT_FALSE(at.intersects(keep)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(screen.contains(at)) << window->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(browser.frameGeometry().intersects(tape.frameGeometry()));
+
+    // Moved by the user, closed and opened again: where it was left, also after a restart.
+    browser.move(300, 450);
+    tape.move(20, 560);
+    browser.close();
+    QTest::keyClick(&tape, Qt::Key_Escape);
+    Frame->OnMemoryBrowser();
+    EXPECT_EQ(browser.pos(), QPoint(300, 450));
+    Frame.reset();
+    Frame = MakeFrame();
+    Frame->OnTapeFile();
+    Frame->OnMemoryBrowser();
+    EXPECT_EQ(Frame->MemoryBrowser().pos(), QPoint(300, 450)) << "left open at the end";
+    EXPECT_EQ(Frame->TapeWindow().pos(), QPoint(20, 560));
+
+    // A place no screen shows any more gives way to one beside the board.
+    Frame->MemoryBrowser().close();
+    QSettings().setValue(Frame->MemoryBrowser().SettingsKey(), QPoint(5000, 5000));
+    Frame->OnMemoryBrowser();
+    EXPECT_TRUE(screen.contains(Frame->MemoryBrowser().frameGeometry()));
+}
+
+TEST(ToolWindowPlace, BesideTheBoardOnScreensLargeAndSmall) {
+    // The main window at the top left, its display and keypad at the right of the board.
+    const QRect board(0, 0, 765, 560), keep(445, 80, 283, 371);
+    const QSize browser(640, 560), tape(450, 440);
+    struct Case {
+        QRect screen;
+        QSize size;
+        QList<QRect> others;
+        QPoint at;
+    };
+    for (const Case& c : {
+             Case{{0, 0, 1920, 1080}, browser, {}, {765, 0}},                  // right of the board
+             Case{{0, 0, 1920, 1080}, tape, {{765, 0, 640, 560}}, {1405, 0}},  // and of the other one
+             Case{{0, 0, 1280, 1024}, tape, {}, {765, 0}},
+             Case{{0, 0, 1280, 1024}, browser, {}, {640, 464}},  // below the keypad, in the corner
+             Case{{0, 0, 1280, 1024}, browser, {{765, 0, 450, 440}}, {640, 464}},
+             Case{{1280, 0, 1920, 1080}, tape, {}, {1280, 0}},  // the board on another screen
+         }) {
+        const QPoint at = CToolWindow::PlaceBeside(c.screen, board, keep, c.others, c.size);
+        EXPECT_EQ(at, c.at) << c.screen.width() << "x" << c.screen.height() << " " << c.size.width();
+        EXPECT_TRUE(c.screen.contains(QRect(at, c.size)));
+    }
+    // No place clear of the keypad: inside the screen, at the left edge where it covers least of it,
+    // and as low as the screen allows.
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 1024, 768}, board, keep, {}, browser), QPoint(0, 208));
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 800, 600}, board, keep, {}, browser), QPoint(0, 40));
+    // A window larger than the screen keeps its top left on it.
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 600, 400}, board, keep, {}, browser), QPoint(0, 0));
 }
 
 TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {

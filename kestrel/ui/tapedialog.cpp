@@ -75,7 +75,7 @@ void CTListeView::Sync() {
 }
 
 CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), Tape(tape), Dialogs(dialogs) {
+    : CToolWindow("Tool Windows/Tape File", parent), Tape(tape), Dialogs(dialogs) {
     setWindowTitle("KestrelTape File im Intel HEX Format");
     setModal(false);
     const QFont font = DialogFont();
@@ -111,7 +111,7 @@ CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* pa
 void CTapefileWnd::ShowTape() {
     Tape.Show();
     ListView->Sync();
-    show();
+    ShowPlaced();
     setEnabled(true);
     emit VisibilityChanged();
 }
