@@ -28,12 +28,12 @@ constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape b
 
 CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
     : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs,
-               [joined = settings.ThreadJoined] {
-                   if (joined) joined("beep");
+               [ended = settings.ThreadEnded] {
+                   if (ended) ended("beep");
                }),
       Strokes(settings.KeyHoldSteps),
       LowestPriority(settings.LowestPriority),
-      ThreadJoined(settings.ThreadJoined) {
+      ThreadEnded(settings.ThreadEnded) {
     bind_final_slots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");
@@ -51,7 +51,6 @@ CKestrelDoc::~CKestrelDoc() {
     if (CpuThread.joinable()) {
         request_end();
         CpuThread.join();
-        if (ThreadJoined) ThreadJoined("cpu");
     }
     // Tapefile, destroyed next, ends and joins its beep thread.
 }
@@ -65,6 +64,7 @@ int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     doc->run();
     doc->Running.store(false, std::memory_order_relaxed);
     doc->CpuEnded.store(true, std::memory_order_relaxed);
+    if (doc->ThreadEnded) doc->ThreadEnded("cpu");
     return 0;
 }
 

@@ -52,8 +52,9 @@ struct KestrelSettings {
     ToneSink* Tones = nullptr;              // the tape tones; null: silent
     int TapeByteDelayMs = 1;                // pause after each recorded byte
     uint64_t KeyHoldSteps = kKeyHoldSteps;  // a person's stroke: instructions down, then up (PressKey)
-    // Called on the destroying thread when the board has joined a thread of its own ("cpu", "beep").
-    std::function<void(std::string_view thread)> ThreadJoined = {};
+    // Called on each of the board's threads as the last thing it does: "cpu" (the CPU thread, when run
+    // has returned) and "beep" (the recorder's beep thread). The board's destruction waits for both.
+    std::function<void(std::string_view thread)> ThreadEnded = {};
 };
 
 class CKestrelDoc : public z80 {
@@ -151,6 +152,6 @@ class CKestrelDoc : public z80 {
     std::atomic<bool> Running{false};
     std::atomic<bool> CpuEnded{false};
     const bool LowestPriority;
-    std::function<void(std::string_view)> ThreadJoined;
+    std::function<void(std::string_view)> ThreadEnded;
     std::thread CpuThread;
 };

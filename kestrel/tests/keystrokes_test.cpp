@@ -1,11 +1,12 @@
 // A person's keys on the board: strokes held and spaced in executed instructions (KeyStrokes), and the
 // board's PressKey/ReleaseKey on a stepped CPU that scans the keypad, running and stopped.
+#include "keystrokes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "kestreldoc.h"
-#include "keystrokes.h"
 
 namespace {
 

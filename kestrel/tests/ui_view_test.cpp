@@ -2,6 +2,7 @@
 // highlight and switch pictures, the digits, and the sounds' WAVE data.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
@@ -233,6 +234,50 @@ TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
     EXPECT_EQ(page.pixelColor(key.topLeft()), QColor(255, 85, 85));
 }
 
+// A printed page at 192 dpi: the board's drawing at twice its size from the page rectangle's corner,
+// each digit's segments lit exactly as the display buffer says, and nothing of the board picture.
+TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
+    const uint8_t digits[8] = {0x7F, 0x00, 0x06, 0x5B, 0x80, 0x3F, 0x40, 0xFF};  // "8 12.0-8."
+    for (int i = 0; i < 8; ++i) Doc.WriteMemory(uint16_t(CKestrelDoc::kDisplay + i), digits[i]);
+    View.show();
+    constexpr double kDpi = 192, kScale = kDpi / 96;
+    const QPoint corner(100, 60);
+    auto print = [&] {
+        QImage page(1700, 1000, QImage::Format_RGB32);
+        page.setDotsPerMeterX(int(kDpi / 0.0254 + 0.5));
+        page.setDotsPerMeterY(int(kDpi / 0.0254 + 0.5));
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        View.PrintPage(painter, QRect(corner, QSize(1600, 900)));
+        return page;
+    };
+    EXPECT_EQ(Around(print(), QColor(Qt::white)), QRect(0, 0, 1700, 1000)) << "stopped: a blank page";
+
+    Doc.OnCpuStartStop();
+    const QImage page = print();
+    auto onPage = [&](double x, double y) {
+        return QPoint(corner.x() + int(x * kScale), corner.y() + int(y * kScale));
+    };
+    // Segment midpoints in a cell's own coordinates (L 8, T 8, R 22, B 39, M 23: the table of DrawDigit).
+    const QPointF middles[8] = {{17, 8}, {23, 15.5}, {21, 31}, {15, 39},
+                                {7, 31}, {9, 15.5},  {15, 23}, {24.5, 42}};
+    const int cellLeft[8] = {444, 478, 512, 546, 595, 629, 663, 697};
+    for (int digit = 0; digit < 8; ++digit)
+        for (int bit = 0; bit < 8; ++bit) {
+            const QPoint at = onPage(cellLeft[digit] + middles[bit].x(), 30 + middles[bit].y());
+            EXPECT_EQ(page.pixelColor(at) == QColor(255, 85, 85), bool(digits[digit] & (1 << bit)))
+                << "digit " << digit << " segment " << bit;
+        }
+    // Nothing but the digits: every pixel outside the display's cells is white.
+    const QRect display(onPage(444, 30), onPage(727, 77));
+    int outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (!display.contains(x, y) && page.pixelColor(x, y) != Qt::white) ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(LedPixels(page, display), 4 * LedPixels(Picture(View), artwork::kDisplayRect) / 2);
+}
+
 TEST_F(ViewTest, KeyboardKeyLetGoWhenTheFocusLeaves) {
     View.show();
     View.setFocus();
@@ -434,14 +479,30 @@ TEST_F(MonitorViewTest, WithoutScanCodesAReleaseOfAnotherTextStillLetsGo) {
     EXPECT_FALSE(View.IsPressed());
 }
 
-TEST(Sounds, WithoutADeviceEverythingStaysSilentAndReturns) {
-    QtSoundDevice sound;  // the test host may or may not have an audio output; neither may block
+TEST(Sounds, WithoutADeviceEverythingStaysSilentAndTonesKeepTheirTime) {
+    QtSoundDevice sound{QAudioDevice()};
+    EXPECT_TRUE(sound.IsSilent());
     sound.PlayWave(StartupWave());
     sound.PlayWave(ClickWave());
     sound.PlayWave(QByteArray("not a wave"));
+    const auto start = std::chrono::steady_clock::now();
     sound.Tone(1200, 20);
     sound.Tone(1500, 20);
-    SUCCEED();
+    // Each tone takes its length even without sound: the recorder's beep thread keeps its pace.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_EQ(sound.QueuedSamples(), 0u) << "nothing mixed for a device that is not there";
+}
+
+TEST(Sounds, TheHostsOutputTakesWhatIsPlayedOrStaysSilent) {
+    QtSoundDevice sound;  // the test host may or may not have an audio output; neither may block
+    sound.PlayWave(ClickWave());
+    sound.Tone(1200, 20);
+    if (sound.IsSilent()) {
+        EXPECT_EQ(sound.QueuedSamples(), 0u);
+        return;
+    }
+    // A device pulls the mixed samples (and silence after them).
+    EXPECT_TRUE(Eventually([&] { return sound.QueuedSamples() == 0; }));
 }
 
 TEST(Sounds, WaveFilesOfTheClickAndTheStartUp) {

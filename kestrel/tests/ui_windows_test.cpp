@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -16,7 +17,11 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "artwork.h"
 #include "dialogs.h"
@@ -30,6 +35,59 @@
 
 namespace {
 
+// What ends, in order: the board's threads (reported on themselves) and the sound device.
+class EndLog {
+  public:
+    void Add(std::string_view what) {
+        std::lock_guard lock(Mutex);
+        Entries.emplace_back(what);
+    }
+    std::vector<std::string> Ended() {
+        std::lock_guard lock(Mutex);
+        return Entries;
+    }
+
+  private:
+    std::mutex Mutex;
+    std::vector<std::string> Entries;
+};
+
+// Scripted dialogs whose print preview is Qt's own preview widget, painted by the frame and grabbed,
+// and whose print dialog sends the page to a PDF file.
+class PrintingDialogs : public ScriptedDialogs {
+  public:
+    QImage Preview;
+    QString PdfFile;
+
+    void PrintPreview(QWidget*, QPrinter& printer, std::function<void(QPrinter*)> paint) override {
+        ++PrintPreviews;
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { paint(p); });
+        preview.resize(900, 1200);
+        preview.setZoomMode(QPrintPreviewWidget::CustomZoom);
+        preview.setZoomFactor(1.0);
+        preview.show();
+        preview.updatePreview();
+        QCoreApplication::processEvents();
+        Preview = preview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    bool PrintDialog(QWidget*, QPrinter& printer) override {
+        if (PdfFile.isEmpty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PdfFile);
+        return true;
+    }
+};
+
+class LoggedSoundDevice : public CountingSoundDevice {
+  public:
+    explicit LoggedSoundDevice(EndLog& log) : Log(log) {}
+    ~LoggedSoundDevice() override { Log.Add("sound"); }
+
+  private:
+    EndLog& Log;
+};
+
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -39,11 +97,12 @@ class FrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> MakeFrame() {
         KestrelEnvironment environment;
         environment.Dialogs = &Dialogs;
-        auto sound = std::make_unique<CountingSoundDevice>();
+        auto sound = std::make_unique<LoggedSoundDevice>(Ends);
         Sound = sound.get();
         environment.Sound = std::move(sound);
         environment.LowestPriority = false;  // tests share a busy host
         environment.KeyPhaseInstructions = 6000;
+        environment.ThreadEnded = [this](std::string_view thread) { Ends.Add(thread); };
         auto frame = std::make_unique<CMainFrame>(std::move(environment));
         frame->show();
         return frame;
@@ -63,7 +122,8 @@ class FrameTest : public ::testing::Test {
     }
     int Lit() { return LedPixels(Picture(Frame->View()), artwork::kDisplayRect); }
 
-    ScriptedDialogs Dialogs;
+    PrintingDialogs Dialogs;
+    EndLog Ends;
     CountingSoundDevice* Sound = nullptr;
     QTemporaryDir Dir;
     std::unique_ptr<CMainFrame> Frame;
@@ -507,11 +567,46 @@ TEST_F(FrameTest, LoadProgramOfTheCounterExampleThenRun) {
     EXPECT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) != before; }));
 }
 
+// The page of the print preview (Qt's preview widget, painted through the frame's printing) holds
+// the lit digits exactly as the board shows them, and nothing else of the board: the picture is the
+// window's background, not part of the drawing.
 TEST_F(FrameTest, PrintPreviewPaintsOnlyWhatLiesOverTheBoard) {
     Frame->OnCpuStartStop();
-    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor idles showing "8000  00"
+    const QImage board = Picture(Frame->View()).copy(artwork::kDisplayRect);
     Frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
     EXPECT_EQ(Dialogs.PrintPreviews, 1);
+    const QImage& preview = Dialogs.Preview;
+    const QColor led(255, 85, 85);
+
+    const QRect page = Around(preview, Qt::white);
+    ASSERT_GT(page.width(), 700) << "a page at its size";
+    const QRect digitsOnPage = Around(preview, led), digitsOnBoard = Around(board, led);
+    ASSERT_TRUE(page.contains(digitsOnPage));
+    ASSERT_EQ(digitsOnPage.size(), digitsOnBoard.size());
+    int lit = 0, other = 0, differing = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            if (c == led)
+                ++lit;
+            else if (c != Qt::white)
+                ++other;
+        }
+    for (int y = 0; y < digitsOnBoard.height(); ++y)
+        for (int x = 0; x < digitsOnBoard.width(); ++x)
+            differing += (board.pixelColor(digitsOnBoard.topLeft() + QPoint(x, y)) == led) !=
+                         (preview.pixelColor(digitsOnPage.topLeft() + QPoint(x, y)) == led);
+    EXPECT_GT(lit, 300);
+    EXPECT_EQ(other, 0) << "nothing but the digits on the page";
+    EXPECT_EQ(differing, 0) << "the segments as the board lights them";
+
+    // Printing sends the same page to the printer (here a PDF file).
+    Dialogs.PdfFile = Temp("board.pdf");
+    Frame->Action(ID_FILE_PRINT)->trigger();
+    const std::string pdf = Slurp(Dialogs.PdfFile);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
 }
 
 TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
@@ -520,9 +615,17 @@ TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
     Frame->TypeKeys("Q8000@83BFS");  // a long recording, still sounding when the window closes
     ASSERT_TRUE(Eventually([&] { return Frame->Doc().Tapefile.BeepRunning(); }, 60000));
     EXPECT_TRUE(Frame->Doc().IsRunning());
+    EXPECT_TRUE(Ends.Ended().empty());
+    for (QObject* window :
+         {static_cast<QObject*>(&Frame->View()), static_cast<QObject*>(&Frame->TapeWindow()),
+          static_cast<QObject*>(&Frame->MemoryBrowser())})
+        QObject::connect(window, &QObject::destroyed, [this] { Ends.Add("window"); });
     Frame->close();
-    Frame.reset();  // joins the CPU and beep threads; ThreadSanitizer watches this
-    SUCCEED();
+    Frame.reset();  // ThreadSanitizer watches this too
+    // Both threads had ended before the frame was gone, the CPU thread first (it feeds the
+    // recorder), and both before the windows that show the board and the sound device the beep
+    // thread played on.
+    EXPECT_EQ(Ends.Ended(), (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
 }
 
 }  // namespace

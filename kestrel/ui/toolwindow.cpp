@@ -22,10 +22,10 @@ QPoint CToolWindow::PlaceBeside(QRect screen, QRect board, QRect keep, const QLi
     const int w = size.width(), h = size.height();
     // Edges worth trying: beside the board, beside the display and keypad, beside the other windows,
     // and the screen's own.
-    QList<int> xs{board.right() + 1, board.left() - w, keep.right() + 1, keep.left() - w,
+    QList<int> xs{board.right() + 1, board.left() - w, keep.right() + 1,      keep.left() - w,
                   board.left(),      screen.left(),    screen.right() + 1 - w};
-    QList<int> ys{board.top(), board.bottom() + 1, board.top() - h,       keep.bottom() + 1,
-                  keep.top() - h, screen.top(),     screen.bottom() + 1 - h};
+    QList<int> ys{board.top(),    board.bottom() + 1, board.top() - h,        keep.bottom() + 1,
+                  keep.top() - h, screen.top(),       screen.bottom() + 1 - h};
     for (const QRect& other : avoid) {
         xs << other.right() + 1 << other.left() - w;
         ys << other.bottom() + 1 << other.top() - h;
