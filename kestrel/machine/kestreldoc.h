@@ -146,6 +146,7 @@ class CKestrelDoc : public z80 {
     std::mutex KeyMutex;
     KeyStrokes Strokes;
     std::atomic<uint64_t> KeyDue{KeyStrokes::kNever};
+
     uint32_t TapeBitBuffer = 0;  // serial decoder (CPU thread)
     int TapeBitCount = 0;
 

@@ -48,7 +48,6 @@ class KeyStrokes {
     char Settle(uint64_t now);
 
     bool Idle() const { return Waiting.empty(); }
-    uint64_t HoldStepsCount() const { return HoldSteps; }
 
   private:
     struct Stroke {

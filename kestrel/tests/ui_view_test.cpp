@@ -367,22 +367,26 @@ class MonitorViewTest : public ::testing::Test {
     void Step(uint64_t instructions) {
         for (uint64_t n = 0; n < instructions; ++n) Doc.step();
     }
-    // Types the monitor's keys as a person on a PC keyboard does: @ as Shift+2 and + as Shift+=, with
-    // Shift let go before the key, each key held `holdSteps` instructions and `gapSteps` before the next.
-    void TypeWithShiftLetGoFirst(const std::string& keys, uint64_t holdSteps, uint64_t gapSteps) {
+    // Types the monitor's keys as a person on a PC keyboard does: @ as Shift+2 (or AltGr+Q) and + as
+    // Shift+=, with the modifier let go before the key, each key held `holdSteps` instructions and
+    // `gapSteps` before the next.
+    void TypeWithModifierLetGoFirst(const std::string& keys, uint64_t holdSteps, uint64_t gapSteps,
+                                    bool atWithAltGr = false) {
         static const PcKey kPlain[] = {
             {19, Qt::Key_0, "0"}, {12, Qt::Key_3, "3"}, {17, Qt::Key_8, "8"}, {26, Qt::Key_E, "E"}, kKeyW};
         for (char c : keys) {
-            const PcKey* key = c == '@' ? &kKey2 : c == '+' ? &kKeyEqual : nullptr;
+            const PcKey* key = c == '@' ? (atWithAltGr ? &kKeyQ : &kKey2) : c == '+' ? &kKeyEqual : nullptr;
+            const PcKey* modifier = c == '@' && atWithAltGr ? &kAltGr
+                                    : c == '@' || c == '+'  ? &kShift
+                                                            : nullptr;
             for (const PcKey& plain : kPlain)
                 if (std::toupper(plain.PlainText[0]) == c) key = &plain;
             ASSERT_NE(key, nullptr) << c;
-            const bool shifted = c == '@' || c == '+';
-            if (shifted) Keyboard.Press(kShift);
+            if (modifier) Keyboard.Press(*modifier);
             Keyboard.Press(*key);
             Step(holdSteps);
-            if (shifted) Keyboard.Release(kShift);
-            Keyboard.Release(*key);  // after Shift: "2" or "=", another text than the press's
+            if (modifier) Keyboard.Release(*modifier);
+            Keyboard.Release(*key);  // now "2", "=" or even "q" (RESET): another text than the press's
             Step(gapSteps);
         }
     }
@@ -403,16 +407,22 @@ class MonitorViewTest : public ::testing::Test {
     PcKeyboard Keyboard{View};
 };
 
-TEST_F(MonitorViewTest, AKeyTypedWithShiftIsLetGoWhenShiftGoesUpFirst) {
+TEST_F(MonitorViewTest, AKeyTypedWithAModifierIsLetGoWhenTheModifierGoesUpFirst) {
     // Held and spaced like a person typing at 2 MHz, and as quick clicks: every key counts once.
-    for (const auto& [hold, gap] : {std::pair<uint64_t, uint64_t>{60000, 60000}, {100, 100}}) {
+    struct Case {
+        uint64_t hold, gap;
+        bool atWithAltGr;
+    };
+    for (const auto& [hold, gap, atWithAltGr] :
+         {Case{60000, 60000, false}, Case{100, 100, false}, Case{60000, 60000, true}, Case{100, 100, true}}) {
         Doc.SetKey('Q');
         Step(300000);
-        TypeWithShiftLetGoFirst("8000@3EW+3EW", hold, gap);
+        TypeWithModifierLetGoFirst("8000@3EW+3EW", hold, gap, atWithAltGr);
         ASSERT_TRUE(SettlesUp(50 * kKeyHoldSteps));
-        EXPECT_EQ(Doc.ReadMemory(0x8000), 0x3E) << "hold " << hold;  // not 0E: the 3 was not swallowed
-        EXPECT_EQ(Doc.ReadMemory(0x8001), 0x00) << "hold " << hold;
-        EXPECT_EQ(Doc.ReadMemory(0x8002), 0x3E) << "hold " << hold;
+        EXPECT_EQ(Doc.ReadMemory(0x8000), 0x3E)
+            << "hold " << hold << (atWithAltGr ? ", AltGr" : "");  // not 0E: the 3 was not swallowed
+        EXPECT_EQ(Doc.ReadMemory(0x8001), 0x00) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
+        EXPECT_EQ(Doc.ReadMemory(0x8002), 0x3E) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
         Doc.WriteMemory(0x8000, 0);
         Doc.WriteMemory(0x8002, 0);
     }

@@ -1,9 +1,9 @@
 // CKestrelView: the board on screen. It paints the board picture, lights the eight LED digits from the
-// display buffer 83F8-83FF every 250 ms while the CPU runs, presses keypad keys through the board's
-// SetKey (mouse, or the PC keyboard), flips the two toggle switches, and counts the board's speed for
-// the status bar's counter pane. It reads the board only through its atomics (ReadMemory, IsRunning,
-// the core's counters) and writes it only through the board's PressKey and ReleaseKey, which hold each
-// stroke long enough for the monitor to see it.
+// display buffer 83F8-83FF every 250 ms while the CPU runs, presses keypad keys (mouse, or the PC
+// keyboard), flips the two toggle switches, and counts the board's speed for the status bar's counter
+// pane. It reads the board only through its atomics (ReadMemory, IsRunning, the core's counters) and
+// writes it only through the board's PressKey and ReleaseKey, which hold each stroke long enough for the
+// monitor to see it.
 #pragma once
 
 #include <QRect>
