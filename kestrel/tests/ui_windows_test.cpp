@@ -35,7 +35,7 @@
 
 namespace {
 
-// What ends, in order: the board's threads (reported on themselves) and the sound device.
+// What ends, in order: the board's threads (reported on themselves), the windows and the sound device.
 class EndLog {
   public:
     void Add(std::string_view what) {
