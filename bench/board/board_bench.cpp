@@ -6,12 +6,15 @@
 //    mem_cell, the memory map and the ports, both by step() on this thread and by run() on the CPU
 //    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
-//    the process's CPU time over a few seconds of wall time is reported as a share of one core.
+//    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
+//    seconds of wall time as a share of one core are reported. A pacer that sleeps too long saves host
+//    CPU by running the board slow, so the goal asks for both: the nominal clock and little CPU.
 //
 // Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
 #include <z80ex/z80ex.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kNominalClockHz = 2'000'000;  // the board's 8080-family CPU at 2 MHz
 constexpr double kSpeedGoal = 0.80;              // the board keeps 80% of the bare core's speed
 constexpr double kPacedCpuGoal = 0.05;           // under 5% of one core when paced
+constexpr double kPacedClockTolerance = 0.02;    // and the clock achieved within 2% of the nominal
 
 // 0000: lxi sp,83F0h
 // 0003: lxi h,8000h          loop
@@ -161,10 +165,13 @@ int main(int argc, char** argv) {
     // The goal is on the board's own path, run() on its CPU thread; step() (one call per instruction
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
+    bool clockMet = std::abs(achievedHz - kNominalClockHz) <= kPacedClockTolerance * kNominalClockHz;
     bool pacedMet = cpuShare < kPacedCpuGoal;
     std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal,
                 speedMet ? "met" : "MISSED");
+    std::printf("goal: paced clock %.1f MHz within %.0f%%: %s\n", kNominalClockHz / 1e6,
+                100 * kPacedClockTolerance, clockMet ? "met" : "MISSED");
     std::printf("goal: paced host CPU < %.0f%% of one core: %s\n", 100 * kPacedCpuGoal,
                 pacedMet ? "met" : "MISSED");
-    return speedMet && pacedMet ? 0 : 1;
+    return speedMet && clockMet && pacedMet ? 0 : 1;
 }

@@ -131,7 +131,7 @@ struct Action {
 
 struct Options {
     std::vector<Action> Actions;
-    uint64_t KeySteps = 20000;
+    uint64_t KeySteps = kKeyHoldSteps;
     bool Help = false, Version = false;
 };
 

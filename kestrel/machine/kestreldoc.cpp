@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -26,8 +27,13 @@ constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape b
 }  // namespace
 
 CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
-    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs),
-      LowestPriority(settings.LowestPriority) {
+    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs,
+               [ended = settings.ThreadEnded] {
+                   if (ended) ended("beep");
+               }),
+      Strokes(settings.KeyHoldSteps),
+      LowestPriority(settings.LowestPriority),
+      ThreadEnded(settings.ThreadEnded) {
     bind_final_slots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");
@@ -58,6 +64,7 @@ int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     doc->run();
     doc->Running.store(false, std::memory_order_relaxed);
     doc->CpuEnded.store(true, std::memory_order_relaxed);
+    if (doc->ThreadEnded) doc->ThreadEnded("cpu");
     return 0;
 }
 
@@ -91,6 +98,7 @@ void CKestrelDoc::TapeBit(int bit) {
 
 uint8_t CKestrelDoc::PortIn(uint16_t port) {
     if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
+    if (instructions() >= KeyDue.load(std::memory_order_relaxed)) ApplyStrokes();
     switch (((~PortCLatch) & kRowSelects) >> 4) {
         case 1:
             return KeyRows[0].load(std::memory_order_relaxed);
@@ -103,21 +111,85 @@ uint8_t CKestrelDoc::PortIn(uint16_t port) {
     }
 }
 
-void CKestrelDoc::SetKey(char key) {
-    for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
-    const char upper = char(std::toupper(static_cast<unsigned char>(key)));
-    if (upper == 'Q') {
-        reset();
-        return;
-    }
-    if (upper == 0) return;
+namespace {
+
+// Where a key sits in the matrix: its row (-1 for none) and bit.
+std::pair<int, int> MatrixPlace(char key) {
     for (int row = 0; row < 3; ++row) {
-        size_t bit = kKeyRows[row].find(upper);
-        if (bit != std::string_view::npos) {
-            KeyRows[row].store(uint8_t(0xFF & ~(1u << bit)), std::memory_order_relaxed);
-            return;
-        }
+        const size_t bit = kKeyRows[row].find(key);
+        if (key != 0 && bit != std::string_view::npos) return {row, int(bit)};
     }
+    return {-1, 0};
+}
+
+char Upper(char key) {
+    return char(std::toupper(static_cast<unsigned char>(key)));
+}
+
+}  // namespace
+
+void CKestrelDoc::WriteKeyRows(char key) {
+    const auto [keyRow, bit] = MatrixPlace(key);
+    for (int row = 0; row < 3; ++row)
+        KeyRows[row].store(row == keyRow ? uint8_t(0xFF & ~(1u << bit)) : uint8_t(0xFF),
+                           std::memory_order_relaxed);
+}
+
+void CKestrelDoc::SetKey(char key) {
+    std::lock_guard lock(KeyMutex);
+    Strokes.Clear();
+    KeyDue.store(KeyStrokes::kNever, std::memory_order_relaxed);
+    const char upper = Upper(key);
+    WriteKeyRows(upper == 'Q' ? 0 : upper);
+    if (upper == 'Q') reset();
+}
+
+uint64_t CKestrelDoc::PressKey(char key) {
+    std::lock_guard lock(KeyMutex);
+    const char upper = Upper(key);
+    uint64_t stroke = 0;
+    if (upper == 'Q') {
+        Strokes.Clear();
+        WriteKeyRows(0);
+        reset();
+    } else if (MatrixPlace(upper).first >= 0) {
+        stroke = Strokes.Press(upper);
+    } else {
+        Strokes.ReleaseAll();
+    }
+    StrokesChanged();
+    return stroke;
+}
+
+void CKestrelDoc::ReleaseKey(uint64_t stroke) {
+    if (stroke == 0) return;
+    std::lock_guard lock(KeyMutex);
+    Strokes.Release(stroke);
+    StrokesChanged();
+}
+
+bool CKestrelDoc::KeyStrokesIdle() {
+    std::lock_guard lock(KeyMutex);
+    return Strokes.Idle();
+}
+
+// While the CPU runs, the next keypad read on its thread advances the strokes; while it is stopped no
+// time passes on the board, and the keys are down exactly while they are held.
+void CKestrelDoc::StrokesChanged() {
+    if (HoldsStrokes()) {
+        KeyDue.store(0, std::memory_order_relaxed);
+    } else {
+        WriteKeyRows(Strokes.Settle(instructions()));
+        KeyDue.store(KeyStrokes::kNever, std::memory_order_relaxed);
+    }
+}
+
+void CKestrelDoc::ApplyStrokes() {
+    std::lock_guard lock(KeyMutex);
+    const uint64_t now = instructions();
+    if (now < KeyDue.load(std::memory_order_relaxed)) return;  // changed meanwhile
+    WriteKeyRows(Strokes.Advance(now));
+    KeyDue.store(Strokes.DueAt(), std::memory_order_relaxed);
 }
 
 void CKestrelDoc::OnCpuStartStop() {
@@ -126,6 +198,8 @@ void CKestrelDoc::OnCpuStartStop() {
     else
         request_resume();
     Running.store(!Running.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    std::lock_guard lock(KeyMutex);
+    StrokesChanged();
 }
 
 CKestrelDoc::CpuState CKestrelDoc::State() const {

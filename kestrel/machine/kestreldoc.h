@@ -7,8 +7,9 @@
 //
 // Threads. With a CPU thread (the default) the core runs `run` on its own thread, created paused;
 // OnCpuStartStop() starts and stops it between instructions. The user-interface thread presses keys
-// (SetKey) and reads memory (ReadMemory); memory cells, key rows and the running flag are relaxed
-// atomics, never locked. Without a CPU thread (the command line, deterministic tests) the caller steps
+// (SetKey, PressKey) and reads memory (ReadMemory); memory cells, key rows and the running flag are
+// relaxed atomics. A person's strokes (PressKey) are kept under a lock that the CPU thread takes only
+// when one of them is due. Without a CPU thread (the command line, deterministic tests) the caller steps
 // the core itself with step(). Destruction ends and joins the CPU thread, then the recorder's beep
 // thread, before anything they use goes away.
 //
@@ -16,14 +17,20 @@
 //     board.OnCpuStartStop();      // Running: the monitor starts at 0000
 //     board.SetKey('8');           // held until the next SetKey
 //     board.SetKey(0);             // released
+//     auto five = board.PressKey('5');
+//     board.ReleaseKey(five);      // a click: down for at least KeyHoldSteps instructions
 //     board.ReadMemory(0x83F8);    // leftmost LED digit
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
+#include <string_view>
 #include <thread>
 
+#include "keystrokes.h"
 #include "tapefile.h"
 #include "tonesink.h"
 #include "z80cpu/z80.h"
@@ -33,6 +40,10 @@ constexpr int ID_CPU_STARTSTOP = 32773;
 constexpr int ID_MEMORY_BROWSER = 32774;
 constexpr int ID_TAPE_FILE = 32775;
 
+// Instructions a key is held down and then up, at least: enough for the monitor's 32 scans in a row
+// (about 1300 instructions) with room to spare. kestrel-cli's --key-steps defaults to it too.
+constexpr uint64_t kKeyHoldSteps = 20000;
+
 struct KestrelSettings {
     std::span<const uint8_t> MonitorImage;  // copied to 0000-02FF (at most 768 bytes; the rest is 0)
     bool CpuThread = true;                  // false: the caller steps the core
@@ -40,6 +51,10 @@ struct KestrelSettings {
     uint32_t ClockHz = 0;                   // 0: unthrottled
     ToneSink* Tones = nullptr;              // the tape tones; null: silent
     int TapeByteDelayMs = 1;                // pause after each recorded byte
+    uint64_t KeyHoldSteps = kKeyHoldSteps;  // a person's stroke: instructions down, then up (PressKey)
+    // Called on each of the board's threads as the last thing it does: "cpu" (the CPU thread, when run
+    // has returned) and "beep" (the recorder's beep thread). The board's destruction waits for both.
+    std::function<void(std::string_view thread)> ThreadEnded = {};
 };
 
 class CKestrelDoc : public z80 {
@@ -72,12 +87,27 @@ class CKestrelDoc : public z80 {
     virtual void PortOut(uint16_t port, uint8_t value);
     virtual uint8_t PortIn(uint16_t port);
     // Presses a key (0-9, A-F, R X @ - + W S L, upper or lower case) and releases any other; Q is RESET;
-    // any other character releases every key.
+    // any other character releases every key. At once, for as long as the caller says: the command line
+    // and "Programm laden..." count the instructions themselves. Ends a person's strokes.
     void SetKey(char key);
+
+    // A person's keys (the window's mouse and PC keyboard). While the CPU runs, each stroke is down for
+    // at least KeyHoldSteps executed instructions and is followed by as many with every key up, so the
+    // monitor sees every press once however short the click, at any clock rate; strokes typed faster
+    // wait in order, and a new press lets go of a stroke still held. While the CPU is stopped (or has
+    // ended) a key is down exactly while it is held, as on a board whose CPU is halted: a stroke let go
+    // is over at once, and stopping the CPU ends the strokes already let go. Q is RESET, at once, and
+    // ends every stroke; any other character that is no key lets go of every stroke.
+    // PressKey returns the stroke's number for ReleaseKey (0 for none); the key goes down on the board
+    // at the next keypad scan.
+    uint64_t PressKey(char key);
+    void ReleaseKey(uint64_t stroke);
+    bool KeyStrokesIdle();  // no stroke down or waiting
 
     void WriteMemory(uint16_t address, uint8_t value);  // through the map, from any thread
 
-    // Command ID_CPU_STARTSTOP and its update rule (checked while running).
+    // Command ID_CPU_STARTSTOP and its update rule (checked while running). Stopping settles the
+    // person's strokes (see PressKey).
     void OnCpuStartStop();
     bool IsCpuStartStopChecked() const { return Running.load(std::memory_order_relaxed); }
     CpuState State() const;
@@ -96,6 +126,10 @@ class CKestrelDoc : public z80 {
 
   private:
     void TapeBit(int bit);
+    void WriteKeyRows(char key);  // key down (0: none); with KeyMutex held
+    void StrokesChanged();        // with KeyMutex held
+    void ApplyStrokes();          // on the core's thread, at a keypad read
+    bool HoldsStrokes() const { return State() == CpuState::Running; }
 
     // ROM (0000-02FF), EEPROM (0300-03FF) and RAM (8000-83FF) in one array, in that order, so that the
     // map is a mask and a shift: cell index = address bits 0-9, plus 400 when address bit 15 is set.
@@ -106,11 +140,19 @@ class CKestrelDoc : public z80 {
 
     int PortCLatch = 0;  // last value written to port FA AND 70: the keypad row selects (CPU thread)
     std::atomic<uint8_t> KeyRows[3];
+
+    // A person's strokes. KeyDue is the instruction count from which a keypad read must advance them:
+    // the core's thread reads it without the lock, and takes the lock only then.
+    std::mutex KeyMutex;
+    KeyStrokes Strokes;
+    std::atomic<uint64_t> KeyDue{KeyStrokes::kNever};
+
     uint32_t TapeBitBuffer = 0;  // serial decoder (CPU thread)
     int TapeBitCount = 0;
 
     std::atomic<bool> Running{false};
     std::atomic<bool> CpuEnded{false};
     const bool LowestPriority;
+    std::function<void(std::string_view)> ThreadEnded;
     std::thread CpuThread;
 };

@@ -32,8 +32,11 @@ std::string StripBlanks(const std::string& line) {
 
 }  // namespace
 
-CTapefile::CTapefile(ToneSink& tones, int byteDelayMs)
-    : Tones(tones), ByteDelayMs(byteDelayMs), BeepThread([this] { TapeBeepProc(); }) {}
+CTapefile::CTapefile(ToneSink& tones, int byteDelayMs, std::function<void()> beepEnded)
+    : Tones(tones),
+      ByteDelayMs(byteDelayMs),
+      BeepEnded(std::move(beepEnded)),
+      BeepThread([this] { TapeBeepProc(); }) {}
 
 CTapefile::~CTapefile() {
     {
@@ -236,15 +239,18 @@ void CTapefile::SuspendBeep() {
 // While running: a 20 ms tone, 1200 Hz when bit 15 of the beep word is set, else 1500 Hz, then the word
 // moves up one bit. The recorder ORs every tape byte into the word's low byte.
 void CTapefile::TapeBeepProc() {
-    std::unique_lock lock(BeepMutex);
-    for (;;) {
-        BeepSignal.wait(lock, [this] { return BeepOn || BeepEnd; });
-        if (BeepEnd) return;
-        lock.unlock();
-        uint16_t word = BeepBits.load();
-        Tones.Tone((word & 0x8000) ? kMarkHz : kSpaceHz, kToneMs);
-        while (!BeepBits.compare_exchange_weak(word, uint16_t(word << 1))) {
+    {
+        std::unique_lock lock(BeepMutex);
+        for (;;) {
+            BeepSignal.wait(lock, [this] { return BeepOn || BeepEnd; });
+            if (BeepEnd) break;
+            lock.unlock();
+            uint16_t word = BeepBits.load();
+            Tones.Tone((word & 0x8000) ? kMarkHz : kSpaceHz, kToneMs);
+            while (!BeepBits.compare_exchange_weak(word, uint16_t(word << 1))) {
+            }
+            lock.lock();
         }
-        lock.lock();
     }
+    if (BeepEnded) BeepEnded();
 }

@@ -39,7 +39,8 @@ class CTapefile {
 
     // tones: the device the beep thread plays on (must outlive the recorder). byteDelayMs: the pause
     // after each recorded byte, so that a recording grows visibly (0 for the command line and tests).
-    explicit CTapefile(ToneSink& tones, int byteDelayMs = 1);
+    // beepEnded: called on the beep thread as the last thing it does (the destructor ends and joins it).
+    explicit CTapefile(ToneSink& tones, int byteDelayMs = 1, std::function<void()> beepEnded = {});
     CTapefile(const CTapefile&) = delete;
     CTapefile& operator=(const CTapefile&) = delete;
     virtual ~CTapefile();  // ends and joins the beep thread
@@ -106,6 +107,7 @@ class CTapefile {
 
     ToneSink& Tones;
     const int ByteDelayMs;
+    std::function<void()> BeepEnded;
     std::atomic<bool> Visible{false};
 
     mutable std::mutex RecorderMutex;  // the stream state below

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kestreldoc.h"
 #include "wait_for.h"
@@ -229,13 +232,34 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
     EXPECT_EQ(board.ReadMemory(0x8100), 1);
 }
 
+// The threads report their own ends; by the time the board is gone both have ended (it joined them),
+// the CPU thread first, in every state the board can be destroyed in.
 TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
-    for (int started = 0; started < 2; ++started) {
+    enum Start { Stopped, Running, Ended, WithoutCpuThread };
+    for (Start start : {Stopped, Running, Ended, WithoutCpuThread}) {
+        std::mutex mutex;
+        std::vector<std::string> ended;
         auto board =
-            std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter, .ClockHz = 2000000});
-        if (started) board->OnCpuStartStop();
+            std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter,
+                                                          .CpuThread = start != WithoutCpuThread,
+                                                          .ClockHz = 2000000,
+                                                          .ThreadEnded = [&](std::string_view thread) {
+                                                              std::lock_guard lock(mutex);
+                                                              ended.emplace_back(thread);
+                                                          }});
+        if (start == Running || start == Ended) board->OnCpuStartStop();
+        if (start == Ended) {
+            board->request_end();
+            ASSERT_TRUE(WaitFor([&] { return board->State() == CKestrelDoc::CpuState::Ended; }));
+        }
         board->Tapefile.WriteTapeByte(0x80);  // the beep thread is running too
+        EXPECT_TRUE(board->Tapefile.BeepRunning());
         board.reset();
+        const std::vector<std::string> expected = start == WithoutCpuThread
+                                                      ? std::vector<std::string>{"beep"}
+                                                      : std::vector<std::string>{"cpu", "beep"};
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ended, expected) << "start " << start;
     }
     EXPECT_EQ(CKestrelDoc::CpuThreadProc(nullptr), -1);
 }

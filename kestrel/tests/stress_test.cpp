@@ -100,14 +100,20 @@ TEST(Stress, EveryChangeOfTheListLeavesWholeRecords) {
     QuickTones tones;
     CTapefile tape(tones, 0);
     std::vector<std::string> bad;
+    int changes = 0;
     tape.List.SetChangeListener([&] {
+        ++changes;
         for (const std::string& line : tape.List.Lines())
             if (!WholeRecord(line)) bad.push_back(line);
     });
     const std::vector<uint8_t> rom = Recorder();
+    const uint64_t revision = tape.List.Revision();
     for (int round = 0; round < 3; ++round)
         for (int i = 0x40; i <= 0x54; ++i) tape.WriteTapeByte(rom[size_t(i)]);
     EXPECT_EQ(tape.List.Count(), 6);
+    // Every data byte and every stream's checksum changes the list once: 3 x (16 + 1), each seen here.
+    EXPECT_EQ(changes, 3 * 17);
+    EXPECT_EQ(tape.List.Revision() - revision, uint64_t(changes));
     EXPECT_TRUE(bad.empty()) << "first: \"" << bad.front() << "\"";
 }
 

@@ -42,6 +42,15 @@ inline int LedPixels(const QImage& image, QRect area) {
     return count;
 }
 
+// The smallest rectangle around the pixels of one colour (empty when there are none).
+inline QRect Around(const QImage& image, QColor colour) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';

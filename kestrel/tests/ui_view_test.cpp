@@ -2,12 +2,18 @@
 // highlight and switch pictures, the digits, and the sounds' WAVE data.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
+#include <map>
+#include <random>
+#include <string>
 
 #include "artwork.h"
 #include "kestreldoc.h"
 #include "kestrelview.h"
+#include "monitor_rom.h"
 #include "sound.h"
 #include "ui_test_util.h"
 
@@ -228,6 +234,50 @@ TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
     EXPECT_EQ(page.pixelColor(key.topLeft()), QColor(255, 85, 85));
 }
 
+// A printed page at 192 dpi: the board's drawing at twice its size from the page rectangle's corner,
+// each digit's segments lit exactly as the display buffer says, and nothing of the board picture.
+TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
+    const uint8_t digits[8] = {0x7F, 0x00, 0x06, 0x5B, 0x80, 0x3F, 0x40, 0xFF};  // "8 12.0-8."
+    for (int i = 0; i < 8; ++i) Doc.WriteMemory(uint16_t(CKestrelDoc::kDisplay + i), digits[i]);
+    View.show();
+    constexpr double kDpi = 192, kScale = kDpi / 96;
+    const QPoint corner(100, 60);
+    auto print = [&] {
+        QImage page(1700, 1000, QImage::Format_RGB32);
+        page.setDotsPerMeterX(int(kDpi / 0.0254 + 0.5));
+        page.setDotsPerMeterY(int(kDpi / 0.0254 + 0.5));
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        View.PrintPage(painter, QRect(corner, QSize(1600, 900)));
+        return page;
+    };
+    EXPECT_EQ(Around(print(), QColor(Qt::white)), QRect(0, 0, 1700, 1000)) << "stopped: a blank page";
+
+    Doc.OnCpuStartStop();
+    const QImage page = print();
+    auto onPage = [&](double x, double y) {
+        return QPoint(corner.x() + int(x * kScale), corner.y() + int(y * kScale));
+    };
+    // Segment midpoints in a cell's own coordinates (L 8, T 8, R 22, B 39, M 23: the table of DrawDigit).
+    const QPointF middles[8] = {{17, 8}, {23, 15.5}, {21, 31}, {15, 39},
+                                {7, 31}, {9, 15.5},  {15, 23}, {24.5, 42}};
+    const int cellLeft[8] = {444, 478, 512, 546, 595, 629, 663, 697};
+    for (int digit = 0; digit < 8; ++digit)
+        for (int bit = 0; bit < 8; ++bit) {
+            const QPoint at = onPage(cellLeft[digit] + middles[bit].x(), 30 + middles[bit].y());
+            EXPECT_EQ(page.pixelColor(at) == QColor(255, 85, 85), bool(digits[digit] & (1 << bit)))
+                << "digit " << digit << " segment " << bit;
+        }
+    // Nothing but the digits: every pixel outside the display's cells is white.
+    const QRect display(onPage(444, 30), onPage(727, 77));
+    int outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (!display.contains(x, y) && page.pixelColor(x, y) != Qt::white) ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(LedPixels(page, display), 4 * LedPixels(Picture(View), artwork::kDisplayRect) / 2);
+}
+
 TEST_F(ViewTest, KeyboardKeyLetGoWhenTheFocusLeaves) {
     View.show();
     View.setFocus();
@@ -239,14 +289,230 @@ TEST_F(ViewTest, KeyboardKeyLetGoWhenTheFocusLeaves) {
     EXPECT_TRUE(View.Highlight().isEmpty());
 }
 
-TEST(Sounds, WithoutADeviceEverythingStaysSilentAndReturns) {
-    QtSoundDevice sound;  // the test host may or may not have an audio output; neither may block
+// A key of a PC keyboard: its scan code and what it types plain, with Shift and with AltGr (a German
+// layout's AltGr+Q is @). Modifier keys type nothing.
+struct PcKey {
+    quint32 Scan;
+    int Plain;
+    const char* PlainText;
+    int Shifted = 0;
+    const char* ShiftedText = "";
+    int AltGr = 0;
+    const char* AltGrText = "";
+};
+const PcKey kShift{50, Qt::Key_Shift, ""}, kAltGr{108, Qt::Key_AltGr, ""}, kControl{37, Qt::Key_Control, ""};
+const PcKey kKey2{11, Qt::Key_2, "2", Qt::Key_At, "@", Qt::Key_twosuperior, "\u00b2"};
+const PcKey kKeyEqual{21, Qt::Key_Equal, "=", Qt::Key_Plus, "+"};
+const PcKey kKeyQ{24, Qt::Key_Q, "q", Qt::Key_Q, "Q", Qt::Key_At, "@"};
+const PcKey kKeyMinus{20, Qt::Key_Minus, "-", Qt::Key_Underscore, "_", Qt::Key_Backslash, "\\"};
+const PcKey kKey7{16, Qt::Key_7, "7", Qt::Key_Slash, "/", Qt::Key_BraceLeft, "{"};
+const PcKey kKeyA{38, Qt::Key_A, "a", Qt::Key_A, "A"};
+const PcKey kKeyW{25, Qt::Key_W, "w", Qt::Key_W, "W"};
+const PcKey kKeyG{42, Qt::Key_G, "g", Qt::Key_G, "G"};
+
+// Sends key events to a widget as a platform with scan codes does: the text and Qt key of each event
+// follow the modifiers held at that moment, so a release can carry another text than its press.
+class PcKeyboard {
+  public:
+    explicit PcKeyboard(QWidget& target) : Target(target) {}
+
+    void Press(const PcKey& key, bool autoRepeat = false) { Send(QEvent::KeyPress, key, autoRepeat); }
+    void Release(const PcKey& key, bool autoRepeat = false) { Send(QEvent::KeyRelease, key, autoRepeat); }
+    bool IsDown(const PcKey& key) const { return Down.contains(key.Scan); }
+    std::vector<const PcKey*> KeysDown() const {
+        std::vector<const PcKey*> keys;
+        for (const auto& [scan, key] : Down) keys.push_back(key);
+        return keys;
+    }
+
+  private:
+    void Send(QEvent::Type type, const PcKey& key, bool autoRepeat) {
+        if (&key == &kShift) Shift = type == QEvent::KeyPress;
+        if (&key == &kAltGr) AltGr = type == QEvent::KeyPress;
+        if (&key == &kControl) Control = type == QEvent::KeyPress;
+        if (type == QEvent::KeyPress)
+            Down[key.Scan] = &key;
+        else if (!autoRepeat)
+            Down.erase(key.Scan);
+        int qtKey = key.Plain;
+        const char* text = key.PlainText;
+        if (AltGr && key.AltGr) {
+            qtKey = key.AltGr;
+            text = key.AltGrText;
+        } else if (Shift && key.Shifted) {
+            qtKey = key.Shifted;
+            text = key.ShiftedText;
+        }
+        Qt::KeyboardModifiers modifiers;
+        if (Shift) modifiers |= Qt::ShiftModifier;
+        if (AltGr) modifiers |= Qt::GroupSwitchModifier;
+        if (Control) modifiers |= Qt::ControlModifier;
+        QKeyEvent event(type, qtKey, modifiers, key.Scan, 0, 0, QString::fromUtf8(text), autoRepeat);
+        QCoreApplication::sendEvent(&Target, &event);
+    }
+
+    QWidget& Target;
+    bool Shift = false, AltGr = false, Control = false;
+    std::map<quint32, const PcKey*> Down;
+};
+
+// The board with its monitor, stepped on this thread, "running" as far as the keys are concerned.
+class MonitorViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Doc.OnCpuStartStop();
+        Step(300000);  // the monitor is up and scans the keypad
+        View.show();
+    }
+    void Step(uint64_t instructions) {
+        for (uint64_t n = 0; n < instructions; ++n) Doc.step();
+    }
+    // Types the monitor's keys as a person on a PC keyboard does: @ as Shift+2 (or AltGr+Q) and + as
+    // Shift+=, with the modifier let go before the key, each key held `holdSteps` instructions and
+    // `gapSteps` before the next.
+    void TypeWithModifierLetGoFirst(const std::string& keys, uint64_t holdSteps, uint64_t gapSteps,
+                                    bool atWithAltGr = false) {
+        static const PcKey kPlain[] = {
+            {19, Qt::Key_0, "0"}, {12, Qt::Key_3, "3"}, {17, Qt::Key_8, "8"}, {26, Qt::Key_E, "E"}, kKeyW};
+        for (char c : keys) {
+            const PcKey* key = c == '@' ? (atWithAltGr ? &kKeyQ : &kKey2) : c == '+' ? &kKeyEqual : nullptr;
+            const PcKey* modifier = c == '@' && atWithAltGr ? &kAltGr
+                                    : c == '@' || c == '+'  ? &kShift
+                                                            : nullptr;
+            for (const PcKey& plain : kPlain)
+                if (std::toupper(plain.PlainText[0]) == c) key = &plain;
+            ASSERT_NE(key, nullptr) << c;
+            if (modifier) Keyboard.Press(*modifier);
+            Keyboard.Press(*key);
+            Step(holdSteps);
+            if (modifier) Keyboard.Release(*modifier);
+            Keyboard.Release(*key);  // now "2", "=" or even "q" (RESET): another text than the press's
+            Step(gapSteps);
+        }
+    }
+    // Every key up for longer than a stroke and the gap after it: nothing is down or about to go down.
+    bool SettlesUp(uint64_t limit) {
+        uint64_t up = 0;
+        for (uint64_t run = 0; run < limit; run += 500) {
+            Step(500);
+            up = Rows(Doc) == kReleased ? up + 500 : 0;
+            if (up > 2 * kKeyHoldSteps) return true;
+        }
+        return false;
+    }
+
+    CKestrelDoc Doc{{.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0}};
+    CountingSoundDevice Sound;
+    CKestrelView View{Doc, Sound};
+    PcKeyboard Keyboard{View};
+};
+
+TEST_F(MonitorViewTest, AKeyTypedWithAModifierIsLetGoWhenTheModifierGoesUpFirst) {
+    // Held and spaced like a person typing at 2 MHz, and as quick clicks: every key counts once.
+    struct Case {
+        uint64_t hold, gap;
+        bool atWithAltGr;
+    };
+    for (const auto& [hold, gap, atWithAltGr] :
+         {Case{60000, 60000, false}, Case{100, 100, false}, Case{60000, 60000, true}, Case{100, 100, true}}) {
+        Doc.SetKey('Q');
+        Step(300000);
+        TypeWithModifierLetGoFirst("8000@3EW+3EW", hold, gap, atWithAltGr);
+        ASSERT_TRUE(SettlesUp(50 * kKeyHoldSteps));
+        EXPECT_EQ(Doc.ReadMemory(0x8000), 0x3E)
+            << "hold " << hold << (atWithAltGr ? ", AltGr" : "");  // not 0E: the 3 was not swallowed
+        EXPECT_EQ(Doc.ReadMemory(0x8001), 0x00) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
+        EXPECT_EQ(Doc.ReadMemory(0x8002), 0x3E) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
+        Doc.WriteMemory(0x8000, 0);
+        Doc.WriteMemory(0x8002, 0);
+    }
+}
+
+TEST_F(MonitorViewTest, AQuickClickOfTheMouseIsSeenByTheMonitor) {
+    // Pressed and released within a hundred instructions (50 us at 2 MHz): the digit still comes up.
+    for (char key : {'5', 'A', '7'}) {
+        QTest::mousePress(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
+        Step(100);
+        QTest::mouseRelease(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
+        ASSERT_TRUE(SettlesUp(10 * kKeyHoldSteps));
+        const uint8_t shown[] = {0x6D, 0x77, 0x07};
+        EXPECT_EQ(Doc.ReadMemory(0x83FF), shown[key == '5' ? 0 : key == 'A' ? 1 : 2]) << key;
+    }
+}
+
+// Whatever a person does on the PC keyboard (keys held together, modifiers let go first or last,
+// auto-repeat, Ctrl combinations, the CPU stopped and started in between), once every PC key is up no
+// board key stays down.
+TEST_F(MonitorViewTest, NoSequenceOfPcKeysLeavesABoardKeyDown) {
+    const PcKey* keys[] = {&kShift,    &kAltGr, &kControl, &kKey2, &kKeyEqual, &kKeyQ,
+                           &kKeyMinus, &kKey7,  &kKeyA,    &kKeyW, &kKeyG};
+    const uint64_t pauses[] = {0, 0, 40, 3000, 25000};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return size_t(random() % n); };
+        for (int event = 0; event < 150; ++event) {
+            const PcKey& key = *keys[pick(std::size(keys))];
+            if (!Keyboard.IsDown(key)) {
+                Keyboard.Press(key);
+            } else if (pick(4) == 0) {
+                Keyboard.Release(key, true);  // auto-repeat, as X11 sends it
+                Keyboard.Press(key, true);
+            } else {
+                Keyboard.Release(key);
+            }
+            if (pick(30) == 0) Doc.OnCpuStartStop();
+            Step(pauses[pick(std::size(pauses))]);
+        }
+        std::vector<const PcKey*> held = Keyboard.KeysDown();
+        std::shuffle(held.begin(), held.end(), random);
+        for (const PcKey* key : held) Keyboard.Release(*key);
+        if (!Doc.IsRunning()) {
+            EXPECT_EQ(Rows(Doc), kReleased) << "seed " << seed << ", stopped";
+            Doc.OnCpuStartStop();
+        }
+        EXPECT_TRUE(SettlesUp(200 * kKeyHoldSteps)) << "seed " << seed;
+        EXPECT_FALSE(View.IsPressed()) << "seed " << seed;
+    }
+}
+
+TEST_F(MonitorViewTest, WithoutScanCodesAReleaseOfAnotherTextStillLetsGo) {
+    // Platforms that give no scan codes: Shift+= typed "+", the release after Shift says "=".
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, "+");
+    QCoreApplication::sendEvent(&View, &press);
+    Step(5000);
+    EXPECT_NE(Rows(Doc), kReleased);
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(&View, &shiftUp);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Equal, Qt::NoModifier, "=");
+    QCoreApplication::sendEvent(&View, &release);
+    EXPECT_TRUE(SettlesUp(10 * kKeyHoldSteps));
+    EXPECT_FALSE(View.IsPressed());
+}
+
+TEST(Sounds, WithoutADeviceEverythingStaysSilentAndTonesKeepTheirTime) {
+    QtSoundDevice sound{QAudioDevice()};
+    EXPECT_TRUE(sound.IsSilent());
     sound.PlayWave(StartupWave());
     sound.PlayWave(ClickWave());
     sound.PlayWave(QByteArray("not a wave"));
+    const auto start = std::chrono::steady_clock::now();
     sound.Tone(1200, 20);
     sound.Tone(1500, 20);
-    SUCCEED();
+    // Each tone takes its length even without sound: the recorder's beep thread keeps its pace.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_EQ(sound.QueuedSamples(), 0u) << "nothing mixed for a device that is not there";
+}
+
+TEST(Sounds, TheHostsOutputTakesWhatIsPlayedOrStaysSilent) {
+    QtSoundDevice sound;  // the test host may or may not have an audio output; neither may block
+    sound.PlayWave(ClickWave());
+    sound.Tone(1200, 20);
+    if (sound.IsSilent()) {
+        EXPECT_EQ(sound.QueuedSamples(), 0u);
+        return;
+    }
+    // A device pulls the mixed samples (and silence after them).
+    EXPECT_TRUE(Eventually([&] { return sound.QueuedSamples() == 0; }));
 }
 
 TEST(Sounds, WaveFilesOfTheClickAndTheStartUp) {

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -15,7 +17,11 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "artwork.h"
 #include "dialogs.h"
@@ -24,9 +30,63 @@
 #include "memdump.h"
 #include "sound.h"
 #include "tapedialog.h"
+#include "toolwindow.h"
 #include "ui_test_util.h"
 
 namespace {
+
+// What ends, in order: the board's threads (reported on themselves), the windows and the sound device.
+class EndLog {
+  public:
+    void Add(std::string_view what) {
+        std::lock_guard lock(Mutex);
+        Entries.emplace_back(what);
+    }
+    std::vector<std::string> Ended() {
+        std::lock_guard lock(Mutex);
+        return Entries;
+    }
+
+  private:
+    std::mutex Mutex;
+    std::vector<std::string> Entries;
+};
+
+// Scripted dialogs whose print preview is Qt's own preview widget, painted by the frame and grabbed,
+// and whose print dialog sends the page to a PDF file.
+class PrintingDialogs : public ScriptedDialogs {
+  public:
+    QImage Preview;
+    QString PdfFile;
+
+    void PrintPreview(QWidget*, QPrinter& printer, std::function<void(QPrinter*)> paint) override {
+        ++PrintPreviews;
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { paint(p); });
+        preview.resize(900, 1200);
+        preview.setZoomMode(QPrintPreviewWidget::CustomZoom);
+        preview.setZoomFactor(1.0);
+        preview.show();
+        preview.updatePreview();
+        QCoreApplication::processEvents();
+        Preview = preview.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    bool PrintDialog(QWidget*, QPrinter& printer) override {
+        if (PdfFile.isEmpty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PdfFile);
+        return true;
+    }
+};
+
+class LoggedSoundDevice : public CountingSoundDevice {
+  public:
+    explicit LoggedSoundDevice(EndLog& log) : Log(log) {}
+    ~LoggedSoundDevice() override { Log.Add("sound"); }
+
+  private:
+    EndLog& Log;
+};
 
 class FrameTest : public ::testing::Test {
   protected:
@@ -37,11 +97,12 @@ class FrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> MakeFrame() {
         KestrelEnvironment environment;
         environment.Dialogs = &Dialogs;
-        auto sound = std::make_unique<CountingSoundDevice>();
+        auto sound = std::make_unique<LoggedSoundDevice>(Ends);
         Sound = sound.get();
         environment.Sound = std::move(sound);
         environment.LowestPriority = false;  // tests share a busy host
         environment.KeyPhaseInstructions = 6000;
+        environment.ThreadEnded = [this](std::string_view thread) { Ends.Add(thread); };
         auto frame = std::make_unique<CMainFrame>(std::move(environment));
         frame->show();
         return frame;
@@ -61,7 +122,8 @@ class FrameTest : public ::testing::Test {
     }
     int Lit() { return LedPixels(Picture(Frame->View()), artwork::kDisplayRect); }
 
-    ScriptedDialogs Dialogs;
+    PrintingDialogs Dialogs;
+    EndLog Ends;
     CountingSoundDevice* Sound = nullptr;
     QTemporaryDir Dir;
     std::unique_ptr<CMainFrame> Frame;
@@ -153,6 +215,29 @@ TEST_F(FrameTest, CpuStartLightsTheDigitsAndStopDarkensThem) {
     EXPECT_TRUE(Eventually([&] { return Lit() > 200; }));
 }
 
+// At "Takt > Echtzeit" a click or a key stroke that comes and goes within a millisecond (a touchpad
+// tap) is held until the monitor has seen it: its digit comes up on the right.
+TEST_F(FrameTest, QuickClicksAndKeyStrokesAreSeenAtTheBoardsClock) {
+    Frame->SetClock(true);
+    Frame->OnCpuStartStop();
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor shows "8000  00"
+    CKestrelView& view = Frame->View();
+    struct Case {
+        char key;
+        uint8_t digit;  // the segments of the key's digit
+    };
+    for (const Case& c : {Case{'5', 0x6D}, Case{'A', 0x77}, Case{'3', 0x4F}}) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
+        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+    }
+    for (const Case& c : {Case{'7', 0x07}, Case{'C', 0x39}, Case{'1', 0x06}}) {
+        QTest::keyClick(&view, c.key == 'C' ? Qt::Key_C : Qt::Key(Qt::Key_0 + (c.key - '0')));
+        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+    }
+    EXPECT_EQ(Frame->Doc().ReadMemory(0x83FE), 0x39) << "the digit before: each key counted once";
+}
+
 TEST_F(FrameTest, CounterPaneShowsThousandsOfInstructionsAndCycles) {
     Frame->OnCpuStartStop();
     ASSERT_TRUE(
@@ -211,6 +296,99 @@ TEST_F(FrameTest, MemoryBrowserLinesColoursAndReopening) {
     EXPECT_EQ(list.count(), 128);
     QTest::keyClick(&browser, Qt::Key_Escape);
     EXPECT_FALSE(browser.isVisible());
+}
+
+TEST_F(FrameTest, EnterClosesTheMemoryBrowser) {
+    CMemDump& browser = Frame->MemoryBrowser();
+    for (QWidget* target : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&browser.List())}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            Frame->OnMemoryBrowser();
+            ASSERT_TRUE(browser.isVisible());
+            QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_FALSE(browser.isVisible()) << key;
+            EXPECT_FALSE(browser.isEnabled());
+            EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+            EXPECT_EQ(browser.List().count(), 128) << "the list keeps its lines";
+        }
+    }
+    // Other keys leave it open: they move through the list.
+    Frame->OnMemoryBrowser();
+    QTest::keyClick(&browser.List(), Qt::Key_Down);
+    QTest::keyClick(&browser.List(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(browser.isVisible());
+}
+
+// The board's display and keypad on the screen.
+QRect DisplayAndKeypad(CKestrelView& view) {
+    const QRect area =
+        artwork::kDisplayRect.united(CKestrelView::CellOfKey('X')).united(CKestrelView::CellOfKey('W'));
+    return QRect(view.mapToGlobal(area.topLeft()), area.size());
+}
+
+TEST_F(FrameTest, ToolWindowsOpenBesideTheBoardAndWhereTheyWereLeft) {
+    const QRect screen = Frame->screen()->availableGeometry();
+    const QRect keep = DisplayAndKeypad(Frame->View());
+    ASSERT_TRUE(screen.contains(keep));
+    Frame->OnMemoryBrowser();
+    Frame->OnTapeFile();  // as STORE DATA opens it
+    CMemDump& browser = Frame->MemoryBrowser();
+    CTapefileWnd& tape = Frame->TapeWindow();
+    for (QWidget* window : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&tape)}) {
+        const QRect at = window->frameGeometry();
+        EXPECT_FALSE(at.intersects(keep)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(screen.contains(at)) << window->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(browser.frameGeometry().intersects(tape.frameGeometry()));
+
+    // Moved by the user, closed and opened again: where it was left, also after a restart.
+    browser.move(300, 450);
+    tape.move(20, 560);
+    browser.close();
+    QTest::keyClick(&tape, Qt::Key_Escape);
+    Frame->OnMemoryBrowser();
+    EXPECT_EQ(browser.pos(), QPoint(300, 450));
+    Frame.reset();
+    Frame = MakeFrame();
+    Frame->OnTapeFile();
+    Frame->OnMemoryBrowser();
+    EXPECT_EQ(Frame->MemoryBrowser().pos(), QPoint(300, 450)) << "left open at the end";
+    EXPECT_EQ(Frame->TapeWindow().pos(), QPoint(20, 560));
+
+    // A place no screen shows any more gives way to one beside the board.
+    Frame->MemoryBrowser().close();
+    QSettings().setValue(Frame->MemoryBrowser().SettingsKey(), QPoint(5000, 5000));
+    Frame->OnMemoryBrowser();
+    EXPECT_TRUE(screen.contains(Frame->MemoryBrowser().frameGeometry()));
+}
+
+TEST(ToolWindowPlace, BesideTheBoardOnScreensLargeAndSmall) {
+    // The main window at the top left, its display and keypad at the right of the board.
+    const QRect board(0, 0, 765, 560), keep(445, 80, 283, 371);
+    const QSize browser(640, 560), tape(450, 440);
+    struct Case {
+        QRect screen;
+        QSize size;
+        QList<QRect> others;
+        QPoint at;
+    };
+    for (const Case& c : {
+             Case{{0, 0, 1920, 1080}, browser, {}, {765, 0}},                  // right of the board
+             Case{{0, 0, 1920, 1080}, tape, {{765, 0, 640, 560}}, {1405, 0}},  // and of the other one
+             Case{{0, 0, 1280, 1024}, tape, {}, {765, 0}},
+             Case{{0, 0, 1280, 1024}, browser, {}, {640, 464}},  // below the keypad, in the corner
+             Case{{0, 0, 1280, 1024}, browser, {{765, 0, 450, 440}}, {640, 464}},
+             Case{{1280, 0, 1920, 1080}, tape, {}, {1280, 0}},  // the board on another screen
+         }) {
+        const QPoint at = CToolWindow::PlaceBeside(c.screen, board, keep, c.others, c.size);
+        EXPECT_EQ(at, c.at) << c.screen.width() << "x" << c.screen.height() << " " << c.size.width();
+        EXPECT_TRUE(c.screen.contains(QRect(at, c.size)));
+    }
+    // No place clear of the keypad: inside the screen, at the left edge where it covers least of it,
+    // and as low as the screen allows.
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 1024, 768}, board, keep, {}, browser), QPoint(0, 208));
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 800, 600}, board, keep, {}, browser), QPoint(0, 40));
+    // A window larger than the screen keeps its top left on it.
+    EXPECT_EQ(CToolWindow::PlaceBeside({0, 0, 600, 400}, board, keep, {}, browser), QPoint(0, 0));
 }
 
 TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
@@ -395,11 +573,46 @@ TEST_F(FrameTest, LoadProgramOfTheCounterExampleThenRun) {
     EXPECT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) != before; }));
 }
 
+// The page of the print preview (Qt's preview widget, painted through the frame's printing) holds
+// the lit digits exactly as the board shows them, and nothing else of the board: the picture is the
+// window's background, not part of the drawing.
 TEST_F(FrameTest, PrintPreviewPaintsOnlyWhatLiesOverTheBoard) {
     Frame->OnCpuStartStop();
-    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));
+    ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor idles showing "8000  00"
+    const QImage board = Picture(Frame->View()).copy(artwork::kDisplayRect);
     Frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
     EXPECT_EQ(Dialogs.PrintPreviews, 1);
+    const QImage& preview = Dialogs.Preview;
+    const QColor led(255, 85, 85);
+
+    const QRect page = Around(preview, Qt::white);
+    ASSERT_GT(page.width(), 700) << "a page at its size";
+    const QRect digitsOnPage = Around(preview, led), digitsOnBoard = Around(board, led);
+    ASSERT_TRUE(page.contains(digitsOnPage));
+    ASSERT_EQ(digitsOnPage.size(), digitsOnBoard.size());
+    int lit = 0, other = 0, differing = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            if (c == led)
+                ++lit;
+            else if (c != Qt::white)
+                ++other;
+        }
+    for (int y = 0; y < digitsOnBoard.height(); ++y)
+        for (int x = 0; x < digitsOnBoard.width(); ++x)
+            differing += (board.pixelColor(digitsOnBoard.topLeft() + QPoint(x, y)) == led) !=
+                         (preview.pixelColor(digitsOnPage.topLeft() + QPoint(x, y)) == led);
+    EXPECT_GT(lit, 300);
+    EXPECT_EQ(other, 0) << "nothing but the digits on the page";
+    EXPECT_EQ(differing, 0) << "the segments as the board lights them";
+
+    // Printing sends the same page to the printer (here a PDF file).
+    Dialogs.PdfFile = Temp("board.pdf");
+    Frame->Action(ID_FILE_PRINT)->trigger();
+    const std::string pdf = Slurp(Dialogs.PdfFile);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
 }
 
 TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
@@ -408,9 +621,17 @@ TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
     Frame->TypeKeys("Q8000@83BFS");  // a long recording, still sounding when the window closes
     ASSERT_TRUE(Eventually([&] { return Frame->Doc().Tapefile.BeepRunning(); }, 60000));
     EXPECT_TRUE(Frame->Doc().IsRunning());
+    EXPECT_TRUE(Ends.Ended().empty());
+    for (QObject* window :
+         {static_cast<QObject*>(&Frame->View()), static_cast<QObject*>(&Frame->TapeWindow()),
+          static_cast<QObject*>(&Frame->MemoryBrowser())})
+        QObject::connect(window, &QObject::destroyed, [this] { Ends.Add("window"); });
     Frame->close();
-    Frame.reset();  // joins the CPU and beep threads; ThreadSanitizer watches this
-    SUCCEED();
+    Frame.reset();  // ThreadSanitizer watches this too
+    // Both threads had ended before the frame was gone, the CPU thread first (it feeds the
+    // recorder), and both before the windows that show the board and the sound device the beep
+    // thread played on.
+    EXPECT_EQ(Ends.Ended(), (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
 }
 
 }  // namespace

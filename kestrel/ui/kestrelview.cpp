@@ -76,7 +76,7 @@ void CKestrelView::DrawDigit(QPainter& painter, QRect cell, uint8_t segments) {
 
 void CKestrelView::Draw(QPainter& painter) {
     if (!HighlightRect.isEmpty()) {
-        if (Pressed) {
+        if (IsPressed()) {
             // Inverted while the key is held down.
             painter.save();
             painter.setCompositionMode(QPainter::CompositionMode_Difference);
@@ -151,24 +151,33 @@ void CKestrelView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (artwork::kSwitch1.contains(at)) ToggleSwitch(Switch1On, artwork::kSwitch1);
     if (artwork::kSwitch2.contains(at)) ToggleSwitch(Switch2On, artwork::kSwitch2);
-    Pressed = true;
-    KeyboardKey = 0;
+    MouseDown = true;
+    KeyboardKey = 0;  // the press lets go of a key held from the keyboard
+    NewestPcKey = 0;
     const KeyHit hit = HitTest(at);
     SetHighlight(hit.Cell);
-    Doc.SetKey(hit.Key);
+    MouseStroke = Doc.PressKey(hit.Key);  // no key: lets go of every key
 }
 
 void CKestrelView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
     if (!rect().contains(at)) return;
-    Pressed = false;
+    MouseDown = false;
     const KeyHit hit = HitTest(at);
     SetHighlight(hit.Cell);
-    Doc.SetKey(0);
+    Doc.ReleaseKey(MouseStroke);
+    MouseStroke = 0;
 }
 
-// The PC keyboard holds a keypad key down while its key is down; repeats are ignored.
+qint64 CKestrelView::PhysicalKey(const QKeyEvent& event) {
+    if (event.nativeScanCode() != 0) return qint64(event.nativeScanCode());
+    return (qint64(1) << 32) | qint64(uint32_t(event.key()));
+}
+
+// The PC keyboard holds a keypad key down while its key is down; repeats are ignored. The key is the
+// one the press's text names (Shift+2 is @ on most layouts); its release is found by the physical key,
+// whatever the release's text is after a modifier was let go first.
 void CKestrelView::keyPressEvent(QKeyEvent* event) {
     const char key = KeyForKeyboard(event->key(), event->text());
     if (key == 0 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
@@ -176,32 +185,53 @@ void CKestrelView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->isAutoRepeat()) return;
+    // A second press of a key held (its release went to another window) is a new stroke too.
+    const qint64 physical = PhysicalKey(*event);
+    HeldPcKeys[physical] = {key, Doc.PressKey(key)};
     KeyboardKey = key;
-    Pressed = true;
+    NewestPcKey = physical;
     SetHighlight(CellOfKey(key));
-    Doc.SetKey(key);
 }
 
 void CKestrelView::keyReleaseEvent(QKeyEvent* event) {
-    const char key = KeyForKeyboard(event->key(), event->text());
-    if (key == 0 || event->isAutoRepeat() || key != KeyboardKey) {
+    const qint64 physical = PhysicalKey(*event);
+    const auto held = HeldPcKeys.find(physical);
+    if (held == HeldPcKeys.end()) {
+        // Without scan codes a release may name another key than its press did (Shift let go before
+        // the 2 of an @, or the = of a +): the release of any key with a text (not a modifier) then
+        // lets go of every key held. Each stroke still has its minimum hold.
+        if (event->nativeScanCode() == 0 && !event->isAutoRepeat() && !HeldPcKeys.empty() &&
+            !event->text().isEmpty()) {
+            LetGoOfKeyboard();
+            SetHighlight(HitTest(LastMouse).Cell);
+            return;
+        }
         QWidget::keyReleaseEvent(event);
         return;
     }
-    KeyboardKey = 0;
-    Pressed = false;
-    SetHighlight(HitTest(LastMouse).Cell);
-    Doc.SetKey(0);
+    if (event->isAutoRepeat()) return;
+    Doc.ReleaseKey(held->second.Stroke);
+    HeldPcKeys.erase(held);
+    if (physical == NewestPcKey) {
+        KeyboardKey = 0;
+        NewestPcKey = 0;
+        SetHighlight(HitTest(LastMouse).Cell);
+    }
 }
 
-// A key held from the PC keyboard is let go when the keyboard goes to another window, which would
-// otherwise keep its release.
+void CKestrelView::LetGoOfKeyboard() {
+    for (const auto& [physical, held] : HeldPcKeys) Doc.ReleaseKey(held.Stroke);
+    HeldPcKeys.clear();
+    KeyboardKey = 0;
+    NewestPcKey = 0;
+}
+
+// The keys held from the PC keyboard are let go when the keyboard goes to another window, which would
+// otherwise keep their releases.
 void CKestrelView::focusOutEvent(QFocusEvent* event) {
-    if (KeyboardKey != 0) {
-        KeyboardKey = 0;
-        Pressed = false;
+    if (!HeldPcKeys.empty() || KeyboardKey != 0) {
+        LetGoOfKeyboard();
         SetHighlight({});
-        Doc.SetKey(0);
     }
     QWidget::focusOutEvent(event);
 }

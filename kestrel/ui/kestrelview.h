@@ -1,8 +1,9 @@
 // CKestrelView: the board on screen. It paints the board picture, lights the eight LED digits from the
-// display buffer 83F8-83FF every 250 ms while the CPU runs, presses keypad keys through the board's
-// SetKey (mouse, or the PC keyboard), flips the two toggle switches, and counts the board's speed for
-// the status bar's counter pane. It reads the board only through its atomics (ReadMemory, IsRunning,
-// the core's counters) and writes it only through SetKey.
+// display buffer 83F8-83FF every 250 ms while the CPU runs, presses keypad keys (mouse, or the PC
+// keyboard), flips the two toggle switches, and counts the board's speed for the status bar's counter
+// pane. It reads the board only through its atomics (ReadMemory, IsRunning, the core's counters) and
+// writes it only through the board's PressKey and ReleaseKey, which hold each stroke long enough for the
+// monitor to see it.
 #pragma once
 
 #include <QRect>
@@ -10,9 +11,11 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <map>
 
 class CKestrelDoc;
 class SoundDevice;
+class QKeyEvent;
 class QPainter;
 
 class CKestrelView : public QWidget {
@@ -41,7 +44,7 @@ class CKestrelView : public QWidget {
     void SetHighlight(QRect rect);
     QRect Highlight() const { return HighlightRect; }
     bool SwitchOn(int which) const { return which == 1 ? Switch1On : Switch2On; }
-    bool IsPressed() const { return Pressed; }
+    bool IsPressed() const { return MouseDown || KeyboardKey != 0; }
     bool TimerStarted() const { return DisplayTimer.isActive(); }
 
     // What a printout and the print preview show: the highlight, the switches and the lit digits (the
@@ -69,6 +72,9 @@ class CKestrelView : public QWidget {
 
   private:
     void ToggleSwitch(bool& on, QRect rect);
+    // The physical key of an event: its native scan code, or where the platform gives none, its Qt key.
+    static qint64 PhysicalKey(const QKeyEvent& event);
+    void LetGoOfKeyboard();
 
     CKestrelDoc& Doc;
     SoundDevice& Sound;
@@ -76,8 +82,16 @@ class CKestrelView : public QWidget {
     QRect HighlightRect;
     bool Switch1On = false;
     bool Switch2On = false;
-    bool Pressed = false;
-    char KeyboardKey = 0;  // the keypad key held down from the PC keyboard
+    bool MouseDown = false;    // the left button went down in the view and has not come up
+    uint64_t MouseStroke = 0;  // the board's stroke of the last button press
+    char KeyboardKey = 0;      // the keypad key of the newest PC key held down
+    qint64 NewestPcKey = 0;    // its physical key; 0 for none
+    struct HeldPcKey {
+        char Key;
+        uint64_t Stroke;
+    };
+    std::map<qint64, HeldPcKey> HeldPcKeys;  // PC keys down, by physical key: a release is matched to
+                                             // its press by the key, not by its text (Shift let go first)
     QPoint LastMouse{-1, -1};
 
     // Counter pane state.

@@ -64,8 +64,10 @@ bool Writable(uint32_t address) {
 
 CMainFrame::CMainFrame(KestrelEnvironment environment)
     : Env(std::move(environment)), SoundOut(std::move(Env.Sound)) {
-    Board = std::make_unique<CKestrelDoc>(KestrelSettings{
-        .MonitorImage = MonitorRom(), .LowestPriority = Env.LowestPriority, .Tones = SoundOut.get()});
+    Board = std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = MonitorRom(),
+                                                          .LowestPriority = Env.LowestPriority,
+                                                          .Tones = SoundOut.get(),
+                                                          .ThreadEnded = Env.ThreadEnded});
     Printer = std::make_unique<QPrinter>();
     setWindowIcon(artwork::ProgramIcon());
     // A fixed-size frame without a maximise box.
@@ -111,10 +113,10 @@ CMainFrame::~CMainFrame() {
     StatusTimer.stop();
     KeyTimer.stop();
     delete Progress.data();
+    Board.reset();
     delete BoardView;
     delete MemDump;
     delete TapeWnd;
-    Board.reset();
     SoundOut.reset();
 }
 

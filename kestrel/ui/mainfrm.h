@@ -14,9 +14,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kestreldoc.h"
 
@@ -69,6 +71,7 @@ struct KestrelEnvironment {
     std::unique_ptr<SoundDevice> Sound;  // required; owned by the frame, outlives the board
     bool LowestPriority = true;          // the CPU thread at the host's lowest priority
     int KeyPhaseInstructions = 8000;     // "Programm laden...": instructions a key is held, then released
+    std::function<void(std::string_view)> ThreadEnded;  // the board's threads as they end (tests)
 };
 
 class CMainFrame : public QMainWindow {

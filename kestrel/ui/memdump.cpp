@@ -2,6 +2,7 @@
 #include "memdump.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -66,7 +67,7 @@ QColor CMemListBox::LineColour(int row) const {
     return line ? line->data(Qt::UserRole).value<QColor>() : QColor(Qt::white);
 }
 
-CMemDump::CMemDump(QWidget* parent) : QDialog(parent) {
+CMemDump::CMemDump(QWidget* parent) : CToolWindow("Tool Windows/Memory Browser", parent) {
     setWindowTitle("Kestrel Memory Browser");
     setModal(false);
     const QFont font = DialogFont();
@@ -89,7 +90,7 @@ void CMemDump::SetDocument(CKestrelDoc* doc) {
 
 void CMemDump::ShowAndFill(CKestrelDoc* doc) {
     SetDocument(doc);
-    show();
+    ShowPlaced();
     setEnabled(true);
     ListBox->clear();
     struct Area {
@@ -116,4 +117,15 @@ void CMemDump::done(int result) {
 void CMemDump::closeEvent(QCloseEvent* event) {
     event->ignore();
     done(QDialog::Rejected);
+}
+
+// The list passes Enter on (it has nothing to edit), so Enter in the list closes the window too.
+void CMemDump::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    CToolWindow::keyPressEvent(event);
 }

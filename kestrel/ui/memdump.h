@@ -1,12 +1,14 @@
 // CMemDump: the memory browser, a modeless tool window with the board's whole physical memory (ROM,
 // EEPROM, RAM) as 128 dump lines of 16 bytes, each area in its own colour. CMemListBox paints the lines
 // straight from the board's memory whenever Qt repaints them (scrolling, uncovering, resizing); nothing
-// refreshes them by itself.
+// refreshes them by itself. It opens beside the board, or where the user left it (CToolWindow); Enter,
+// Escape and closing hide it.
 #pragma once
 
 #include <QColor>
-#include <QDialog>
 #include <QListWidget>
+
+#include "toolwindow.h"
 
 class CKestrelDoc;
 class QLabel;
@@ -25,7 +27,7 @@ class CMemListBox : public QListWidget {
     CKestrelDoc* Doc = nullptr;
 };
 
-class CMemDump : public QDialog {
+class CMemDump : public CToolWindow {
     Q_OBJECT
   public:
     static constexpr int kLines = 128;
@@ -37,13 +39,14 @@ class CMemDump : public QDialog {
     void ShowAndFill(CKestrelDoc* doc);
     CMemListBox& List() { return *ListBox; }
 
-    void done(int result) override;  // OK, Cancel: hide and disable
+    void done(int result) override;  // OK (Enter), Cancel (Escape): hide and disable
 
   signals:
     void VisibilityChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;  // Enter is OK: the dialog has no OK button
 
   private:
     QLabel* Caption = nullptr;

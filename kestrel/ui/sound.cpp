@@ -153,8 +153,9 @@ class QtSoundDevice::Mixer : public QIODevice {
     QtSoundDevice& Owner;
 };
 
-QtSoundDevice::QtSoundDevice(QObject* parent) : QObject(parent) {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+QtSoundDevice::QtSoundDevice(QObject* parent) : QtSoundDevice(QMediaDevices::defaultAudioOutput(), parent) {}
+
+QtSoundDevice::QtSoundDevice(const QAudioDevice& device, QObject* parent) : QObject(parent) {
     if (device.isNull()) return;  // no audio device: silent
     QAudioFormat format;
     format.setSampleRate(kRate);
@@ -176,6 +177,11 @@ QtSoundDevice::QtSoundDevice(QObject* parent) : QObject(parent) {
 QtSoundDevice::~QtSoundDevice() {
     if (Sink) Sink->stop();
     delete Sink;
+}
+
+size_t QtSoundDevice::QueuedSamples() {
+    std::lock_guard lock(BufferMutex);
+    return Pending.size();
 }
 
 void QtSoundDevice::Mix(const std::vector<int16_t>& samples, bool queued) {

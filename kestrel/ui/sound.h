@@ -17,6 +17,7 @@
 
 #include "tonesink.h"
 
+class QAudioDevice;
 class QAudioSink;
 class QIODevice;
 
@@ -48,12 +49,15 @@ class QtSoundDevice : public QObject, public SoundDevice {
   public:
     static constexpr int kRate = 22050;
 
-    explicit QtSoundDevice(QObject* parent = nullptr);
+    explicit QtSoundDevice(QObject* parent = nullptr);  // the host's default audio output
+    explicit QtSoundDevice(const QAudioDevice& device, QObject* parent = nullptr);  // null: none
     ~QtSoundDevice() override;
 
     void Tone(int hz, int toneMs) override;
     void PlayWave(const QByteArray& wave) override;
     bool IsSilent() const { return Silent.load(); }
+    // Samples mixed and not yet taken by the device.
+    size_t QueuedSamples();
 
   private:
     class Mixer;

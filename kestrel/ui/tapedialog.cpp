@@ -78,7 +78,7 @@ void CTListeView::Sync() {
 }
 
 CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), Tape(tape), Dialogs(dialogs) {
+    : CToolWindow("Tool Windows/Tape File", parent), Tape(tape), Dialogs(dialogs) {
     setWindowTitle("KestrelTape File im Intel HEX Format");
     setModal(false);
     const QFont font = DialogFont();
@@ -114,7 +114,7 @@ CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* pa
 void CTapefileWnd::ShowTape() {
     Tape.Show();
     ListView->Sync();
-    show();
+    ShowPlaced();
     setEnabled(true);
     emit VisibilityChanged();
 }

@@ -1,13 +1,15 @@
 // The cassette recorder's window: CTapefileWnd shows the recorder's record lines (CTListeView) and
 // drives the recorder with its four buttons "&OK Save", "&Load", "Lö&schen" and "Abbrechen". The
 // recorder itself (CTapefile, its list CTListe with its lock, the beep thread) belongs to the board; the
-// window only reads the list (it polls the list's revision) and calls the recorder's operations.
+// window only reads the list (it polls the list's revision) and calls the recorder's operations. It
+// opens beside the board, or where the user left it (CToolWindow).
 #pragma once
 
-#include <QDialog>
 #include <QListWidget>
 #include <QTimer>
 #include <cstdint>
+
+#include "toolwindow.h"
 
 class CTapefile;
 class KestrelDialogs;
@@ -28,7 +30,7 @@ class CTListeView : public QListWidget {
     uint64_t SyncedRevision = ~uint64_t(0);
 };
 
-class CTapefileWnd : public QDialog {
+class CTapefileWnd : public CToolWindow {
     Q_OBJECT
   public:
     static constexpr int kPollMs = 30;
