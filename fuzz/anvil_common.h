@@ -23,7 +23,7 @@ struct Assembly {
         engine.chkZ80 = engine.chkz180 = true;
         result = engine.Assemble("src.asm");
     }
-    bool StoppedEarly() const { return listing.text().find("*** Terminal - ") != std::string::npos; }
+    bool StoppedEarly() const { return listing.Text().find("*** Terminal - ") != std::string::npos; }
 };
 
 // The object texts of a finished final pass against the memory image: they give the same bytes, and
@@ -35,9 +35,9 @@ inline void CheckObjectTexts(const Assembly& a) {
     FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
                Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
     if (a.result.status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
-    const Bytes ihex = ReadIntelHexText(a.hex.text());
+    const Bytes ihex = ReadIntelHexText(a.hex.Text());
     FUZZ_CHECK(ihex.ok, ihex.why);
-    const Bytes srec = ReadSRecordText(a.srec.text());
+    const Bytes srec = ReadSRecordText(a.srec.Text());
     FUZZ_CHECK(srec.ok, srec.why);
     FUZZ_CHECK(ihex.at == srec.at, "the Intel HEX and S-record texts give other bytes");
     for (const auto& [address, value] : ihex.at) {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         fuzz::Chisel first;
         first.Run("in.bin", bytes);
-        MapRegisterBitForms(first.listing.text(), bytes);
+        MapRegisterBitForms(first.listing.Text(), bytes);
     }
     fuzz::Chisel c;
     const chisel::RunResult r = c.Run("in.bin", bytes);
@@ -54,15 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c.engine.UnrecordedValues != 0) return 0;
 
     static const std::string kOpTable = fuzz::ReadFile(fuzz::SourcePath("anvil/OpTable.def"));
-    fuzz::Assembly a(kOpTable, " org 0100h\r\n" + c.source.text());
+    fuzz::Assembly a(kOpTable, " org 0100h\r\n" + c.source.Text());
     FUZZ_CHECK(a.result.status == anvil::RunStatus::Assembled, a.result.message);
     FUZZ_CHECK(a.engine.ErrorCount == 0 && a.engine.WarningCount == 0,
-               "Anvil complains:\n" + a.listing.text());
+               "Anvil complains:\n" + a.listing.Text());
     FUZZ_CHECK(a.engine.LowestAddress == 0x0100 && a.engine.HighestAddress == 0x0100 + std::int32_t(size) - 1,
                "the assembly covers " + fuzz::Hex(a.engine.LowestAddress) + "-" +
                    fuzz::Hex(a.engine.HighestAddress));
     const std::string back(reinterpret_cast<const char*>(a.engine.MemoryImage.data()) + 0x0100, size);
-    FUZZ_CHECK(back == bytes, "the source assembles to other bytes:\n" + c.source.text());
+    FUZZ_CHECK(back == bytes, "the source assembles to other bytes:\n" + c.source.Text());
     fuzz::CheckObjectTexts(a);
     return 0;
 }

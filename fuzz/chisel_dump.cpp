@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.Run("again.ddump", saved) == chisel::RunResult::Done, again.errors);
     FUZZ_CHECK(chisel::BinaryDump(again.engine) == image,
                "the saved dump reads back as other bytes:\n" + saved);
-    FUZZ_CHECK(again.listing.text() == c.listing.text(), "the saved dump disassembles otherwise:\n" + saved);
+    FUZZ_CHECK(again.listing.Text() == c.listing.Text(), "the saved dump disassembles otherwise:\n" + saved);
     return 0;
 }

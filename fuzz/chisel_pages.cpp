@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(r == chisel::RunResult::Done, "a page the reader takes was refused: " + c.errors);
     FUZZ_CHECK(chisel::BinaryDump(c.engine) == kBytes, "the image holds other bytes than the input");
-    FUZZ_CHECK(!c.listing.text().empty() && !c.source.text().empty(), "no listing");
+    FUZZ_CHECK(!c.listing.Text().empty() && !c.source.Text().empty(), "no listing");
     return 0;
 }

@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     std::error_code sizeError;
     if (const auto bytes = std::filesystem::file_size(source, sizeError); !sizeError && bytes < (64u << 20)) {
         // The listing is about three times the source; the object texts follow the 64 KB image.
-        listing.reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->reserve(6 * 65536, 65536);
+        listing.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
+        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->Reserve(6 * 65536, 65536);
     }
     fileio::DiskReader files;
     anvil::Hooks hooks;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         return fail(result.message);
 
     richtext::RtfStyle listingStyle;
-    listingStyle.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
+    listingStyle.TabStopsTwips = richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
     const richtext::RtfStyle plainStyle;
     const std::map<std::string, std::pair<const richtext::Document*, const richtext::RtfStyle*>> views = {
         {"listing", {&listing, &listingStyle}},
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<richtext::PendingFile>> saves;
     for (const auto& [kind, path] : outputs) {
         auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path));
-        if (!file.Open()) return fail(file.error());
+        if (!file.Open()) return fail(file.Error());
         std::ostream& out = file.Stream();
         if (kind == "bin") {
             anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress,
@@ -208,12 +208,12 @@ int main(int argc, char** argv) {
         } else {
             const auto& [doc, style] = views.at(kind);
             if (rtf)
-                richtext::writeRtf(*doc, *style, out);
+                richtext::WriteRtf(*doc, *style, out);
             else
-                richtext::writePlain(*doc, out);
+                richtext::WritePlain(*doc, out);
         }
         out.flush();
-        if (!file.error().empty()) return fail(file.error());
+        if (!file.Error().empty()) return fail(file.Error());
     }
     for (auto& file : saves)
         if (std::string error = file->Commit(); !error.empty()) return fail(error);

@@ -49,11 +49,11 @@ namespace {
 // Appends "-message - text" as a line of its own colour, keeping the listing's current colour.
 void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message,
                       std::string_view text) {
-    const richtext::Rgb remembered = listing.color();
+    const richtext::Rgb remembered = listing.Color();
     std::string line = "-";
     line.append(message).append(" - ").append(text).append("\r\n");
-    listing.append(color, line);
-    listing.setColor(remembered);
+    listing.Append(color, line);
+    listing.SetColor(remembered);
 }
 }  // namespace
 

@@ -153,7 +153,7 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
         if (hooks_.yield) hooks_.yield();
     }
 
-    views_.rtbListing.setColor(listing_colors::kPlain);
+    views_.rtbListing.SetColor(listing_colors::kPlain);
     Writers.SRecordFinish(PassNumber, EntryAddress);
     Writers.IntelHexFinish(PassNumber, EntryAddress);
     Writers.DebugTextFinish(PassNumber);

@@ -10,22 +10,22 @@ using richtext::Rgb;
 // Closes the open record: count digits at the remembered position, checksum at the end.
 void ObjectWriters::closeRecord(RecordWriter& w) {
     const std::int32_t countField = w.intel ? w.count : w.count + 3;
-    w.view.setInsertionPoint(w.countPos);
-    w.view.setColor(colors::kCount);
-    w.view.insert(HexFixed(countField, 8));
-    w.view.setInsertionPoint(w.view.length());
+    w.view.SetInsertionPoint(w.countPos);
+    w.view.SetColor(colors::kCount);
+    w.view.Insert(HexFixed(countField, 8));
+    w.view.SetInsertionPoint(w.view.Length());
     const std::int32_t checksum = w.intel ? (0 - (w.sum + w.count)) & 255 : ~(w.sum + w.count + 3) & 255;
-    w.view.append(colors::kTypeAndChecksum, HexFixed(checksum, 8));
+    w.view.Append(colors::kTypeAndChecksum, HexFixed(checksum, 8));
 }
 
 // Starts a record at the writer's next-byte address. markRun is the green run in front of the
 // address: the record mark, preceded by the line break of the record before when that one was
 // closed in the middle of a 16-bit value.
 void ObjectWriters::openRecord(RecordWriter& w, std::string_view markRun) {
-    w.view.append(colors::kRecordMark, markRun);
-    w.countPos = w.view.insertionPoint();
-    w.view.append(colors::kAddress, HexFixed(w.address, 16));
-    if (w.intel) w.view.append(colors::kTypeAndChecksum, "00");
+    w.view.Append(colors::kRecordMark, markRun);
+    w.countPos = w.view.InsertionPoint();
+    w.view.Append(colors::kAddress, HexFixed(w.address, 16));
+    if (w.intel) w.view.Append(colors::kTypeAndChecksum, "00");
     w.newRecord = false;
     w.count = 0;
     w.sum = (w.address % 256) + (w.address / 256);
@@ -38,14 +38,14 @@ void ObjectWriters::writeRecordByte(RecordWriter& w, std::int32_t byte, Rgb colo
             closeRecord(w);
             openRecord(w, w.intel ? "\r\n:" : "\r\nS1");
         } else {
-            if (w.view.length() > 0) {
+            if (w.view.Length() > 0) {
                 closeRecord(w);
-                w.view.append("\r\n");
+                w.view.Append("\r\n");
             }
             openRecord(w, mark);
         }
     }
-    w.view.append(color, HexFixed(byte, 8));
+    w.view.Append(color, HexFixed(byte, 8));
     w.address += 1;
     w.count += 1;
     w.sum += byte;
@@ -69,19 +69,19 @@ void ObjectWriters::IntelHexWrite(std::int32_t value, int width, int passNumber)
 }
 
 void ObjectWriters::finishRecords(RecordWriter& w, std::int32_t entryAddress) {
-    if (w.view.length() > 0) {
+    if (w.view.Length() > 0) {
         closeRecord(w);
-        w.view.append("\r\n");
+        w.view.Append("\r\n");
     }
     const std::int32_t entry = entryAddress & 0xFFFF;
     const std::int32_t entrySum = (entry % 256) + (entry / 256);
-    w.view.append(colors::kRecordMark, w.intel ? ":" : "S9");
-    w.view.append(colors::kCount, w.intel ? "00" : "03");
-    w.view.append(colors::kAddress, HexText(entry, 16));
+    w.view.Append(colors::kRecordMark, w.intel ? ":" : "S9");
+    w.view.Append(colors::kCount, w.intel ? "00" : "03");
+    w.view.Append(colors::kAddress, HexText(entry, 16));
     if (w.intel) {
-        w.view.append(colors::kTypeAndChecksum, "00" + HexText((0 - entrySum) & 255, 8));
+        w.view.Append(colors::kTypeAndChecksum, "00" + HexText((0 - entrySum) & 255, 8));
     } else {
-        w.view.append(colors::kTypeAndChecksum, HexText(~(entrySum + 3) & 255, 8));
+        w.view.Append(colors::kTypeAndChecksum, HexText(~(entrySum + 3) & 255, 8));
     }
 }
 
@@ -96,24 +96,24 @@ void ObjectWriters::IntelHexFinish(int passNumber, std::int32_t entryAddress) {
 void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber) {
     if (passNumber != 0) return;
     if (DebugNewBlock) {
-        rtbSDe.append(colors::kRecordMark, DebugTextKind == "sde" ? ".\r\n\r\nE" : "S");
-        rtbSDe.append(colors::kAddress, HexFixed(DebugAddress, 16), "\r\n");
+        rtbSDe.Append(colors::kRecordMark, DebugTextKind == "sde" ? ".\r\n\r\nE" : "S");
+        rtbSDe.Append(colors::kAddress, HexFixed(DebugAddress, 16), "\r\n");
         DebugNewBlock = false;
     }
     // Every byte on a line of its own.
     if (width == 8) {
-        rtbSDe.append(colors::kByte8, HexFixed(value, 8), "\r\n");
+        rtbSDe.Append(colors::kByte8, HexFixed(value, 8), "\r\n");
         DebugAddress += 1;
     } else {
-        rtbSDe.append(colors::kByte16, HexFixed(value % 256, 8), "\r\n");
-        rtbSDe.append(colors::kByte16, HexFixed(value / 256, 8), "\r\n");
+        rtbSDe.Append(colors::kByte16, HexFixed(value % 256, 8), "\r\n");
+        rtbSDe.Append(colors::kByte16, HexFixed(value / 256, 8), "\r\n");
         DebugAddress += 2;
     }
 }
 
 void ObjectWriters::DebugTextFinish(int passNumber) {
     if (passNumber != 0) return;
-    rtbSDe.append(DebugTextKind == "sde" ? "." : ".\r\n");  // in whatever colour is current
+    rtbSDe.Append(DebugTextKind == "sde" ? "." : ".\r\n");  // in whatever colour is current
 }
 
 void ObjectWriters::StartBlock(std::int32_t address) {

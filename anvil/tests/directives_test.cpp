@@ -37,7 +37,7 @@ TEST(Directives, DataLocationAndText) {
 TEST(Directives, ListingColumnsOfDirectives) {
     Assembly a;
     a.run(" ORG 100h\n db 1,2,3,4,5\n text /Hello, World!/ ;greet\nv equ 5\n end\n");
-    const std::string& t = a.listing.text();
+    const std::string& t = a.listing.Text();
     for (const char* line : {
              "    \t  0100\t\tORG\t100h\t\r\n",
              "0100\t01 02 03 04 \r\n\t05 \t\tdb\t1,2,3,4,5\t\r\n",
@@ -81,20 +81,20 @@ TEST(Directives, ConditionalsDoNotNestAndElseToggles) {
 TEST(Directives, SkippedStatementsAreListedInOrangeWithoutAddress) {
     Assembly a;
     a.run(" ifz 1\n mvi a,5 ;x\n endif\n");
-    const std::string& t = a.listing.text();
+    const std::string& t = a.listing.Text();
     EXPECT_NE(t.find("\t  0001\t\tifz\t1\t\r\n\t\t\tmvi\ta,5\t;x\r\n    \t\t\tendif\t\t\r\n"),
               std::string::npos)
         << t;
     const auto at = t.find("mvi");
-    EXPECT_EQ(a.listing.colorAt(at), listing_colors::kSkipped);
-    EXPECT_EQ(a.listing.colorAt(t.find(";x")), listing_colors::kComment);
+    EXPECT_EQ(a.listing.ColorAt(at), listing_colors::kSkipped);
+    EXPECT_EQ(a.listing.ColorAt(t.find(";x")), listing_colors::kComment);
 }
 
 TEST(Directives, TerminalStopOnUnresolvedOrgOrConditional) {
     for (const char* word : {"org", "ifz"}) {
         Assembly a;
         a.run(std::string(" nop\n ") + word + " later\nlater nop\n");
-        const std::string& t = a.listing.text();
+        const std::string& t = a.listing.Text();
         const std::string tail =
             "0000\t00\t\tnop\t\t\r\n-Undefined Symbol - later\r\n-  *** Terminal - Value must be Resolved "
             "NOW ****  - " +
@@ -111,8 +111,8 @@ TEST(Directives, DsWithForwardReferenceKeepsTheFirstPassAddresses) {
     a.run(" ds n\nafter nop\nn equ 4\n dw after\n");
     EXPECT_EQ(a.engine.SymbolTable[0].Name, "after");
     EXPECT_EQ(a.engine.SymbolTable[0].Value, 0);  // entered in pass 1, before n was known
-    EXPECT_NE(a.listing.text().find("0004\t00\tafter\tnop"), std::string::npos);
-    EXPECT_NE(a.listing.text().find("0005\t0000 \t\tdw\tafter"), std::string::npos);
+    EXPECT_NE(a.listing.Text().find("0004\t00\tafter\tnop"), std::string::npos);
+    EXPECT_NE(a.listing.Text().find("0005\t0000 \t\tdw\tafter"), std::string::npos);
 }
 
 TEST(Directives, ProcessorWordsSetTheBoxesForTheRestOfTheAssembly) {
@@ -138,7 +138,7 @@ TEST(Directives, EndSetsTheEntryAddressOfTheEndRecords) {
     a.run(" org 100h\n nop\n end 105h\n nop\n");
     EXPECT_EQ(a.engine.EntryAddress, 0x105);
     EXPECT_EQ(a.bytes(), "00 00");
-    EXPECT_EQ(a.srec.text().substr(a.srec.text().rfind("S9")), "S9030105F6");
+    EXPECT_EQ(a.srec.Text().substr(a.srec.Text().rfind("S9")), "S9030105F6");
 }
 
 }  // namespace anvil::test

@@ -40,7 +40,7 @@ TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
     Assembly a;
     a.engine.chkAllPasses = true;
     a.run(" jmp later\nlater nop\n");
-    const std::string& t = a.listing.text();
+    const std::string& t = a.listing.Text();
     EXPECT_EQ(count(t, "----Statistics -----"), 3u);
     EXPECT_EQ(count(t, "----Unreferenced Symbol Table-----"), 3u);
     EXPECT_EQ(count(t, "\tNumber of Errors   \t1\r\n"), 1u);  // pass 1 only: the forward reference
@@ -56,16 +56,16 @@ TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
     a.run(" org 100h\n nop\n");
     EXPECT_EQ(a.result.status, RunStatus::Stopped);
     EXPECT_EQ(a.result.passes, 1);
-    EXPECT_EQ(a.listing.text(), "");
-    EXPECT_EQ(a.srec.text(), "");
-    EXPECT_EQ(a.hex.text(), "");
-    EXPECT_EQ(a.sde.text(), "");
+    EXPECT_EQ(a.listing.Text(), "");
+    EXPECT_EQ(a.srec.Text(), "");
+    EXPECT_EQ(a.hex.Text(), "");
+    EXPECT_EQ(a.sde.Text(), "");
 }
 
 TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
     Assembly a;
     a.run("; nothing\n");
-    EXPECT_EQ(a.listing.text(),
+    EXPECT_EQ(a.listing.Text(),
               "    \t\t; nothing\r\n"
               "\r\n----Statistics -----\r\n"
               "\tNumber of Errors   \t0\r\n"
@@ -81,16 +81,16 @@ TEST(Driver, ListingLineColours) {
     Assembly a;
     a.run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
     const auto& d = a.listing;
-    const std::string& t = d.text();
+    const std::string& t = d.Text();
     EXPECT_NE(t.find("0100\t3E05\t\tmvi\ta,5\t;load\r\n"), std::string::npos);
-    auto colourOf = [&](const std::string& text) { return d.colorAt(t.find(text)); };
+    auto colourOf = [&](const std::string& text) { return d.ColorAt(t.find(text)); };
     EXPECT_EQ(colourOf("3E05"), listing_colors::kPlain);
     EXPECT_EQ(colourOf(";load"), listing_colors::kComment);
     EXPECT_EQ(colourOf("EDB0"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("\tldir"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("DD7E02"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("2(ix)"), listing_colors::kZ80);
-    EXPECT_EQ(d.colorAt(t.find("\tmov") + 1),
+    EXPECT_EQ(d.ColorAt(t.find("\tmov") + 1),
               listing_colors::kPlain);  // an 8080 mnemonic with an index operand
     EXPECT_EQ(colourOf("ED4C"), listing_colors::kZ180);
     EXPECT_EQ(colourOf("\tmlt"), listing_colors::kZ180);
@@ -117,10 +117,10 @@ struct Aftermath {
     std::vector<std::string> symbols, mnemonics;
 
     explicit Aftermath(const Assembly& a)
-        : listing(a.listing.text()),
-          srec(a.srec.text()),
-          hex(a.hex.text()),
-          sde(a.sde.text()),
+        : listing(a.listing.Text()),
+          srec(a.srec.Text()),
+          hex(a.hex.Text()),
+          sde(a.sde.Text()),
           image(a.engine.MemoryImage),
           lowest(a.engine.LowestAddress),
           highest(a.engine.HighestAddress),
@@ -257,7 +257,7 @@ namespace anvil::test {
 TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
     std::vector<std::string> errors, warnings;
     auto name = [](richtext::Rgb c) {
-        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
     };
     Hooks hooks;
     hooks.errorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };

@@ -12,12 +12,12 @@ struct Eval {
     Assembly a;
     Eval() {
         a.run("m equ 15\nbig equ 7FFFFFFFh\n");
-        a.listing.clear();
+        a.listing.Clear();
         a.engine.LineAddress = 0x1234;
     }
     std::string operator()(std::string_view text, int width = 16,
                            ModAnvil::Mode mode = ModAnvil::Mode::Plain) {
-        a.listing.clear();
+        a.listing.Clear();
         const Value v = a.engine.EvalExpr(text, width, mode);
         std::string out = v ? std::to_string(*v) : "undefined";
         const std::string d = a.diagnostics();
@@ -139,7 +139,7 @@ TEST(Symbols, TableHolds4097NamesAndReportsTheNext) {
 TEST(Symbols, ReferencedAndUnreferencedTablesInOrderOfDefinition) {
     Assembly a;
     a.run("zeta equ 1\nalpha equ -2\nmid equ 3\n dw mid,zeta\n ifz 1\n dw alpha\n endif\n");
-    const std::string& t = a.listing.text();
+    const std::string& t = a.listing.Text();
     EXPECT_NE(t.find("----Symbol Table-----\r\n\tzeta\t1\t0001\r\n\tmid\t3\t0003\r\n\r\n"
                      "----Unreferenced Symbol Table-----\r\n\talpha\t-2\tFFFE\r\n"),
               std::string::npos)

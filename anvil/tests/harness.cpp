@@ -27,7 +27,7 @@ std::string Assembly::bytes() const {
 
 std::string Assembly::diagnostics() const {
     std::string out;
-    std::istringstream lines(listing.text());
+    std::istringstream lines(listing.Text());
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("-", 0) != 0 || line.rfind("----", 0) == 0) continue;

@@ -89,7 +89,7 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
         EXPECT_EQ(a.result.status, RunStatus::NoOpTable) << c.message;
         EXPECT_EQ(a.result.message, c.message);
         EXPECT_EQ(a.result.passes, 0);
-        EXPECT_EQ(a.listing.text(), "");
+        EXPECT_EQ(a.listing.Text(), "");
     }
 }
 

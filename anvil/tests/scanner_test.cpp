@@ -65,9 +65,9 @@ TEST(Scanner, EveryStatementOfALineIsAssembledAndListedWithItsAddress) {
     Assembly a;
     a.run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
     EXPECT_EQ(a.bytes(), "3E 05 06 06 00 00 0E 3B");
-    EXPECT_NE(a.listing.text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
+    EXPECT_NE(a.listing.Text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
               std::string::npos)
-        << a.listing.text();
+        << a.listing.Text();
 }
 
 TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
@@ -83,7 +83,7 @@ TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
 TEST(Scanner, EmptyLineIsOneEmptyStatementAndACommentLineIsListedAsSuch) {
     Assembly a;
     a.run("\n; hello\n");
-    EXPECT_EQ(a.listing.text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
+    EXPECT_EQ(a.listing.Text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
 }
 
 }  // namespace anvil::test

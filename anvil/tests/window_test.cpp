@@ -294,11 +294,11 @@ TEST_F(Window, TheWindowCannotBeMadeSmallerThanItsTopStripAndPathBox) {
 TEST_F(Window, AssembleWithAnEmptyPathChangesNothing) {
     w->txtInFile->setText(kGolden);
     w->cmdAssemble->click();
-    const std::string listing = w->listing().text();
+    const std::string listing = w->listing().Text();
     ASSERT_FALSE(listing.empty());
     w->txtInFile->setText(QString());
     w->cmdAssemble->click();
-    EXPECT_EQ(w->listing().text(), listing);
+    EXPECT_EQ(w->listing().Text(), listing);
     EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
     EXPECT_TRUE(dialogs.asked().empty());
 }
@@ -306,7 +306,7 @@ TEST_F(Window, AssembleWithAnEmptyPathChangesNothing) {
 TEST_F(Window, ASourceThatCannotBeReadKeepsTheLastRunAndShowsTheReason) {
     w->txtInFile->setText(kGolden);
     w->cmdAssemble->click();
-    const std::string listing = w->listing().text(), srec = w->sRecords().text();
+    const std::string listing = w->listing().Text(), srec = w->sRecords().Text();
     const QString status = w->statusText();
     ASSERT_FALSE(listing.empty());
 
@@ -339,8 +339,8 @@ TEST_F(Window, ASourceThatCannotBeReadKeepsTheLastRunAndShowsTheReason) {
                                 .arg(c.path, QString::fromLatin1(c.reason)));
         EXPECT_EQ(box.buttons, richtext_qt::Ok);
         // The last good run stays: views, statistics, status line and the proposed name.
-        EXPECT_EQ(w->listing().text(), listing);
-        EXPECT_EQ(w->sRecords().text(), srec);
+        EXPECT_EQ(w->listing().Text(), listing);
+        EXPECT_EQ(w->sRecords().Text(), srec);
         EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
         EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
         EXPECT_EQ(w->lblErrors->text(), QStringLiteral("1"));
@@ -397,7 +397,7 @@ TEST_F(Window, PressingTheDebuggerOptionSelectsItFirstThenTogglesTheDialect) {
     QTest::mouseClick(w->optSDE, Qt::LeftButton);
     w->txtInFile->setText(kGolden);
     w->cmdAssemble->click();
-    EXPECT_EQ(richtext::toRtf(w->debugText(), richtext::RtfStyle{}),
+    EXPECT_EQ(richtext::ToRtf(w->debugText(), richtext::RtfStyle{}),
               slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
 }
 
@@ -662,9 +662,9 @@ TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
     EXPECT_TRUE(busyPointer);
     ASSERT_GT(counterAtStop, 0);
     EXPECT_LE(w->engine().LocationCounter - counterAtStop, 2) << "statements run after Stop";
-    EXPECT_TRUE(w->listing().text().empty());
-    EXPECT_TRUE(w->sRecords().text().empty());
-    EXPECT_TRUE(w->intelHex().text().empty());
+    EXPECT_TRUE(w->listing().Text().empty());
+    EXPECT_TRUE(w->sRecords().Text().empty());
+    EXPECT_TRUE(w->intelHex().Text().empty());
     EXPECT_TRUE(w->lblMIN->text().isEmpty());
     EXPECT_TRUE(w->lblSizeBytes->text().isEmpty());
     EXPECT_TRUE(w->cmdAssemble->isEnabled());
@@ -696,12 +696,12 @@ TEST_F(WindowRun, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
     w->cmdAssemble->click();
     EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
     EXPECT_FALSE(w->lblMAX->text().isEmpty());
-    const std::string& srec = w->sRecords().text();
+    const std::string& srec = w->sRecords().Text();
     ASSERT_FALSE(srec.empty());
     EXPECT_EQ(srec.substr(srec.rfind('\n', srec.size() - 3) + 1, 2), "S9")
         << "the end record closes the text";
-    EXPECT_LT(w->listing().lineCount(), 3000u);
-    EXPECT_NE(w->listing().text().find("statement 700"), std::string::npos);
+    EXPECT_LT(w->listing().LineCount(), 3000u);
+    EXPECT_NE(w->listing().Text().find("statement 700"), std::string::npos);
 }
 
 TEST_F(WindowRun, ClosingDuringARunStopsItAndClosesAfterwards) {
@@ -718,23 +718,23 @@ TEST_F(Window, F8WalksTheErrorAndWarningLinesOfTheListing) {
     w->cmdAssemble->click();
     const richtext::Document& doc = w->listing();
     std::vector<std::size_t> diagnostics;
-    for (std::size_t line = 0; line < doc.lineCount(); ++line)
-        if (doc.text().compare(doc.lineStart(line), 2, "--") != 0 && doc.text()[doc.lineStart(line)] == '-')
+    for (std::size_t line = 0; line < doc.LineCount(); ++line)
+        if (doc.Text().compare(doc.LineStart(line), 2, "--") != 0 && doc.Text()[doc.LineStart(line)] == '-')
             diagnostics.push_back(line);
     ASSERT_EQ(diagnostics.size(), 5u);  // one error, four warnings
     QTest::mouseClick(w->optHex, Qt::LeftButton);
     w->rtbListing->setSelection(0, 0);
     QTest::keyClick(w.get(), Qt::Key_F8);
     EXPECT_TRUE(w->rtbListing->isVisible()) << "F8 brings the listing back";
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[0]);
+    EXPECT_EQ(doc.LineOf(w->rtbListing->selectionStart()), diagnostics[0]);
     EXPECT_EQ(w->rtbListing->selectedText().toStdString(),
-              doc.text().substr(doc.lineStart(diagnostics[0]),
-                                doc.lineEnd(diagnostics[0]) - doc.lineStart(diagnostics[0])));
+              doc.Text().substr(doc.LineStart(diagnostics[0]),
+                                doc.LineEnd(diagnostics[0]) - doc.LineStart(diagnostics[0])));
     QTest::keyClick(w.get(), Qt::Key_F8);
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[1]);
+    EXPECT_EQ(doc.LineOf(w->rtbListing->selectionStart()), diagnostics[1]);
     QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);
     QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);  // wraps to the last
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[4]);
+    EXPECT_EQ(doc.LineOf(w->rtbListing->selectionStart()), diagnostics[4]);
 }
 
 TEST_F(Window, ASourceWithoutBytesShowsTheEmptyBoundsAndSizeZero) {

@@ -59,7 +59,7 @@ constexpr int px(int twips) {
 }
 
 QColor qcolor(richtext::Rgb c) {
-    return QColor(c.r, c.g, c.b);
+    return QColor(c.R, c.G, c.B);
 }
 
 // A mouse button going down, or a key going down that presses a focused button as a click does
@@ -441,15 +441,15 @@ void FrmAssembler::assemble() {
     // The views start as a new window's do: empty, the insertion point at 0 and black as the current
     // colour (the SDE/DDT finish writes its "." without setting one).
     for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) {
-        d->clear();
-        d->setColor(richtext::kBlack);
+        d->Clear();
+        d->SetColor(richtext::kBlack);
     }
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
     const std::size_t bytes = check.Text.size();
     if (bytes > 0 && bytes < (64 << 20)) {
-        listing_.reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->reserve(6 * 65536, 65536);
+        listing_.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
+        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->Reserve(6 * 65536, 65536);
     }
     longestGap_ = std::chrono::nanoseconds(0);
     pumps_ = 0;
@@ -510,7 +510,7 @@ void FrmAssembler::assemble() {
         }
     }
     // The room reserved for the run is given back: the views keep only what they hold.
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->shrinkToFit();
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->ShrinkToFit();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -595,12 +595,12 @@ richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const
                                     : extension == QLatin1String("hex") ? &hex_
                                                                         : &sde_;
     richtext::RtfStyle style;
-    if (doc == &listing_) style.tabStopsTwips = listingTabsTwips_;
+    if (doc == &listing_) style.TabStopsTwips = listingTabsTwips_;
     return richtext_qt::saveWhole(path, [&](std::ostream& out) {
         if (rtf) {
-            richtext::writeRtf(*doc, style, out);
+            richtext::WriteRtf(*doc, style, out);
         } else {
-            richtext::writePlain(*doc, out);
+            richtext::WritePlain(*doc, out);
         }
     });
 }
@@ -632,25 +632,25 @@ void FrmAssembler::save() {
 }
 
 void FrmAssembler::nextDiagnostic(bool backward) {
-    if (running_ || listing_.length() == 0) return;
+    if (running_ || listing_.Length() == 0) return;
     if (!optList->isChecked()) {
         if (!optList->isEnabled()) return;
         optList->click();
     }
-    const std::size_t lines = listing_.lineCount();
-    const std::size_t current = listing_.lineOf(rtbListing->cursorPosition());
+    const std::size_t lines = listing_.LineCount();
+    const std::size_t current = listing_.LineOf(rtbListing->cursorPosition());
     auto isDiagnostic = [&](std::size_t line) {
-        const std::size_t start = listing_.lineStart(line);
-        if (start >= listing_.length() || listing_.text()[start] != '-') return false;
-        const richtext::Rgb c = listing_.colorAt(start);
+        const std::size_t start = listing_.LineStart(line);
+        if (start >= listing_.Length() || listing_.Text()[start] != '-') return false;
+        const richtext::Rgb c = listing_.ColorAt(start);
         return c == listing_colors::kError || c == listing_colors::kWarningLine;
     };
     for (std::size_t step = 1; step <= lines; ++step) {
         const std::size_t line = backward ? (current + lines - step) % lines : (current + step) % lines;
         if (isDiagnostic(line)) {
-            rtbListing->setSelection(listing_.lineEnd(line), listing_.lineStart(line));
-            rtbListing->ensureVisible(listing_.lineEnd(line));
-            rtbListing->ensureVisible(listing_.lineStart(line));
+            rtbListing->setSelection(listing_.LineEnd(line), listing_.LineStart(line));
+            rtbListing->ensureVisible(listing_.LineEnd(line));
+            rtbListing->ensureVisible(listing_.LineStart(line));
             rtbListing->setFocus();
             return;
         }

@@ -56,10 +56,10 @@ int bench(anvil::FrmAssembler& w, const QString& dir) {
     }
     const qint64 totalNs = timer.nsecsElapsed();
     const long after = residentKb();
-    const std::size_t listing = w.listing().length();
+    const std::size_t listing = w.listing().Length();
     std::size_t model = 0;
     for (const richtext::Document* d : {&w.listing(), &w.sRecords(), &w.intelHex(), &w.debugText()})
-        model += d->bytes();
+        model += d->Bytes();
     std::printf(
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::printf("event processing: %d calls a run, longest gap %.1f ms (worst of %d runs)\n", calls,
                 *std::max_element(gapMs.begin(), gapMs.end()), rounds);
     std::printf("bytes read %zu, instructions decoded %d, listing %zu characters\n", w.Engine().BytesRead,
-                w.Engine().InstructionsDecoded, w.ListingDocument().length());
+                w.Engine().InstructionsDecoded, w.ListingDocument().Length());
     std::printf("total_ms=%.3f longest_gap_ms=%.3f\n", median + saves,
                 *std::max_element(gapMs.begin(), gapMs.end()));
     return 0;

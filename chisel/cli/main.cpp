@@ -247,8 +247,8 @@ int main(int argc, char** argv) {
     bool written = true;
     for (richtext::PendingFile* file : files) {
         file->Open();
-        if (!file->error().empty()) {
-            Say("chisel-cli: " + file->error() + '\n');
+        if (!file->Error().empty()) {
+            Say("chisel-cli: " + file->Error() + '\n');
             written = false;
         }
     }

@@ -41,7 +41,7 @@ std::string Disassembler::ReadNextByte() {
 
 void Disassembler::FlushHexView() {
     if (hexPending_.empty()) return;
-    hex_.append(hexPending_.view());
+    hex_.Append(hexPending_.view());
     hexPending_.clear();
 }
 

@@ -202,23 +202,23 @@ void Disassembler::LetEventsThrough() {
 }
 
 TextBuffer& Disassembler::FlushListingBuffer(richtext::Rgb color) {
-    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
+    if (!listingPending_.empty()) listing_.Append(listingPendingColor_, listingPending_.view());
     listingPending_.clear();
     listingPendingColor_ = color;
     return listingPending_;
 }
 
 TextBuffer& Disassembler::FlushSourceBuffer() {
-    source_.append(sourcePending_.view());
+    source_.Append(sourcePending_.view());
     sourcePending_.clear();
     return sourcePending_;
 }
 
 void Disassembler::FlushViews() {
-    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
+    if (!listingPending_.empty()) listing_.Append(listingPendingColor_, listingPending_.view());
     listingPending_.clear();
-    listing_.setColor(richtext::kBlack);  // the insertion colour returns to black after each line
-    if (!sourcePending_.empty()) source_.append(sourcePending_.view());
+    listing_.SetColor(richtext::kBlack);  // the insertion colour returns to black after each line
+    if (!sourcePending_.empty()) source_.Append(sourcePending_.view());
     sourcePending_.clear();
     FlushHexView();
 }
@@ -245,9 +245,9 @@ RunResult Disassembler::Run(const std::string& inputName) {
     if (!LoadPages()) return RunResult::PagesFailed;
     const InputKind kind = InputKindFor(inputName);
     StopRequested = false;
-    listing_.clear();
-    source_.clear();
-    hex_.clear();
+    listing_.Clear();
+    source_.Clear();
+    hex_.Clear();
     listingPending_.clear();
     sourcePending_.clear();
     hexPending_.clear();
@@ -292,7 +292,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
         input_ = std::move(read.Text);
     }
 
-    listing_.setColor(richtext::kBlack);
+    listing_.SetColor(richtext::kBlack);
     WriteEquBlocks();
     while (!EndOfInput && !StopRequested) {
         if (DecodeStretch()) continue;  // one or more instructions, each followed by the yield

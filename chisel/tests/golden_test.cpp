@@ -47,12 +47,12 @@ TEST(ChiselGolden, WorkedExampleInEveryView) {
 TEST(ChiselGolden, WorkedExampleTextAsTheDocumentShowsIt) {
     Bench b;
     b.RunBinary(kWorkedExample);
-    EXPECT_EQ(b.Listing.text(),
+    EXPECT_EQ(b.Listing.Text(),
               "\t05\tB_05\tequ\t005H\r\n"
               "0100\t3E 05\tL_0100\tmvi\ta,B_05\r\n"
               "0102\tC3 0100\t\tjmp\tL_0100\r\n");
-    EXPECT_EQ(b.Source.text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
-    EXPECT_EQ(b.Hex.text(), "\r\n0100 3E 05 C3 00 01");
+    EXPECT_EQ(b.Source.Text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
+    EXPECT_EQ(b.Hex.Text(), "\r\n0100 3E 05 C3 00 01");
 }
 
 // A prefixed instruction is blue in the RTF listing; the source and hex RTF carry no colour, and
@@ -67,5 +67,5 @@ TEST(ChiselGolden, RtfFormsKeepFontTabsAndListingColours) {
     EXPECT_NE(listingRtf.find("\\red0\\green0\\blue255"), std::string::npos);
     EXPECT_NE(listingRtf.find("\\tx0\\tx840\\tx2520\\tx3360"), std::string::npos);
     EXPECT_NE(listingRtf.find("Courier New"), std::string::npos);
-    EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain), b.Listing.text());
+    EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain), b.Listing.Text());
 }

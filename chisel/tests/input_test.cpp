@@ -46,7 +46,7 @@ TEST(ChiselInput, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
     std::string bytes;
     for (int i = 0; i < 17; ++i) bytes.push_back(static_cast<char>(i == 16 ? 0x10 : 0));
     b.RunBinary(bytes);
-    EXPECT_EQ(b.Hex.text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
+    EXPECT_EQ(b.Hex.Text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
 }
 
 TEST(ChiselInput, EmptyBinaryReadsNothing) {
@@ -54,8 +54,8 @@ TEST(ChiselInput, EmptyBinaryReadsNothing) {
     EXPECT_EQ(b.RunBinary(""), RunResult::Done);
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);
     EXPECT_EQ(b.Engine.HighAddress, 0);
-    EXPECT_EQ(b.Listing.text(), "");
-    EXPECT_EQ(b.Hex.text(), "");
+    EXPECT_EQ(b.Listing.Text(), "");
+    EXPECT_EQ(b.Hex.Text(), "");
     EXPECT_EQ(BinaryDump(b.Engine), "");
 }
 
@@ -69,9 +69,9 @@ TEST(ChiselInput, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
     EXPECT_EQ(b.Errors, "");
     EXPECT_EQ(b.Engine.LowAddress, 0x0100);
     EXPECT_EQ(b.Engine.HighAddress, 0x020F);
-    EXPECT_EQ(b.Hex.text(), DataLine(0x0200, 0) + " ................\r\n" + DataLine(0x0100, 0x10) + "\r\n");
+    EXPECT_EQ(b.Hex.Text(), DataLine(0x0200, 0) + " ................\r\n" + DataLine(0x0100, 0x10) + "\r\n");
     // Decoded in line order: the first instruction is the nop at 0200.
-    const std::string& t = b.Listing.text();
+    const std::string& t = b.Listing.Text();
     EXPECT_EQ(t.substr(t.find("\n0") + 1, 13), "0200\t00 \t\tnop");
 }
 
@@ -81,7 +81,7 @@ TEST(ChiselInput, DumpBytesKeepTheirLetterCase) {
     for (int i = 0; i < 14; ++i) line += " 00";
     b.Files.Files["x.ddump"] = line + "\r\n";
     b.Engine.Run("x.ddump");
-    EXPECT_NE(b.Listing.text().find("0100\t3e 0a\t\tmvi\ta,B_0a\r\n"), std::string::npos) << b.Listing.text();
+    EXPECT_NE(b.Listing.Text().find("0100\t3e 0a\t\tmvi\ta,B_0a\r\n"), std::string::npos) << b.Listing.Text();
     EXPECT_EQ(b.Engine.LoadedImage[0x0100], 0x3E);
 }
 
@@ -93,7 +93,7 @@ TEST(ChiselInput, SavedDumpOfABinaryReproducesTheListing) {
     Bench fromDump;
     fromDump.Files.Files["again.ddump"] = ViewFile(fromBinary.Hex, ViewKind::Hex, TextFormat::Plain);
     fromDump.Engine.Run("again.ddump");
-    EXPECT_EQ(fromDump.Listing.text(), fromBinary.Listing.text());
+    EXPECT_EQ(fromDump.Listing.Text(), fromBinary.Listing.Text());
     EXPECT_EQ(BinaryDump(fromDump.Engine), bytes);
 }
 
@@ -142,7 +142,7 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
         EXPECT_EQ(b.Errors, c.message + "\n") << c.name;
         EXPECT_EQ(b.Engine.HighAddress, c.highAddress) << c.name;
         EXPECT_EQ(b.Engine.ProblemCount, 1) << c.name;
-        EXPECT_NE(b.Listing.text().find("0100\t00 \t\tnop"), std::string::npos) << c.name;
+        EXPECT_NE(b.Listing.Text().find("0100\t00 \t\tnop"), std::string::npos) << c.name;
     }
 }
 
@@ -180,7 +180,7 @@ TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
     EXPECT_EQ(files.inputReads, 3);
     EXPECT_EQ(errors, "in.bin: cannot read: Permission denied\n");
     // Pass 2 recorded the jump target, pass 1 could not mark it as a code label: it stays an EQU.
-    EXPECT_EQ(source.text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
+    EXPECT_EQ(source.Text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
 }
 
 // The input and the page files are read before anything changes: a run that cannot start says why and
@@ -193,9 +193,9 @@ TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
         std::vector<std::string> symbols;
         OpcodePages pages;
         explicit Aftermath(Bench& b)
-            : listing(b.Listing.text()),
-              source(b.Source.text()),
-              hex(b.Hex.text()),
+            : listing(b.Listing.Text()),
+              source(b.Source.Text()),
+              hex(b.Hex.Text()),
               image(b.Engine.LoadedImage),
               low(b.Engine.LowAddress),
               high(b.Engine.HighAddress),
@@ -282,12 +282,12 @@ TEST(ChiselInput, ReaderStateIsCurrentAtEveryYield) {
             EXPECT_EQ(e.LoadedImage[static_cast<std::size_t>(e.NextByteAddress)], 0) << "read too early";
         }
         if (e.CurrentPass == kOutputPass) {
-            EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, end)) << end;
+            EXPECT_EQ(b.Hex.Text(), HexViewOf(kMixedProgram, end)) << end;
         }
     };
     b.RunBinary(kMixedProgram);
     for (int pass : {kCollectPass, kMarkPass, kOutputPass}) EXPECT_EQ(ends[pass], kMixedEnds) << pass;
-    EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, 33));
+    EXPECT_EQ(b.Hex.Text(), HexViewOf(kMixedProgram, 33));
 }
 
 TEST(ChiselInput, StopBetweenInstructionsLeavesTheBytesBehindUnread) {

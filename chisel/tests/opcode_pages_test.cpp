@@ -84,7 +84,7 @@ TEST(ChiselOpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
     b.Files.Files.erase("pages/PageFD.ops");
     EXPECT_EQ(b.RunBinary(Bytes({0x00})), RunResult::PagesFailed);
     EXPECT_EQ(b.Errors, "pages/PageFD.ops: cannot read: No such file or directory\n");
-    EXPECT_EQ(b.Listing.text(), "");
+    EXPECT_EQ(b.Listing.Text(), "");
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);  // the image was never touched
 }
 
@@ -93,7 +93,7 @@ TEST(ChiselOpcodePages, MalformedPageFileStopsTheRun) {
     b.Files.Files["pages/PageCB.ops"] = "00,rlcr,b,NULL\n01,rlcr,c\n";
     EXPECT_EQ(b.RunBinary(Bytes({0xCB, 0x00})), RunResult::PagesFailed);
     EXPECT_EQ(b.Errors, "pages/PageCB.ops: record 2 (line 2) has 3 of its four fields\n");
-    EXPECT_EQ(b.Source.text(), "");
+    EXPECT_EQ(b.Source.Text(), "");
 }
 
 // The shipped files define every byte of every page and use only the assembler's mnemonics and

@@ -35,7 +35,7 @@ std::string RoundTrip(const std::string& bytes, const std::string& offset, const
     EXPECT_EQ(b.Errors, "") << what;
     EXPECT_EQ(b.Engine.UnrecordedValues, 0) << what << ": keep the input small enough for the symbol table";
     ScratchFolder dir;
-    dir.Write("back.s", " org 0" + offset + "h\r\n" + b.Source.text());
+    dir.Write("back.s", " org 0" + offset + "h\r\n" + b.Source.Text());
     const auto r = RunCommand(dir, Quote(Anvil()) + " --z180 -l " + Quote(dir / "back.ls") + " -b " +
                                        Quote(dir / "back.bin") + " " + Quote(dir / "back.s"));
     EXPECT_EQ(r.status, 0) << what << ": " << r.err;
@@ -131,8 +131,8 @@ TEST_F(ChiselRoundTrip, EveryInstructionOfThePages) {
     const std::string bytes = EveryInstruction(b.Engine.Pages, count);
     // Every instruction is decoded as itself: as many listing lines as instructions put in.
     b.RunBinary(bytes);
-    EXPECT_EQ(InstructionLines(b.Listing.text()), count);
-    EXPECT_EQ(b.Listing.text().find("UI"), std::string::npos);
+    EXPECT_EQ(InstructionLines(b.Listing.Text()), count);
+    EXPECT_EQ(b.Listing.Text().find("UI"), std::string::npos);
     EXPECT_EQ(RoundTrip(bytes, "0100", "every instruction"), bytes);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ChiselRoundTrip, RandomBytes) {
         Bench b;
         b.RunBinary(bytes);
         // Listing lines "AAAA\tDDCB dd.." or "AAAA\tFDCB dd..": the op byte is 3 behind the address.
-        std::istringstream lines(b.Listing.text());
+        std::istringstream lines(b.Listing.Text());
         int mapped = 0;
         for (std::string line; std::getline(lines, line);) {
             if (line.size() < 10 || line[4] != '\t') continue;

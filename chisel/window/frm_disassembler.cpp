@@ -617,7 +617,7 @@ void FrmDisAssembler::Save() {
     if (!what.doc) {
         SaveBytes(path, BinaryDump(engine_));
     } else if (format == TextFormat::Plain) {
-        SaveBytes(path, what.doc->text());  // the text as it stands, without a copy
+        SaveBytes(path, what.doc->Text());  // the text as it stands, without a copy
     } else {
         SaveBytes(path, ViewFile(*what.doc, what.kind, format));
     }

@@ -286,8 +286,8 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
                 auto& tape = *tapes.emplace_back(std::make_unique<richtext::PendingFile>(action.Text));
                 if (tape.Open()) board.Tapefile.SaveLines(tape.Stream());
                 tape.Stream().flush();
-                if (!tape.error().empty()) {
-                    err << "kestrel-cli: " << tape.error() << "\n";
+                if (!tape.Error().empty()) {
+                    err << "kestrel-cli: " << tape.Error() << "\n";
                     return 2;
                 }
                 break;

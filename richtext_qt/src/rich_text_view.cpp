@@ -22,7 +22,7 @@ namespace richtext_qt {
 namespace {
 
 QChar unicodeOf(unsigned char byte) {
-    return QChar(static_cast<char16_t>(richtext::cp1252ToUnicode(byte)));
+    return QChar(static_cast<char16_t>(richtext::Cp1252ToUnicode(byte)));
 }
 
 // Characters that take no room on screen: the CR of a line break and other control characters.
@@ -36,7 +36,7 @@ bool toCp1252(const QString& text, std::string& out) {
     for (QChar ch : text) {
         int byte = -1;
         for (int b = 0; b < 256; ++b) {
-            if (richtext::cp1252ToUnicode(static_cast<std::uint8_t>(b)) == ch.unicode()) {
+            if (richtext::Cp1252ToUnicode(static_cast<std::uint8_t>(b)) == ch.unicode()) {
                 byte = b;
                 break;
             }
@@ -103,7 +103,7 @@ RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void RichTextView::setDocument(const richtext::Document* document) {
     doc_ = document;
-    seenClears_ = doc_ ? doc_->clears() : 0;
+    seenClears_ = doc_ ? doc_->Clears() : 0;
     seenLength_ = 0;
     measuredLines_ = 0;
     maxWidth_ = 0;
@@ -156,10 +156,10 @@ int RichTextView::nextTab(int x) const {
 }
 
 int RichTextView::xInLine(std::size_t line, std::size_t position) const {
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     int x = 0;
-    const std::size_t end = std::min(position, doc_->lineEnd(line));
-    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+    const std::size_t end = std::min(position, doc_->LineEnd(line));
+    for (std::size_t i = doc_->LineStart(line); i < end; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         x = c == '\t' ? nextTab(x) : x + advance_[c];
     }
@@ -167,13 +167,13 @@ int RichTextView::xInLine(std::size_t line, std::size_t position) const {
 }
 
 void RichTextView::measureNewLines() {
-    const std::size_t count = doc_->lineCount();
+    const std::size_t count = doc_->LineCount();
     // The last two lines measured before may have grown (records get their count fields late).
     // The new text is walked once, line after line.
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     const std::size_t first = measuredLines_ > 2 ? measuredLines_ - 2 : 0;
     int x = 0;
-    for (std::size_t i = first < count ? doc_->lineStart(first) : text.size(); i < text.size(); ++i) {
+    for (std::size_t i = first < count ? doc_->LineStart(first) : text.size(); i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n') {
             maxWidth_ = std::max(maxWidth_, x);
@@ -197,7 +197,7 @@ std::size_t RichTextView::firstVisibleLine() const {
 }
 
 void RichTextView::updateScrollBars() {
-    const std::size_t lines = doc_ ? doc_->lineCount() : 0;
+    const std::size_t lines = doc_ ? doc_->LineCount() : 0;
     const std::size_t page = visibleLineCount();
     const int maxFirst = static_cast<int>(std::min<std::size_t>(lines > page ? lines - page : 0, INT32_MAX));
     verticalScrollBar()->setRange(0, maxFirst);
@@ -213,8 +213,8 @@ void RichTextView::refresh() {
         viewport()->update();
         return;
     }
-    if (doc_->clears() != seenClears_ || doc_->length() < seenLength_) {
-        seenClears_ = doc_->clears();
+    if (doc_->Clears() != seenClears_ || doc_->Length() < seenLength_) {
+        seenClears_ = doc_->Clears();
         measuredLines_ = 0;
         maxWidth_ = 0;
         anchor_ = cursor_ = 0;
@@ -224,7 +224,7 @@ void RichTextView::refresh() {
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     measureNewLines();
-    seenLength_ = doc_->length();
+    seenLength_ = doc_->Length();
     anchor_ = std::min(anchor_, seenLength_);
     cursor_ = std::min(cursor_, seenLength_);
     updateScrollBars();
@@ -247,11 +247,11 @@ void RichTextView::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
     if (!doc_) return;
     p.setFont(font());
-    const std::string& text = doc_->text();
-    const std::size_t runs = doc_->runCount();
+    const std::string& text = doc_->Text();
+    const std::size_t runs = doc_->RunCount();
     const int left = kMargin - horizontalScrollBar()->value();
     const std::size_t first = firstVisibleLine();
-    const std::size_t last = std::min(doc_->lineCount(), first + visibleLineCount() + 1);
+    const std::size_t last = std::min(doc_->LineCount(), first + visibleLineCount() + 1);
     const std::size_t selStart = selectionStart(), selEnd = selectionEnd();
     const QColor highlight = pal.color(QPalette::Highlight);
     const QColor highlighted = pal.color(QPalette::HighlightedText);
@@ -263,7 +263,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
     for (std::size_t line = first; line < last; ++line) {
         const int top = static_cast<int>(line - first) * lineHeight_;
         const int baseline = top + ascent_;
-        const std::size_t start = doc_->lineStart(line), end = doc_->lineEnd(line);
+        const std::size_t start = doc_->LineStart(line), end = doc_->LineEnd(line);
         // The selection's background, to the end of the line when it runs on past the line break.
         if (selStart < selEnd && selStart <= end && selEnd > start) {
             const int x0 = selStart <= start ? 0 : xInLine(line, selStart);
@@ -271,7 +271,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
             if (selEnd > end) x1 += advance_[' '];
             p.fillRect(QRect(left + x0, top, x1 - x0, lineHeight_), highlight);
         }
-        std::size_t k = doc_->runAt(start);
+        std::size_t k = doc_->RunAt(start);
         int x = 0;
         QColor pieceColor;
         auto flush = [&] {
@@ -286,7 +286,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
             positions.clear();
         };
         for (std::size_t i = start; i < end; ++i) {
-            while (k + 1 < runs && doc_->runStart(k + 1) <= i) ++k;
+            while (k + 1 < runs && doc_->RunStart(k + 1) <= i) ++k;
             const auto c = static_cast<unsigned char>(text[i]);
             QColor color;
             if (i >= selStart && i < selEnd) {
@@ -294,8 +294,8 @@ void RichTextView::paintEvent(QPaintEvent*) {
             } else if (runs == 0) {
                 color = Qt::black;
             } else {
-                const richtext::Rgb rgb = doc_->runColor(k);
-                color = QColor(rgb.r, rgb.g, rgb.b);
+                const richtext::Rgb rgb = doc_->RunColor(k);
+                color = QColor(rgb.R, rgb.G, rgb.B);
             }
             if (c == '\t' || invisible(c)) {
                 x = c == '\t' ? nextTab(x) : x;
@@ -326,7 +326,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
 
 QPoint RichTextView::pointOf(std::size_t position) const {
     if (!doc_) return {};
-    const std::size_t line = doc_->lineOf(position);
+    const std::size_t line = doc_->LineOf(position);
     const int y = (static_cast<int>(line) - static_cast<int>(firstVisibleLine())) * lineHeight_;
     return {kMargin - horizontalScrollBar()->value() + xInLine(line, position), y};
 }
@@ -335,13 +335,13 @@ std::size_t RichTextView::positionAt(QPoint point) const {
     if (!doc_) return 0;
     const long row = static_cast<long>(firstVisibleLine()) + (point.y() < 0 ? -1 : point.y() / lineHeight_);
     if (row < 0) return 0;
-    if (static_cast<std::size_t>(row) >= doc_->lineCount()) return doc_->length();
+    if (static_cast<std::size_t>(row) >= doc_->LineCount()) return doc_->Length();
     const auto line = static_cast<std::size_t>(row);
     const int target = point.x() - kMargin + horizontalScrollBar()->value();
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     int x = 0;
-    const std::size_t end = doc_->lineEnd(line);
-    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+    const std::size_t end = doc_->LineEnd(line);
+    for (std::size_t i = doc_->LineStart(line); i < end; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const int next = c == '\t' ? nextTab(x) : x + advance_[c];
         if (target < (x + next + 1) / 2) return i;
@@ -351,20 +351,20 @@ std::size_t RichTextView::positionAt(QPoint point) const {
 }
 
 void RichTextView::setSelection(std::size_t anchor, std::size_t cursor) {
-    const std::size_t length = doc_ ? doc_->length() : 0;
+    const std::size_t length = doc_ ? doc_->Length() : 0;
     anchor_ = std::min(anchor, length);
     cursor_ = std::min(cursor, length);
     viewport()->update();
 }
 
 void RichTextView::selectAll() {
-    if (doc_) setSelection(0, doc_->length());
+    if (doc_) setSelection(0, doc_->Length());
 }
 
 QString RichTextView::selectedText() const {
     QString out;
     if (!doc_) return out;
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     for (std::size_t i = selectionStart(); i < selectionEnd(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -379,7 +379,7 @@ void RichTextView::copy() const {
 
 void RichTextView::ensureVisible(std::size_t position) {
     if (!doc_) return;
-    const std::size_t line = doc_->lineOf(std::min(position, doc_->length()));
+    const std::size_t line = doc_->LineOf(std::min(position, doc_->Length()));
     const std::size_t first = firstVisibleLine(), page = visibleLineCount();
     if (line < first) {
         verticalScrollBar()->setValue(static_cast<int>(line));
@@ -396,7 +396,7 @@ void RichTextView::ensureVisible(std::size_t position) {
 }
 
 void RichTextView::moveCursor(std::size_t position, bool extend) {
-    cursor_ = std::min(position, doc_ ? doc_->length() : 0);
+    cursor_ = std::min(position, doc_ ? doc_->Length() : 0);
     if (!extend) anchor_ = cursor_;
     ensureVisible(cursor_);
     viewport()->update();
@@ -408,7 +408,7 @@ bool RichTextView::find(const QString& needleText, bool backward) {
     std::string needle;
     if (!doc_ || needleText.isEmpty() || !toCp1252(needleText, needle)) return false;
     for (char& c : needle) c = lowerAscii(c);
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     const std::size_t n = needle.size();
     if (n > text.size()) {
         if (findStatus_) findStatus_->setText(tr("Not found"));
@@ -516,7 +516,7 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event) {
 void RichTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !doc_) return;
     // Selects the word under the pointer: a run of characters other than blanks and tabs.
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     const std::size_t at = positionAt(event->position().toPoint());
     auto word = [&](std::size_t i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -541,8 +541,8 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && findBar_->isVisible()) return hideFindBar();
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const std::size_t line = doc_->lineOf(cursor_);
-    const std::size_t lines = doc_->lineCount();
+    const std::size_t line = doc_->LineOf(cursor_);
+    const std::size_t lines = doc_->LineCount();
     auto column = [&](std::size_t toLine) {
         // Keeps the pixel column when moving up or down.
         const int x = xInLine(line, cursor_);
@@ -556,38 +556,38 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
             if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionStart(), false);
             return moveCursor(cursor_ == 0 ? 0
                                            : cursor_ - 1 -
-                                                 (cursor_ >= 2 && doc_->text()[cursor_ - 1] == '\n' &&
-                                                  doc_->text()[cursor_ - 2] == '\r'),
+                                                 (cursor_ >= 2 && doc_->Text()[cursor_ - 1] == '\n' &&
+                                                  doc_->Text()[cursor_ - 2] == '\r'),
                               extend);
         case Qt::Key_Right:
             if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionEnd(), false);
-            if (cursor_ == doc_->lineEnd(line) && line + 1 < lines)
-                return moveCursor(doc_->lineStart(line + 1), extend);
+            if (cursor_ == doc_->LineEnd(line) && line + 1 < lines)
+                return moveCursor(doc_->LineStart(line + 1), extend);
             return moveCursor(cursor_ + 1, extend);
         case Qt::Key_Up:
             if (line == 0) return moveCursor(0, extend);
-            ensureVisible(doc_->lineStart(line - 1));
+            ensureVisible(doc_->LineStart(line - 1));
             return moveCursor(column(line - 1), extend);
         case Qt::Key_Down:
-            if (line + 1 >= lines) return moveCursor(doc_->length(), extend);
-            ensureVisible(doc_->lineStart(line + 1));
+            if (line + 1 >= lines) return moveCursor(doc_->Length(), extend);
+            ensureVisible(doc_->LineStart(line + 1));
             return moveCursor(column(line + 1), extend);
         case Qt::Key_PageUp: {
             const std::size_t to = line > page ? line - page : 0;
             verticalScrollBar()->setValue(verticalScrollBar()->value() - static_cast<int>(page));
-            ensureVisible(doc_->lineStart(to));
+            ensureVisible(doc_->LineStart(to));
             return moveCursor(column(to), extend);
         }
         case Qt::Key_PageDown: {
             const std::size_t to = std::min(lines - 1, line + page);
             verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(page));
-            ensureVisible(doc_->lineStart(to));
+            ensureVisible(doc_->LineStart(to));
             return moveCursor(column(to), extend);
         }
         case Qt::Key_Home:
-            return moveCursor(ctrl ? 0 : doc_->lineStart(line), extend);
+            return moveCursor(ctrl ? 0 : doc_->LineStart(line), extend);
         case Qt::Key_End:
-            return moveCursor(ctrl ? doc_->length() : doc_->lineEnd(line), extend);
+            return moveCursor(ctrl ? doc_->Length() : doc_->LineEnd(line), extend);
         default:
             QAbstractScrollArea::keyPressEvent(event);
     }

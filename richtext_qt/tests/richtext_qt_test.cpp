@@ -67,9 +67,9 @@ int countColour(const QImage& image, QColor colour, QRect area) {
 }  // namespace
 
 TEST_F(RichTextViewTest, PaintsEachRunInItsColourAtItsTabStop) {
-    doc.append(Rgb{200, 0, 0}, "RED\t");
-    doc.append(Rgb{0, 0, 200}, "BLUE\r\n");
-    doc.append(Rgb{0, 150, 0}, "GREEN");
+    doc.Append(Rgb{200, 0, 0}, "RED\t");
+    doc.Append(Rgb{0, 0, 200}, "BLUE\r\n");
+    doc.Append(Rgb{0, 150, 0}, "GREEN");
     view.setTabStopsTwips({0, 100 * 15});  // the second column starts at 100 pixels
     view.refresh();
     const QImage image = view.viewport()->grab().toImage();
@@ -137,8 +137,8 @@ TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelec
     auto render = [&](bool coloured, std::size_t selectFrom, std::size_t selectTo) {
         richtext::Document doc;
         for (const auto& line : lines) {
-            for (const auto& [colour, text] : line) doc.append(coloured ? colour : Rgb{0, 0, 160}, text);
-            doc.append(richtext::kBlack, "\r\n");
+            for (const auto& [colour, text] : line) doc.Append(coloured ? colour : Rgb{0, 0, 160}, text);
+            doc.Append(richtext::kBlack, "\r\n");
         }
         RichTextView view;
         // Selected text in a colour of its own, so that its ink differs from the background's.
@@ -171,8 +171,8 @@ TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelec
 }
 
 TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {
-    doc.append(richtext::kBlack, "caf\xE9 \x80 10\r\n");  // é and the euro sign in Windows-1252
-    doc.append(Rgb{0, 0, 160}, "second line\r\n");
+    doc.Append(richtext::kBlack, "caf\xE9 \x80 10\r\n");  // é and the euro sign in Windows-1252
+    doc.Append(Rgb{0, 0, 160}, "second line\r\n");
     view.refresh();
     view.show();
     // Ctrl+A and Ctrl+C copy everything, with line breaks as LF.
@@ -181,7 +181,7 @@ TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("café € 10\nsecond line\n"));
 
     // Shift+End from the start of the second line, then Shift+Left twice.
-    const std::size_t second = doc.lineStart(1);
+    const std::size_t second = doc.LineStart(1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.pointOf(second) + QPoint(1, 2));
     EXPECT_EQ(view.cursorPosition(), second);
     QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
@@ -200,24 +200,24 @@ TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {
 }
 
 TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
-    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
-    doc.append(Rgb{160, 0, 0}, "-Bad register - q\r\n");
-    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
-    doc.append(Rgb{160, 0, 0}, "-Bad Register - r\r\n");
+    for (int i = 0; i < 300; ++i) doc.Append(richtext::kBlack, "\tnop\r\n");
+    doc.Append(Rgb{160, 0, 0}, "-Bad register - q\r\n");
+    for (int i = 0; i < 300; ++i) doc.Append(richtext::kBlack, "\tnop\r\n");
+    doc.Append(Rgb{160, 0, 0}, "-Bad Register - r\r\n");
     view.refresh();
     view.verticalScrollBar()->setValue(0);
     ASSERT_TRUE(view.find(QStringLiteral("bad register")));
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
+    EXPECT_EQ(doc.LineOf(view.selectionStart()), 300u);
     EXPECT_EQ(view.selectedText(), QStringLiteral("Bad register"));
-    const std::size_t line = doc.lineOf(view.selectionStart());
+    const std::size_t line = doc.LineOf(view.selectionStart());
     EXPECT_LE(view.firstVisibleLine(), line);
     EXPECT_LT(line, view.firstVisibleLine() + view.visibleLineCount()) << "the match is scrolled into view";
     QTest::keyClick(&view, Qt::Key_F3);
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
+    EXPECT_EQ(doc.LineOf(view.selectionStart()), 601u);
     QTest::keyClick(&view, Qt::Key_F3);  // wraps to the first again
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
+    EXPECT_EQ(doc.LineOf(view.selectionStart()), 300u);
     QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);  // and back
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
+    EXPECT_EQ(doc.LineOf(view.selectionStart()), 601u);
     EXPECT_FALSE(view.find(QStringLiteral("jr")));
     EXPECT_FALSE(view.find(QString::fromUtf8("\u4e2d")));  // not in Windows-1252
 
@@ -245,19 +245,19 @@ TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
 }
 
 TEST_F(RichTextViewTest, FollowsTheEndWhileFillingUnlessScrolledAway) {
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "line\r\n");
+    for (int i = 0; i < 100; ++i) doc.Append(richtext::kBlack, "line\r\n");
     view.refresh();
     QScrollBar* bar = view.verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 0);
     bar->setValue(10);
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "more\r\n");
+    for (int i = 0; i < 100; ++i) doc.Append(richtext::kBlack, "more\r\n");
     view.refresh();
     EXPECT_EQ(bar->value(), 10);
-    doc.clear();
+    doc.Clear();
     view.refresh();
     EXPECT_EQ(bar->value(), 0);
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "again\r\n");
+    for (int i = 0; i < 100; ++i) doc.Append(richtext::kBlack, "again\r\n");
     view.refresh();
     EXPECT_EQ(bar->value(), bar->maximum());
 }
@@ -327,7 +327,7 @@ TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
 }
 
 TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen) {
-    for (int i = 0; i < 200; ++i) doc.append(richtext::kBlack, "0123456789\r\n");
+    for (int i = 0; i < 200; ++i) doc.Append(richtext::kBlack, "0123456789\r\n");
     view.refresh();
     view.show();
     view.setSelection(0, 0);
@@ -351,9 +351,9 @@ TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen
     };
     for (const Step& s : steps) {
         QTest::keyClick(&view, s.key, s.modifiers);
-        const std::size_t line = doc.lineOf(view.cursorPosition());
+        const std::size_t line = doc.LineOf(view.cursorPosition());
         EXPECT_EQ(line, s.line) << s.key;
-        EXPECT_EQ(view.cursorPosition() - doc.lineStart(line), s.column) << s.key;
+        EXPECT_EQ(view.cursorPosition() - doc.LineStart(line), s.column) << s.key;
         EXPECT_LE(view.firstVisibleLine(), line) << s.key;
         EXPECT_LT(line, view.firstVisibleLine() + page + 1) << s.key;
     }
