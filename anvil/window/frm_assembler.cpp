@@ -53,9 +53,9 @@ const char* const kSaveFilter =
     "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
 
 using richtext_qt::kTwipsPerPixel;
-constexpr auto place = richtext_qt::placeTwips;
+constexpr auto place = richtext_qt::PlaceTwips;
 constexpr int px(int twips) {
-    return richtext_qt::twipsToPixels(twips);
+    return richtext_qt::TwipsToPixels(twips);
 }
 
 QColor qcolor(richtext::Rgb c) {
@@ -232,7 +232,7 @@ void FrmAssembler::buildControls() {
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
     cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
 
-    richtext_qt::growToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
+    richtext_qt::GrowToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
                                     chkZ80, chkz180, Label1, Label2, Label3, Label4, Label5, chkAllPasses});
     connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::stop);
 
@@ -246,7 +246,7 @@ void FrmAssembler::buildControls() {
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
         v->setObjectName(QLatin1String(name));
-        v->setDocument(&doc);
+        v->SetDocument(&doc);
         return v;
     };
     rtbListing = view("rtbListing", listing_);
@@ -345,7 +345,7 @@ void FrmAssembler::SetListingTabs(int width) {
     listingTabsTwips_.assign(1, 0);
     for (int s : steps)
         listingTabsTwips_.push_back(listingTabsTwips_.back() + s * (width - 1) * letterMTwips_);
-    rtbListing->setTabStopsTwips(listingTabsTwips_);
+    rtbListing->SetTabStopsTwips(listingTabsTwips_);
 }
 
 void FrmAssembler::showView(QRadioButton* chosen) {
@@ -401,7 +401,7 @@ void FrmAssembler::applyCounterLabels() {
 }
 
 void FrmAssembler::refreshViews() {
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->refresh();
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->Refresh();
 }
 
 void FrmAssembler::pumpEvents(bool force) {
@@ -465,7 +465,7 @@ void FrmAssembler::assemble() {
     bool stopped = false;
     if (!tableRead) {
         showStatus(QString::fromStdString(message));
-        richtext_qt::showErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
+        richtext_qt::ShowErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
                                   QStringLiteral("File not found: ") + QString::fromStdString(e.OpTablePath));
     } else {
         int shown = 1;
@@ -530,7 +530,7 @@ void FrmAssembler::showSourceError(const QString& path, const std::string& reaso
     int number = 75;
     if (reason == std::strerror(ENOENT)) number = 53;
     if (reason == std::strerror(EACCES)) number = 70;
-    richtext_qt::showErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
+    richtext_qt::ShowErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
                               QString::fromLocal8Bit(fileio::CannotRead(path.toStdString(), reason)));
 }
 
@@ -545,20 +545,20 @@ void FrmAssembler::open() {
 
 QString FrmAssembler::PickInputFile(const QString& currentPath) {
     richtext_qt::FileRequest r;
-    r.title = QStringLiteral("Input File");
-    r.filter = QString::fromLatin1(kInputFilter);
-    r.filterIndex = 3;
-    r.folder = QDir::currentPath();
-    r.fileName = currentPath;
-    r.defaultExtension = QStringLiteral("s");
-    const richtext_qt::FileAnswer a = dialogs_.openFile(this, r);
-    switch (a.status) {
-        case richtext_qt::FileAnswer::Status::Chosen:
-            return a.path;
-        case richtext_qt::FileAnswer::Status::Failed:
-            richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+    r.Title = QStringLiteral("Input File");
+    r.Filter = QString::fromLatin1(kInputFilter);
+    r.FilterIndex = 3;
+    r.Folder = QDir::currentPath();
+    r.FileName = currentPath;
+    r.DefaultExtension = QStringLiteral("s");
+    const richtext_qt::FileAnswer a = dialogs_.OpenFile(this, r);
+    switch (a.Status) {
+        case richtext_qt::FileAnswer::Outcome::Chosen:
+            return a.Path;
+        case richtext_qt::FileAnswer::Outcome::Failed:
+            richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
             return currentPath;
-        case richtext_qt::FileAnswer::Status::Cancelled:
+        case richtext_qt::FileAnswer::Outcome::Cancelled:
             break;
     }
     return currentPath;
@@ -569,23 +569,23 @@ std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, c
                                         QStringLiteral("hex"), QStringLiteral("bin")};
     if (const qsizetype i = byIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
     richtext_qt::FileRequest r;
-    r.title = QStringLiteral("Save File");
-    r.filter = QString::fromLatin1(kSaveFilter);
-    r.filterIndex = saveFilterIndex_;
-    r.folder = QDir::currentPath();
-    r.fileName = proposedName;
-    r.defaultExtension = extension;
-    const richtext_qt::FileAnswer a = dialogs_.saveFile(this, r);
-    if (a.status == richtext_qt::FileAnswer::Status::Chosen) return a.path;
-    if (a.status == richtext_qt::FileAnswer::Status::Failed)
-        richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+    r.Title = QStringLiteral("Save File");
+    r.Filter = QString::fromLatin1(kSaveFilter);
+    r.FilterIndex = saveFilterIndex_;
+    r.Folder = QDir::currentPath();
+    r.FileName = proposedName;
+    r.DefaultExtension = extension;
+    const richtext_qt::FileAnswer a = dialogs_.SaveFile(this, r);
+    if (a.Status == richtext_qt::FileAnswer::Outcome::Chosen) return a.Path;
+    if (a.Status == richtext_qt::FileAnswer::Outcome::Failed)
+        richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
     return std::nullopt;  // cancelled or failed: nothing is written
 }
 
 richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const QString& path, bool rtf) {
     if (extension == QLatin1String("bin")) {
         // Written whole through a temporary file: a failed save leaves the old file as it was.
-        return richtext_qt::saveWhole(path, [this](std::ostream& out) {
+        return richtext_qt::SaveWhole(path, [this](std::ostream& out) {
             WriteBinaryImage(engine_->MemoryImage.data(), engine_->LowestAddress, engine_->HighestAddress,
                              out);
         });
@@ -596,7 +596,7 @@ richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const
                                                                         : &sde_;
     richtext::RtfStyle style;
     if (doc == &listing_) style.TabStopsTwips = listingTabsTwips_;
-    return richtext_qt::saveWhole(path, [&](std::ostream& out) {
+    return richtext_qt::SaveWhole(path, [&](std::ostream& out) {
         if (rtf) {
             richtext::WriteRtf(*doc, style, out);
         } else {
@@ -626,9 +626,9 @@ void FrmAssembler::save() {
     const std::optional<QString> path = PickSaveFile(proposed, extension);
     if (!path) return;
     const richtext_qt::SaveResult r = saveOutput(extension, *path, rtf);
-    if (!r.ok)
-        richtext_qt::showErrorBox(dialogs_, this, r.errorNumber, QString::fromLatin1(kProject),
-                                  r.description);
+    if (!r.Ok)
+        richtext_qt::ShowErrorBox(dialogs_, this, r.ErrorNumber, QString::fromLatin1(kProject),
+                                  r.Description);
 }
 
 void FrmAssembler::nextDiagnostic(bool backward) {
@@ -638,7 +638,7 @@ void FrmAssembler::nextDiagnostic(bool backward) {
         optList->click();
     }
     const std::size_t lines = listing_.LineCount();
-    const std::size_t current = listing_.LineOf(rtbListing->cursorPosition());
+    const std::size_t current = listing_.LineOf(rtbListing->CursorPosition());
     auto isDiagnostic = [&](std::size_t line) {
         const std::size_t start = listing_.LineStart(line);
         if (start >= listing_.Length() || listing_.Text()[start] != '-') return false;
@@ -648,9 +648,9 @@ void FrmAssembler::nextDiagnostic(bool backward) {
     for (std::size_t step = 1; step <= lines; ++step) {
         const std::size_t line = backward ? (current + lines - step) % lines : (current + step) % lines;
         if (isDiagnostic(line)) {
-            rtbListing->setSelection(listing_.LineEnd(line), listing_.LineStart(line));
-            rtbListing->ensureVisible(listing_.LineEnd(line));
-            rtbListing->ensureVisible(listing_.LineStart(line));
+            rtbListing->SetSelection(listing_.LineEnd(line), listing_.LineStart(line));
+            rtbListing->EnsureVisible(listing_.LineEnd(line));
+            rtbListing->EnsureVisible(listing_.LineStart(line));
             rtbListing->setFocus();
             return;
         }

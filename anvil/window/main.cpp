@@ -49,8 +49,8 @@ int bench(anvil::FrmAssembler& w, const QString& dir) {
     for (const auto& o : outputs) {
         const auto r =
             w.saveOutput(QString::fromLatin1(o.ext), QDir(dir).filePath(QString::fromLatin1(o.name)), false);
-        if (!r.ok) {
-            std::fprintf(stderr, "anvil: %s\n", qPrintable(r.description));
+        if (!r.Ok) {
+            std::fprintf(stderr, "anvil: %s\n", qPrintable(r.Description));
             return 1;
         }
     }
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(screenshot)) {
         QTimer::singleShot(200, &window, [&] {
             window.assemble();
-            window.rtbListing->ensureVisible(0);  // the picture shows the listing from its start
+            window.rtbListing->EnsureVisible(0);  // the picture shows the listing from its start
             QTimer::singleShot(300, &window, [&] {
                 const bool ok = window.grab().save(parser.value(screenshot));
                 QApplication::exit(ok ? 0 : 1);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         for (auto [view, name] : saves) {
             view->click();
             if (view != w.optBin) w.optText->setChecked(true);
-            dialogs.queueFile(richtext_qt::FileAnswer::chosen(QDir(out).filePath(QString::fromLatin1(name))));
+            dialogs.QueueFile(richtext_qt::FileAnswer::Chosen(QDir(out).filePath(QString::fromLatin1(name))));
             w.cmdSave->click();
         }
         saveMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);

@@ -86,7 +86,7 @@ class ChiselWindow : public ::testing::Test {
     static void SetUpTestSuite() { App(); }
 
     void SetUp() override {
-        dialogs.unexpected = [this](const QString& what) { unexpected += what + QLatin1Char('\n'); };
+        dialogs.Unexpected = [this](const QString& what) { unexpected += what + QLatin1Char('\n'); };
         w = std::make_unique<FrmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
         w->show();
     }
@@ -103,27 +103,27 @@ class ChiselWindow : public ::testing::Test {
 
     // Chooses `name` of the scratch folder in the open dialog.
     void OpenThroughDialog(const std::string& name) {
-        dialogs.queueFile(FileAnswer::chosen(Q(scratch / name)));
+        dialogs.QueueFile(FileAnswer::Chosen(Q(scratch / name)));
         w->cmdOpen->click();
     }
 
     // Saves the selected view, answering the save dialog with `target` (or cancelling for an empty
     // one); returns what the dialog was asked.
     richtext_qt::FileRequest SaveAs(const QString& target) {
-        dialogs.queueFile(target.isEmpty() ? FileAnswer::cancelled() : FileAnswer::chosen(target));
-        const std::size_t before = dialogs.asked().size();
+        dialogs.QueueFile(target.isEmpty() ? FileAnswer::Cancelled() : FileAnswer::Chosen(target));
+        const std::size_t before = dialogs.Asked().size();
         w->cmdSave->click();
-        EXPECT_GT(dialogs.asked().size(), before) << "no save dialog";
-        return dialogs.asked().size() > before ? dialogs.asked()[before].file : richtext_qt::FileRequest{};
+        EXPECT_GT(dialogs.Asked().size(), before) << "no save dialog";
+        return dialogs.Asked().size() > before ? dialogs.Asked()[before].File : richtext_qt::FileRequest{};
     }
 
     QString StatusText() const { return w->statusBar()->findChild<QLabel*>()->text(); }
 
     std::vector<QString> Messages() const {
         std::vector<QString> texts;
-        for (const auto& q : dialogs.asked())
-            if (q.kind == ScriptedDialogs::Kind::Message)
-                texts.push_back(q.message.title + ": " + q.message.text);
+        for (const auto& q : dialogs.Asked())
+            if (q.Kind == ScriptedDialogs::QuestionKind::Message)
+                texts.push_back(q.Message.Title + ": " + q.Message.Text);
         return texts;
     }
 
@@ -204,8 +204,8 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
     // Tab stops at 0, 7, 21, 28 ... 70 widths of "M" in the window's font.
     const int m = QFontMetrics(w->Label1->font()).horizontalAdvance(QLatin1Char('M'));
     const std::vector<int> stops{0, 7 * m, 21 * m, 28 * m, 35 * m, 42 * m, 49 * m, 56 * m, 63 * m, 70 * m};
-    EXPECT_EQ(w->rtbListing->tabStopsPixels(), stops);
-    EXPECT_EQ(w->rtbSource->tabStopsPixels(), stops);
+    EXPECT_EQ(w->rtbListing->TabStopsPixels(), stops);
+    EXPECT_EQ(w->rtbSource->TabStopsPixels(), stops);
 }
 
 // Every usual edit reaches any text of up to four hexadecimal digits; an edit whose result is no
@@ -364,8 +364,8 @@ TEST_F(ChiselWindow, ViewChoicesShowOneViewOrTheSummary) {
 
     EXPECT_EQ(w->SourceDocument().Text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
     // The views select and copy.
-    w->rtbSource->selectAll();
-    w->rtbSource->copy();
+    w->rtbSource->SelectAll();
+    w->rtbSource->Copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "B_05\tequ\t005H\nL_0100\tmvi\ta,B_05\n\tjmp\tL_0100\n");
 }
 
@@ -400,7 +400,7 @@ TEST_F(ChiselWindow, WindowKeepsItsTopStripWholeAtItsSmallestSize) {
     EXPECT_EQ(w->txtInFile->width(), client->width());
     EXPECT_GT(w->rtbListing->height(), 0);  // the views keep a few lines
     // The design's size is larger than the smallest.
-    EXPECT_LT(w->minimumWidth(), richtext_qt::twipsToPixels(11595));
+    EXPECT_LT(w->minimumWidth(), richtext_qt::TwipsToPixels(11595));
 }
 
 // An input or page file that cannot be read: the error box with the file and the system's reason,
@@ -428,8 +428,8 @@ TEST_F(ChiselWindow, UnreadableInputShowsTheErrorBoxAndKeepsTheLastRun) {
     if (geteuid() != 0) cases.push_back({"locked.bin", 70, "Permission denied"});  // root reads it anyway
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.clear();
-        dialogs.queueMessage(richtext_qt::Ok);
+        dialogs.Clear();
+        dialogs.QueueMessage(richtext_qt::Ok);
         w->txtInFile->setText(Q(scratch / c.name));
         w->cmdDisAssemble->click();
         ASSERT_EQ(Messages().size(), 1u);
@@ -446,10 +446,10 @@ TEST_F(ChiselWindow, UnreadableInputShowsTheErrorBoxAndKeepsTheLastRun) {
     }
 
     // An empty path box runs nothing and says nothing.
-    dialogs.clear();
+    dialogs.Clear();
     w->txtInFile->clear();
     w->cmdDisAssemble->click();
-    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(dialogs.Asked().empty());
     EXPECT_EQ(w->ListingDocument().Text(), listing);
 }
 
@@ -486,8 +486,8 @@ TEST_F(ChiselWindow, UnreadableOrFaultyPageFileStopsTheRunBeforeItEmptiesTheView
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.spoil();
-        dialogs.clear();
-        dialogs.queueMessage(richtext_qt::Ok);
+        dialogs.Clear();
+        dialogs.QueueMessage(richtext_qt::Ok);
         w->txtInFile->setText(Q(scratch / "prog.com"));
         w->cmdDisAssemble->click();
         ASSERT_EQ(Messages().size(), 1u);
@@ -504,29 +504,29 @@ TEST_F(ChiselWindow, UnreadableOrFaultyPageFileStopsTheRunBeforeItEmptiesTheView
 TEST_F(ChiselWindow, OpenDialogAsksForTheInputAndCancelKeepsTheName) {
     scratch.Write("PROG.COM", kExample);
     w->txtInFile->setText(QStringLiteral("typed.bin"));
-    dialogs.queueFile(FileAnswer::cancelled());
+    dialogs.QueueFile(FileAnswer::Cancelled());
     w->cmdOpen->click();
     EXPECT_EQ(w->txtInFile->text(), "typed.bin");
-    const richtext_qt::FileRequest& asked = dialogs.asked().at(0).file;
-    EXPECT_EQ(asked.title, "Input File");
-    EXPECT_EQ(asked.filter,
+    const richtext_qt::FileRequest& asked = dialogs.Asked().at(0).File;
+    EXPECT_EQ(asked.Title, "Input File");
+    EXPECT_EQ(asked.Filter,
               "Text (*.txt)|*.txt|Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|Command (*.com)|*.com|All Files "
               "(*.*)|*.*");
-    EXPECT_EQ(asked.filterIndex, 4);
-    EXPECT_EQ(asked.fileName, "typed.bin");
-    EXPECT_EQ(asked.defaultExtension, "txt");
+    EXPECT_EQ(asked.FilterIndex, 4);
+    EXPECT_EQ(asked.FileName, "typed.bin");
+    EXPECT_EQ(asked.DefaultExtension, "txt");
     EXPECT_EQ(w->InputTitle, "");
 
-    dialogs.queueFile(
-        FileAnswer::failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs.QueueFile(
+        FileAnswer::Failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
+    dialogs.QueueMessage(richtext_qt::Ok);
     w->cmdOpen->click();
     EXPECT_EQ(w->txtInFile->text(), "typed.bin");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Error: Error # 32755 was generated by CommonDialog\nDialog failed");
 
     // A double click on the path box opens the dialog too.
-    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "PROG.COM")));
+    dialogs.QueueFile(FileAnswer::Chosen(Q(scratch / "PROG.COM")));
     QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
     EXPECT_EQ(w->txtInFile->text(), Q(scratch / "PROG.COM"));
     // The chosen file names the saves once its output is in the views.
@@ -541,11 +541,11 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
     w->cmdDisAssemble->click();
     w->optSource->click();
     const richtext_qt::FileRequest asked = SaveAs(QString());
-    EXPECT_EQ(asked.title, "Save File");
-    EXPECT_EQ(asked.fileName, "PROG.ds");
-    EXPECT_EQ(asked.defaultExtension, "ds");
-    EXPECT_EQ(asked.filterIndex, 3);
-    EXPECT_TRUE(asked.filter.startsWith("Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|"));
+    EXPECT_EQ(asked.Title, "Save File");
+    EXPECT_EQ(asked.FileName, "PROG.ds");
+    EXPECT_EQ(asked.DefaultExtension, "ds");
+    EXPECT_EQ(asked.FilterIndex, 3);
+    EXPECT_TRUE(asked.Filter.startsWith("Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|"));
 
     scratch.Write("a.b.com", kExample);
     OpenThroughDialog("a.b.com");
@@ -559,8 +559,8 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
                           Case{w->optHex, "a.ddump", 4}, Case{w->optBin, "a.dbin", 5}}) {
         c.view->click();
         const richtext_qt::FileRequest r = SaveAs(QString());
-        EXPECT_EQ(r.fileName, c.name);
-        EXPECT_EQ(r.filterIndex, c.filter);
+        EXPECT_EQ(r.FileName, c.name);
+        EXPECT_EQ(r.FilterIndex, c.filter);
     }
     EXPECT_EQ(w->InputTitle, "a");
     // Every dialog was cancelled: nothing was written, anywhere.
@@ -573,25 +573,25 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
 // path box: typed, chosen, dropped, or kept from the last session.
 TEST_F(ChiselWindow, SaveProposesTheTitleOfTheFileWhoseOutputTheViewsHold) {
     // Nothing run yet: Save says so, and writes nothing.
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs.QueueMessage(richtext_qt::Ok);
     w->cmdSave->click();
-    ASSERT_EQ(dialogs.asked().size(), 1u);
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
     EXPECT_EQ(Messages().at(0), "Chisel: There is nothing to save yet: DisAssemble a file first.");
 
     RunFile("typed.bin", kExample);
     w->optList->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
 
     // A file chosen in the open dialog but not yet run does not name the output of another.
     scratch.Write("CHOSEN.COM", kExample);
     OpenThroughDialog("CHOSEN.COM");
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
     w->cmdDisAssemble->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "CHOSEN.dls");
+    EXPECT_EQ(SaveAs(QString()).FileName, "CHOSEN.dls");
     // A path typed over the chosen one names the saves once it has run.
     w->txtInFile->setText(Q(scratch / "typed.bin"));
     w->cmdDisAssemble->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
     EXPECT_TRUE(Messages().size() == 1u);
 }
 
@@ -607,10 +607,10 @@ TEST_F(ChiselWindow, SaveWorksAfterARestart) {
     ASSERT_EQ(again.txtInFile->text(), Q(scratch / "prog.com"));
     again.cmdDisAssemble->click();
     again.optSource->click();
-    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "prog.ds")));
+    dialogs.QueueFile(FileAnswer::Chosen(Q(scratch / "prog.ds")));
     again.cmdSave->click();
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.asked()[0].file.fileName, "prog.ds");
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].File.FileName, "prog.ds");
     EXPECT_EQ(scratch.Read("prog.ds"), again.SourceDocument().Text());
     QSettings(QStringLiteral("Larkspur_Software"), QStringLiteral("Chisel")).clear();
 }
@@ -674,7 +674,7 @@ TEST_F(ChiselWindow, FailedSaveShowsTheErrorBoxAndLeavesTheWindowUsable) {
     OpenThroughDialog("PROG.COM");
     w->cmdDisAssemble->click();
     w->optSource->click();
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs.QueueMessage(richtext_qt::Ok);
     SaveAs(Q(scratch / "no-such-folder/PROG.ds"));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 76 was generated by prjChisel\n"))
@@ -685,7 +685,7 @@ TEST_F(ChiselWindow, FailedSaveShowsTheErrorBoxAndLeavesTheWindowUsable) {
     std::filesystem::create_directory(scratch / "PROG.dbin");
     scratch.Write("PROG.dbin/keep", "kept");
     w->optBin->click();
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs.QueueMessage(richtext_qt::Ok);
     SaveAs(Q(scratch / "PROG.dbin"));
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(scratch.Read("PROG.dbin/keep"), "kept");
@@ -700,7 +700,7 @@ TEST_F(ChiselWindow, FailedSaveShowsTheErrorBoxAndLeavesTheWindowUsable) {
 
 TEST_F(ChiselWindow, EngineFaultsGoToTheErrorBox) {
     // A binary at FFFE runs past FFFF: the run shows it once and reads what fits.
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs.QueueMessage(richtext_qt::Ok);
     RunFile("high.bin", kExample, QStringLiteral("FFFE"));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 9 was generated by prjChisel\n"));
@@ -730,8 +730,8 @@ TEST_F(ChiselWindow, StatusLineCountsBytesAndSaysHowTheRunEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.clear();
-        for (int i = 0; i < c.errors; ++i) dialogs.queueMessage(richtext_qt::Ok);
+        dialogs.Clear();
+        for (int i = 0; i < c.errors; ++i) dialogs.QueueMessage(richtext_qt::Ok);
         RunFile(c.name, c.bytes);
         EXPECT_EQ(StatusText(), c.status);
         EXPECT_EQ(Messages().size(), static_cast<std::size_t>(c.errors));
@@ -832,10 +832,10 @@ TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
     w->txtInFile->setText(Q(scratch / "prog.com"));
     QTest::keyClick(w.get(), Qt::Key_F5);
     EXPECT_EQ(w->lblHi->text(), "&H0104");
-    dialogs.queueFile(FileAnswer::cancelled());
+    dialogs.QueueFile(FileAnswer::Cancelled());
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.asked()[0].file.title, "Input File");
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].File.Title, "Input File");
 
     // Esc stops a run, and only a run.
     std::string big;
@@ -853,10 +853,10 @@ TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
 
     w->InputTitle = QStringLiteral("prog.com");
     w->optSource->click();
-    dialogs.queueFile(FileAnswer::cancelled());
+    dialogs.QueueFile(FileAnswer::Cancelled());
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[1].file.fileName, "prog.ds");
+    ASSERT_EQ(dialogs.Asked().size(), 2u);
+    EXPECT_EQ(dialogs.Asked()[1].File.FileName, "prog.ds");
 }
 
 // The window saves exactly what chisel-cli writes for the same input and options.

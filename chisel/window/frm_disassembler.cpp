@@ -38,9 +38,9 @@ namespace chisel::window {
 namespace {
 
 constexpr int Px(int twips) {
-    return richtext_qt::twipsToPixels(twips);
+    return richtext_qt::TwipsToPixels(twips);
 }
-constexpr auto Place = richtext_qt::placeTwips;
+constexpr auto Place = richtext_qt::PlaceTwips;
 
 // The client area of the design and the top of the views in it.
 constexpr int kClientWidthTwips = 11595;
@@ -238,7 +238,7 @@ void FrmDisAssembler::CreateControls() {
     Place(lblSize, 5640, 2280, 975, 375);
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
 
-    richtext_qt::growToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
+    richtext_qt::GrowToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
                                     chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
                                     chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4});
 
@@ -258,7 +258,7 @@ void FrmDisAssembler::CreateControls() {
     auto view = [this](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
         v->setObjectName(QString::fromLatin1(name));
-        v->setDocument(&doc);
+        v->SetDocument(&doc);
         v->hide();
         return v;
     };
@@ -325,7 +325,7 @@ void FrmDisAssembler::ShowView(ViewChoice view) {
         optText->setEnabled(!binary);
         (binary ? optBinary : view == ViewChoice::Listing ? optRTF : optText)->setChecked(true);
     }
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->refresh();
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->Refresh();
     rtbListing->setVisible(view == ViewChoice::Listing);
     rtbSource->setVisible(view == ViewChoice::Source);
     rtbHex->setVisible(view == ViewChoice::Hex);
@@ -363,8 +363,8 @@ void FrmDisAssembler::SetTabStops(int count) {
     std::vector<int> twips;
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
         twips.push_back(k * (count - 1) * m * richtext_qt::kTwipsPerPixel);
-    rtbListing->setTabStopsTwips(twips);
-    rtbSource->setTabStopsTwips(twips);
+    rtbListing->SetTabStopsTwips(twips);
+    rtbSource->SetTabStopsTwips(twips);
 }
 
 void FrmDisAssembler::EnableControls(bool on) {
@@ -385,22 +385,22 @@ void FrmDisAssembler::Open() {
 
 QString FrmDisAssembler::AskInputFile(const QString& current) {
     richtext_qt::FileRequest request;
-    request.title = QStringLiteral("Input File");
-    request.filter = kOpenFilter;
-    request.filterIndex = 4;
-    request.folder = QDir::currentPath();
-    request.fileName = current;
-    request.defaultExtension = QStringLiteral("txt");
-    const richtext_qt::FileAnswer answer = dialogs_->openFile(this, request);
-    switch (answer.status) {
-        case richtext_qt::FileAnswer::Status::Chosen:
-            QDir::setCurrent(QFileInfo(answer.path).absolutePath());  // where later dialogs start
-            return answer.path;
-        case richtext_qt::FileAnswer::Status::Cancelled:
+    request.Title = QStringLiteral("Input File");
+    request.Filter = kOpenFilter;
+    request.FilterIndex = 4;
+    request.Folder = QDir::currentPath();
+    request.FileName = current;
+    request.DefaultExtension = QStringLiteral("txt");
+    const richtext_qt::FileAnswer answer = dialogs_->OpenFile(this, request);
+    switch (answer.Status) {
+        case richtext_qt::FileAnswer::Outcome::Chosen:
+            QDir::setCurrent(QFileInfo(answer.Path).absolutePath());  // where later dialogs start
+            return answer.Path;
+        case richtext_qt::FileAnswer::Outcome::Cancelled:
             return current;
-        case richtext_qt::FileAnswer::Status::Failed:
-            richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
-                                      answer.errorDescription);
+        case richtext_qt::FileAnswer::Outcome::Failed:
+            richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
+                                      answer.ErrorDescription);
             return current;
     }
     return current;
@@ -409,31 +409,31 @@ QString FrmDisAssembler::AskInputFile(const QString& current) {
 // The chosen name, or an empty one when the dialog was cancelled or failed: nothing is written then.
 QString FrmDisAssembler::AskOutputFile(const QString& proposed, const QString& extension) {
     richtext_qt::FileRequest request;
-    request.title = QStringLiteral("Save File");
-    request.filter = kSaveFilter;
-    request.filterIndex = extension == QLatin1String("dls")     ? 2
+    request.Title = QStringLiteral("Save File");
+    request.Filter = kSaveFilter;
+    request.FilterIndex = extension == QLatin1String("dls")     ? 2
                           : extension == QLatin1String("ds")    ? 3
                           : extension == QLatin1String("ddump") ? 4
                           : extension == QLatin1String("dbin")  ? 5
                                                                 : 1;
-    request.folder = QDir::currentPath();
-    request.fileName = proposed;
-    request.defaultExtension = extension;
-    const richtext_qt::FileAnswer answer = dialogs_->saveFile(this, request);
-    if (answer.status == richtext_qt::FileAnswer::Status::Chosen) {
-        QDir::setCurrent(QFileInfo(answer.path).absolutePath());
-        return answer.path;
+    request.Folder = QDir::currentPath();
+    request.FileName = proposed;
+    request.DefaultExtension = extension;
+    const richtext_qt::FileAnswer answer = dialogs_->SaveFile(this, request);
+    if (answer.Status == richtext_qt::FileAnswer::Outcome::Chosen) {
+        QDir::setCurrent(QFileInfo(answer.Path).absolutePath());
+        return answer.Path;
     }
-    if (answer.status == richtext_qt::FileAnswer::Status::Failed)
-        richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
-                                  answer.errorDescription);
+    if (answer.Status == richtext_qt::FileAnswer::Outcome::Failed)
+        richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
+                                  answer.ErrorDescription);
     return QString();
 }
 
 void FrmDisAssembler::ShowError(int number, const QString& description) {
     // The box of a fault met during a run gets the normal pointer, not the run's hourglass.
     if (running_) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    richtext_qt::showErrorBox(*dialogs_, this, number, kComponent, description);
+    richtext_qt::ShowErrorBox(*dialogs_, this, number, kComponent, description);
     if (running_) QApplication::restoreOverrideCursor();
 }
 
@@ -566,9 +566,9 @@ void FrmDisAssembler::SetSummary() {
 }
 
 void FrmDisAssembler::RefreshViews() {
-    rtbListing->refresh();
-    rtbSource->refresh();
-    rtbHex->refresh();
+    rtbListing->Refresh();
+    rtbSource->Refresh();
+    rtbHex->Refresh();
 }
 
 // Called from the engine's hook, at most about every 16 ms.
@@ -580,7 +580,7 @@ void FrmDisAssembler::ProcessEventsDuringRun() {
     // Only the view on screen needs to know of the new text now; the others learn of it when the
     // run ends or when they are shown.
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
-        if (v->isVisible()) v->refresh();
+        if (v->isVisible()) v->Refresh();
     ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
     QCoreApplication::processEvents();
     if (AfterEvents) AfterEvents();
@@ -589,7 +589,7 @@ void FrmDisAssembler::ProcessEventsDuringRun() {
 void FrmDisAssembler::Save() {
     if (running_) return;
     if (InputTitle.isEmpty()) {
-        dialogs_->message(this, {QStringLiteral("Chisel"),
+        dialogs_->Message(this, {QStringLiteral("Chisel"),
                                  QStringLiteral("There is nothing to save yet: DisAssemble a file first."),
                                  richtext_qt::MessageIcon::Information, richtext_qt::Ok});
         return;
@@ -626,8 +626,8 @@ void FrmDisAssembler::Save() {
 // Whole or nothing: a failed write leaves the file that was there as it was.
 void FrmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
     const richtext_qt::SaveResult r =
-        richtext_qt::saveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
-    if (!r.ok) ShowError(r.errorNumber, r.description);
+        richtext_qt::SaveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
+    if (!r.Ok) ShowError(r.ErrorNumber, r.Description);
 }
 
 void FrmDisAssembler::closeEvent(QCloseEvent* event) {

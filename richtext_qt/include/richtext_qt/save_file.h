@@ -15,11 +15,11 @@
 namespace richtext_qt {
 
 struct SaveResult {
-    bool ok = true;
-    int errorNumber = 0;  // the file error numbers of the error box: 53, 57, 61, 70, 75
-    QString description;
+    bool Ok = true;
+    int ErrorNumber = 0;  // the file error numbers of the error box: 53, 57, 61, 70, 75
+    QString Description;
 };
 
-SaveResult saveWhole(const QString& path, const std::function<void(std::ostream&)>& write);
+SaveResult SaveWhole(const QString& path, const std::function<void(std::ostream&)>& write);
 
 }  // namespace richtext_qt
