@@ -104,7 +104,7 @@ KestrelSettings BenchBoard(bool cpuThread) {
 double BoardStepRate(uint64_t instructions) {
     CKestrelDoc board(BenchBoard(false));
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
     return double(instructions) / (ThreadCpuSeconds() - start);
 }
 
@@ -113,11 +113,11 @@ double BoardStepRate(uint64_t instructions) {
 double BoardThreadTStateRate(std::chrono::milliseconds span) {
     CKestrelDoc board(BenchBoard(true));
     board.OnCpuStartStop();
-    while (board.tstates() == 0) std::this_thread::yield();
-    uint64_t t0 = board.tstates();
+    while (board.Tstates() == 0) std::this_thread::yield();
+    uint64_t t0 = board.Tstates();
     double cpu0 = ProcessCpuSeconds();
     std::this_thread::sleep_for(span);
-    uint64_t t1 = board.tstates();
+    uint64_t t1 = board.Tstates();
     double cpu1 = ProcessCpuSeconds();
     return double(t1 - t0) / (cpu1 - cpu0);
 }
@@ -150,11 +150,11 @@ int main(int argc, char** argv) {
         board.OnCpuStartStop();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         double cpu0 = ProcessCpuSeconds();
-        uint64_t t0 = board.tstates();
+        uint64_t t0 = board.Tstates();
         auto start = Clock::now();
         std::this_thread::sleep_for(span);
         double cpu1 = ProcessCpuSeconds();
-        uint64_t t1 = board.tstates();
+        uint64_t t1 = board.Tstates();
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         cpuShare = (cpu1 - cpu0) / seconds;
         achievedHz = double(t1 - t0) / seconds;

@@ -202,7 +202,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 }
 
 void StepBoard(CKestrelDoc& board, uint64_t instructions) {
-    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
 }
 
 void PressKeys(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {

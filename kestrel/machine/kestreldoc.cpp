@@ -34,22 +34,22 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
       Strokes(settings.KeyHoldSteps),
       LowestPriority(settings.LowestPriority),
       ThreadEnded(settings.ThreadEnded) {
-    bind_final_slots<CKestrelDoc>();
+    BindFinalSlots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");
     std::memset(Memory, 0, sizeof Memory);  // RAM and EEPROM start zeroed, ROM past the image too
     std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), Memory + kRomBase);
     for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
-    set_clock_hz(settings.ClockHz);
+    SetClockHz(settings.ClockHz);
     if (settings.CpuThread) {
-        request_pause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
+        RequestPause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
         CpuThread = std::thread(&CKestrelDoc::CpuThreadProc, this);
     }
 }
 
 CKestrelDoc::~CKestrelDoc() {
     if (CpuThread.joinable()) {
-        request_end();
+        RequestEnd();
         CpuThread.join();
     }
     // Tapefile, destroyed next, ends and joins its beep thread.
@@ -69,11 +69,11 @@ int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
 }
 
 uint8_t CKestrelDoc::ReadMemory(uint16_t address) {
-    return read_cell(mem_cell(address));
+    return ReadCell(mem_cell(address));
 }
 
 void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) {
-    write_cell(mem_cell(address), value);
+    WriteCell(mem_cell(address), value);
 }
 
 void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
@@ -98,7 +98,7 @@ void CKestrelDoc::TapeBit(int bit) {
 
 uint8_t CKestrelDoc::PortIn(uint16_t port) {
     if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
-    if (instructions() >= KeyDue.load(std::memory_order_relaxed)) ApplyStrokes();
+    if (Instructions() >= KeyDue.load(std::memory_order_relaxed)) ApplyStrokes();
     switch (((~PortCLatch) & kRowSelects) >> 4) {
         case 1:
             return KeyRows[0].load(std::memory_order_relaxed);
@@ -179,14 +179,14 @@ void CKestrelDoc::StrokesChanged() {
     if (HoldsStrokes()) {
         KeyDue.store(0, std::memory_order_relaxed);
     } else {
-        WriteKeyRows(Strokes.Settle(instructions()));
+        WriteKeyRows(Strokes.Settle(Instructions()));
         KeyDue.store(KeyStrokes::kNever, std::memory_order_relaxed);
     }
 }
 
 void CKestrelDoc::ApplyStrokes() {
     std::lock_guard lock(KeyMutex);
-    const uint64_t now = instructions();
+    const uint64_t now = Instructions();
     if (now < KeyDue.load(std::memory_order_relaxed)) return;  // changed meanwhile
     WriteKeyRows(Strokes.Advance(now));
     KeyDue.store(Strokes.DueAt(), std::memory_order_relaxed);
@@ -194,9 +194,9 @@ void CKestrelDoc::ApplyStrokes() {
 
 void CKestrelDoc::OnCpuStartStop() {
     if (Running.load(std::memory_order_relaxed))
-        request_pause();
+        RequestPause();
     else
-        request_resume();
+        RequestResume();
     Running.store(!Running.load(std::memory_order_relaxed), std::memory_order_relaxed);
     std::lock_guard lock(KeyMutex);
     StrokesChanged();

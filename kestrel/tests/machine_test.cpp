@@ -54,7 +54,7 @@ TEST(MemoryMap, TheCpuWritesRomAndEepromThroughTheirMirrors) {
     // mvi a,77h / sta 0400h / sta 4305h / sta 0C000h
     const uint8_t rom[] = {0x3E, 0x77, 0x32, 0x00, 0x04, 0x32, 0x05, 0x43, 0x32, 0x00, 0xC0};
     CKestrelDoc board(Stepped(rom));
-    for (int i = 0; i < 4; ++i) board.step();
+    for (int i = 0; i < 4; ++i) board.Step();
     EXPECT_EQ(board.ReadMemory(0x0000), 0x77);  // the ROM copy changed for the rest of the run
     EXPECT_EQ(board.ReadMemory(0x0305), 0x77);
     EXPECT_EQ(board.ReadMemory(0x8000), 0x77);
@@ -121,21 +121,21 @@ TEST(Keypad, TheMonitorsScanReadsThroughTheCpu) {
     const uint8_t rom[] = {0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8};
     CKestrelDoc board(Stepped(rom));
     board.SetKey('3');
-    for (int i = 0; i < 3; ++i) board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::AF) >> 8, 0xF7);
+    for (int i = 0; i < 3; ++i) board.Step();
+    EXPECT_EQ(board.GetReg(z80::Reg::AF) >> 8, 0xF7);
 }
 
 TEST(Keypad, ResetRestartsTheCpuAndReleasesEveryKey) {
     const uint8_t rom[] = {0x00, 0x00, 0x00, 0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8};
     CKestrelDoc board(Stepped(rom));
-    for (int i = 0; i < 3; ++i) board.step();
+    for (int i = 0; i < 3; ++i) board.Step();
     board.SetKey('3');
     board.SetKey('q');
     for (int row = 0; row < 3; ++row) EXPECT_EQ(board.KeyRow(row), 0xFF);
-    board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::PC), 1);
-    for (int i = 0; i < 5; ++i) board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::AF) >> 8, 0xFF);
+    board.Step();
+    EXPECT_EQ(board.GetReg(z80::Reg::PC), 1);
+    for (int i = 0; i < 5; ++i) board.Step();
+    EXPECT_EQ(board.GetReg(z80::Reg::AF) >> 8, 0xFF);
 }
 
 // One byte on the tape line as the monitor sends it: start bit 0, data bits from bit 0, stop bit 1.
@@ -196,11 +196,11 @@ TEST(CpuThread, StartStopContinuesWhereItStopped) {
 
     board.OnCpuStartStop();
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Stopped);
-    ASSERT_TRUE(WaitFor([&] { return board.is_paused(); }));
+    ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
     uint8_t frozen = board.ReadMemory(0x8101);
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(board.ReadMemory(0x8101), frozen);
-    uint16_t pc = board.get_reg(z80::reg::PC);
+    uint16_t pc = board.GetReg(z80::Reg::PC);
     EXPECT_TRUE(pc == 8 || pc == 9) << pc;
 
     board.WriteMemory(0x8100, 0);
@@ -223,7 +223,7 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
     CKestrelDoc board({.MonitorImage = kCounter});
     board.OnCpuStartStop();
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8100) == 1; }));
-    board.request_end();
+    board.RequestEnd();
     ASSERT_TRUE(WaitFor([&] { return board.State() == CKestrelDoc::CpuState::Ended; }));
     EXPECT_FALSE(board.IsRunning());
     board.OnCpuStartStop();
@@ -249,7 +249,7 @@ TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
                                                           }});
         if (start == Running || start == Ended) board->OnCpuStartStop();
         if (start == Ended) {
-            board->request_end();
+            board->RequestEnd();
             ASSERT_TRUE(WaitFor([&] { return board->State() == CKestrelDoc::CpuState::Ended; }));
         }
         board->Tapefile.WriteTapeByte(0x80);  // the beep thread is running too

@@ -179,7 +179,7 @@ TEST(Stress, ResetDuringARecordingKeepsWholeRecordsAndTheBoardRunning) {
     // RESET leaves the tape decoder and the recorder where they stood (the board resets the CPU only),
     // so what follows is read from the middle of a frame or a stream: still whole records.
     board.OnCpuStartStop();
-    ASSERT_TRUE(WaitFor([&] { return board.is_paused(); }));
+    ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
 }
 
 TEST(Stress, ShutdownWhileRunningAndRecording) {

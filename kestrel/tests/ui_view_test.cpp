@@ -365,7 +365,7 @@ class MonitorViewTest : public ::testing::Test {
         View.show();
     }
     void Step(uint64_t instructions) {
-        for (uint64_t n = 0; n < instructions; ++n) Doc.step();
+        for (uint64_t n = 0; n < instructions; ++n) Doc.Step();
     }
     // Types the monitor's keys as a person on a PC keyboard does: @ as Shift+2 (or AltGr+Q) and + as
     // Shift+=, with the modifier let go before the key, each key held `holdSteps` instructions and

@@ -510,13 +510,13 @@ TEST_F(FrameTest, DroppedFileOpensAsTheDocument) {
 
 TEST_F(FrameTest, ClockChoiceIsKeptInTheSettings) {
     EXPECT_TRUE(Frame->Action(ID_CLOCK_UNLIMITED)->isChecked());
-    EXPECT_EQ(Frame->Doc().clock_hz(), 0u);
+    EXPECT_EQ(Frame->Doc().ClockHz(), 0u);
     Frame->Action(ID_CLOCK_REALTIME)->trigger();
-    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
+    EXPECT_EQ(Frame->Doc().ClockHz(), 2'000'000u);
     Frame.reset();
     Frame = MakeFrame();
     EXPECT_TRUE(Frame->Action(ID_CLOCK_REALTIME)->isChecked());
-    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
+    EXPECT_EQ(Frame->Doc().ClockHz(), 2'000'000u);
 }
 
 TEST_F(FrameTest, AboutBoxAndKeyboardHelpListTheKeys) {

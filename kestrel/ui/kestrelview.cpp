@@ -238,7 +238,7 @@ void CKestrelView::focusOutEvent(QFocusEvent* event) {
 
 bool CKestrelView::UpdateCounters() {
     const auto now = std::chrono::steady_clock::now();
-    const uint64_t instructions = Doc.instructions(), tstates = Doc.tstates();
+    const uint64_t instructions = Doc.Instructions(), tstates = Doc.Tstates();
     if (!CountersStarted) {
         CountersStarted = true;
         CountersSince = now;

@@ -354,7 +354,7 @@ void CMainFrame::ReadSettings() {
 }
 
 void CMainFrame::SetClock(bool realTime) {
-    Board->set_clock_hz(realTime ? kNominalClockHz : 0);
+    Board->SetClockHz(realTime ? kNominalClockHz : 0);
     Action(realTime ? ID_CLOCK_REALTIME : ID_CLOCK_UNLIMITED)->setChecked(true);
     QSettings().setValue("Settings/Takt", realTime ? "Echtzeit" : "Unbegrenzt");
 }
@@ -676,7 +676,7 @@ void CMainFrame::TypeKeys(const std::string& keys) {
     KeyIndex = 0;
     KeyDown = false;
     PhaseStart =
-        Board->instructions() - uint64_t(Env.KeyPhaseInstructions);  // the first key goes down at once
+        Board->Instructions() - uint64_t(Env.KeyPhaseInstructions);  // the first key goes down at once
     if (!Board->IsRunning()) OnCpuStartStop();
     if (!Keys.empty()) KeyTimer.start();
 }
@@ -685,7 +685,7 @@ void CMainFrame::TypeKeys(const std::string& keys) {
 // many, so the monitor's debouncing sees each press once, at any clock rate.
 void CMainFrame::KeyTick() {
     if (KeyIndex >= Keys.size()) return;
-    const uint64_t now = Board->instructions();
+    const uint64_t now = Board->Instructions();
     if (now - PhaseStart < uint64_t(Env.KeyPhaseInstructions)) return;
     PhaseStart = now;
     if (!KeyDown) {

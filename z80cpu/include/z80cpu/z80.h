@@ -46,15 +46,15 @@ class z80 {
   public:
     // Registers as libz80ex numbers them. R7 is the separately kept bit 7 of R; IM, IFF1 and IFF2 are
     // the interrupt mode and flip-flops.
-    enum class reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
+    enum class Reg { AF, BC, DE, HL, Af, Bc, De, Hl, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
 
     // Hook switches for set_hooks.
-    enum hook : unsigned {
-        hook_none = 0,
-        hook_m1 = 1,        // m1(address) at every opcode fetch, prefixes included
-        hook_halt = 2,      // halt(address) after every step spent in the HALT state
-        hook_nextstep = 4,  // nextstep() before every instruction of run
-        hook_traps = 8,     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
+    enum Hook : unsigned {
+        HookNone = 0,
+        HookM1 = 1,        // m1(address) at every opcode fetch, prefixes included
+        HookHalt = 2,      // halt(address) after every step spent in the HALT state
+        HookNextstep = 4,  // nextstep() before every instruction of run
+        HookTraps = 8,     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
     };
 
     z80();
@@ -96,32 +96,32 @@ class z80 {
   public:
     // Execute one whole instruction on the calling thread, after applying pending reset and interrupt
     // requests (pause and end requests are left to run). Returns the T-states it took.
-    int step();
+    int Step();
 
-    void request_pause();
-    void request_resume();
-    void request_end();
-    bool is_paused() const { return Paused.load(std::memory_order_acquire); }
+    void RequestPause();
+    void RequestResume();
+    void RequestEnd();
+    bool IsPaused() const { return paused_.load(std::memory_order_acquire); }
 
-    void set_clock_hz(uint32_t hz) { ClockHz.store(hz, std::memory_order_relaxed); }
-    uint32_t clock_hz() const { return ClockHz.load(std::memory_order_relaxed); }
+    void SetClockHz(uint32_t hz) { clockHz_.store(hz, std::memory_order_relaxed); }
+    uint32_t ClockHz() const { return clockHz_.load(std::memory_order_relaxed); }
 
-    void set_hooks(unsigned hooks);  // before run, on the core's thread
+    void SetHooks(unsigned hooks);  // before run, on the core's thread
 
-    uint16_t get_reg(reg r) const;
-    void set_reg(reg r, uint16_t value);
-    bool doing_halt() const;
+    uint16_t GetReg(Reg r) const;
+    void SetReg(Reg r, uint16_t value);
+    bool DoingHalt() const;
 
     // T-states executed since construction (run and step together).
-    uint64_t tstates() const { return TStates.load(std::memory_order_relaxed); }
+    uint64_t Tstates() const { return tStates_.load(std::memory_order_relaxed); }
     // Instructions executed since construction (run and step together).
-    uint64_t instructions() const { return Instructions.load(std::memory_order_relaxed); }
+    uint64_t Instructions() const { return instructions_.load(std::memory_order_relaxed); }
 
     // Race-free access to a cell from any thread.
-    static uint8_t read_cell(const uint8_t* cell) {
+    static uint8_t ReadCell(const uint8_t* cell) {
         return std::atomic_ref<uint8_t>(*const_cast<uint8_t*>(cell)).load(std::memory_order_relaxed);
     }
-    static void write_cell(uint8_t* cell, uint8_t value) {
+    static void WriteCell(uint8_t* cell, uint8_t value) {
         std::atomic_ref<uint8_t>(*cell).store(value, std::memory_order_relaxed);
     }
 
@@ -130,13 +130,13 @@ class z80 {
     // instead of through the virtual table, which is most of the layer's cost per memory access.
     // Call from the machine's constructor: bind_final_slots<Board>().
     template <class Machine>
-    void bind_final_slots() {
-        bind_callbacks(
+    void BindFinalSlots() {
+        BindCallbacks(
             [](_z80_cpu_context*, uint16_t a, int, void* self) -> uint8_t {
-                return read_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a));
+                return ReadCell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a));
             },
             [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
-                write_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
+                WriteCell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
             },
             [](_z80_cpu_context*, uint16_t port, void* self) -> uint8_t {
                 return static_cast<Machine*>(static_cast<z80*>(self))->Machine::port_in(uint8_t(port & 0xFF));
@@ -147,45 +147,45 @@ class z80 {
     }
 
   private:
-    using mread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
-    using mwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    using pread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
-    using pwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    void bind_callbacks(mread_fn, mwrite_fn, pread_fn, pwrite_fn);
+    using MemoryReadFn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
+    using MemoryWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    using PortReadFn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
+    using PortWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    void BindCallbacks(MemoryReadFn, MemoryWriteFn, PortReadFn, PortWriteFn);
 
-    enum request : unsigned { req_reset = 1, req_nmi = 2, req_int = 4, req_pause = 8, req_end = 16 };
+    enum Request : unsigned { ReqReset = 1, ReqNmi = 2, ReqInt = 4, ReqPause = 8, ReqEnd = 16 };
 
-    int execute_instruction();
-    [[gnu::noinline]] int execute_hooked();
-    void apply_requests(unsigned pending);
-    bool service_run_requests();  // false: run must return
-    void pace(uint32_t hz, uint64_t tstates);
-    void post(unsigned bits);
+    int ExecuteInstruction();
+    [[gnu::noinline]] int ExecuteHooked();
+    void ApplyRequests(unsigned pending);
+    bool ServiceRunRequests();  // false: run must return
+    void Pace(uint32_t hz, uint64_t tstates);
+    void Post(unsigned bits);
 
-    static uint8_t on_mread(_z80_cpu_context*, uint16_t, int, void*);
-    static uint8_t on_mread_m1(_z80_cpu_context*, uint16_t, int, void*);
-    static void on_mwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    static uint8_t on_pread(_z80_cpu_context*, uint16_t, void*);
-    static void on_pwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    static uint8_t on_intread(_z80_cpu_context*, void*);
+    static uint8_t OnMread(_z80_cpu_context*, uint16_t, int, void*);
+    static uint8_t OnMreadM1(_z80_cpu_context*, uint16_t, int, void*);
+    static void OnMwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t OnPread(_z80_cpu_context*, uint16_t, void*);
+    static void OnPwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t OnIntread(_z80_cpu_context*, void*);
 
-    _z80_cpu_context* Cpu;
-    mread_fn MemoryRead;                    // the read callback in use when hook_m1 is off
-    std::unique_ptr<uint8_t[]> FlatMemory;  // backs the default mem_cell: 64 KB, zero
-    unsigned Hooks = hook_none;
-    bool StopRequestedByHook = false;
-    uint32_t IntAckIndex = 0;
+    _z80_cpu_context* cpu_;
+    MemoryReadFn memoryRead_;                    // the read callback in use when hook_m1 is off
+    std::unique_ptr<uint8_t[]> flatMemory_;  // backs the default mem_cell: 64 KB, zero
+    unsigned hooks_ = HookNone;
+    bool stopRequestedByHook_ = false;
+    uint32_t intAckIndex_ = 0;
 
-    std::atomic<unsigned> Requests{0};
-    std::atomic<bool> Paused{false};
-    std::atomic<uint32_t> ClockHz{0};
-    std::atomic<uint64_t> TStates{0};
-    std::atomic<uint64_t> Instructions{0};
-    std::mutex RequestMutex;
-    std::condition_variable RequestSignal;
+    std::atomic<unsigned> requests_{0};
+    std::atomic<bool> paused_{false};
+    std::atomic<uint32_t> clockHz_{0};
+    std::atomic<uint64_t> tStates_{0};
+    std::atomic<uint64_t> instructions_{0};
+    std::mutex requestMutex_;
+    std::condition_variable requestSignal_;
 
     // Pacing state, used only on the core's thread.
-    std::chrono::steady_clock::time_point PaceEpoch;
-    uint64_t PacedTStates = 0;
-    uint32_t PacedHz = 0;
+    std::chrono::steady_clock::time_point paceEpoch_;
+    uint64_t pacedTStates_ = 0;
+    uint32_t pacedHz_ = 0;
 };
