@@ -34,7 +34,7 @@ inline void CheckObjectTexts(const Assembly& a) {
     const anvil::ModAnvil& e = a.engine;
     FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
                Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
-    if (a.result.status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
+    if (a.result.Status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
     const Bytes ihex = ReadIntelHexText(a.hex.Text());
     FUZZ_CHECK(ihex.ok, ihex.why);
     const Bytes srec = ReadSRecordText(a.srec.Text());

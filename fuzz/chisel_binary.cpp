@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const std::string kOpTable = fuzz::ReadFile(fuzz::SourcePath("anvil/OpTable.def"));
     fuzz::Assembly a(kOpTable, " org 0100h\r\n" + c.source.Text());
-    FUZZ_CHECK(a.result.status == anvil::RunStatus::Assembled, a.result.message);
+    FUZZ_CHECK(a.result.Status == anvil::RunStatus::Assembled, a.result.Message);
     FUZZ_CHECK(a.engine.ErrorCount == 0 && a.engine.WarningCount == 0,
                "Anvil complains:\n" + a.listing.Text());
     FUZZ_CHECK(a.engine.LowestAddress == 0x0100 && a.engine.HighestAddress == 0x0100 + std::int32_t(size) - 1,

@@ -36,9 +36,9 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
 void ModAnvil::ListStatistics() {
     if (!PassListed()) return;
     // The labels keep their colours: black from the start of the pass, or the colour of the last report.
-    if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), ErrorCount ? kError : kPlain);
-    if (hooks_.warningsLabel)
-        hooks_.warningsLabel(std::to_string(WarningCount), WarningCount ? kWarningLabel : kPlain);
+    if (hooks_.ErrorsLabel) hooks_.ErrorsLabel(std::to_string(ErrorCount), ErrorCount ? kError : kPlain);
+    if (hooks_.WarningsLabel)
+        hooks_.WarningsLabel(std::to_string(WarningCount), WarningCount ? kWarningLabel : kPlain);
     const std::int64_t size = std::int64_t(HighestAddress) - LowestAddress + 1;
     auto both = [](std::int64_t value) { return std::to_string(value) + "\t" + Hex4Full(value); };
     std::string text = "\r\n----Statistics -----\r\n";

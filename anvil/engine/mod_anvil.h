@@ -36,34 +36,34 @@ using Value = std::optional<std::int32_t>;
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
 enum OperandKind : std::int32_t {
-    kNone = 0,
-    kBlank = 1,
-    kData = 2,
-    kRegOrMemS = 3,
-    kRegOrMemSRev = 4,
-    kNumberRegOrMemS = 5,
-    kRegOrMemD = 6,
-    kRegS = 7,
-    kMemS = 8,
-    kRegD = 9,
-    kMemD = 10,
-    kLabel = 11,
-    kDisp = 12,
-    kRp1 = 13,
-    kRp2 = 14,
-    kRpData16 = 15,
-    kRegReg = 16,
-    kRegMem = 17,
-    kMemReg = 18,
-    kMemRegMem = 19,
-    kMemData = 20,
-    kRegOrMemData = 21,
-    kRegData = 22,
-    kNumber = 23,
-    kAddress = 24,
-    kPort = 25,
-    kPortReg = 26,
-    kRegPort = 27,
+    KNone = 0,
+    KBlank = 1,
+    KData = 2,
+    KRegOrMemS = 3,
+    KRegOrMemSRev = 4,
+    KNumberRegOrMemS = 5,
+    KRegOrMemD = 6,
+    KRegS = 7,
+    KMemS = 8,
+    KRegD = 9,
+    KMemD = 10,
+    KLabel = 11,
+    KDisp = 12,
+    KRp1 = 13,
+    KRp2 = 14,
+    KRpData16 = 15,
+    KRegReg = 16,
+    KRegMem = 17,
+    KMemReg = 18,
+    KMemRegMem = 19,
+    KMemData = 20,
+    KRegOrMemData = 21,
+    KRegData = 22,
+    KNumber = 23,
+    KAddress = 24,
+    KPort = 25,
+    KPortReg = 26,
+    KRegPort = 27,
 };
 
 struct OpRecord {
@@ -92,10 +92,10 @@ struct SymbolRecord {
 // The fields of one source statement after scanning; they point into the line being assembled (or
 // into the scanner's buffer when a colon label was moved).
 struct Statement {
-    std::string_view label, mnemonic, operands, comment;
-    std::size_t lineColumn = 0;                     // where the statement's text begins in the line
-    std::size_t movedBlanks = 0;                    // leading characters removed with a colon label
-    std::size_t operandColumn = std::string::npos;  // second field separator in the scanned statement
+    std::string_view Label, Mnemonic, Operands, Comment;
+    std::size_t LineColumn = 0;                     // where the statement's text begins in the line
+    std::size_t MovedBlanks = 0;                    // leading characters removed with a colon label
+    std::size_t OperandColumn = std::string::npos;  // second field separator in the scanned statement
 };
 
 struct Views {
@@ -107,24 +107,24 @@ struct Views {
 
 // What the engine tells the window besides the views.
 struct Hooks {
-    std::function<void()> yield;  // after every statement: process pending events
-    std::function<void(const std::string& text, richtext::Rgb color)> errorsLabel;
-    std::function<void(const std::string& text, richtext::Rgb color)> warningsLabel;
-    std::function<void()> processorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
+    std::function<void()> Yield;  // after every statement: process pending events
+    std::function<void(const std::string& text, richtext::Rgb color)> ErrorsLabel;
+    std::function<void(const std::string& text, richtext::Rgb color)> WarningsLabel;
+    std::function<void()> ProcessorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
     // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
     // number of the source line it belongs to (SourceLine): for reports outside the listing.
     std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)>
-        diagnostic;
+        Diagnostic;
 };
 
 enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
 
 struct RunResult {
-    RunStatus status = RunStatus::Assembled;
+    RunStatus Status = RunStatus::Assembled;
     // Why the assembly could not run: "NAME: cannot read: REASON" for a table or source that cannot
     // be read (fileio::CannotRead), or where a table's field cannot be read as its type.
-    std::string message;
-    int passes = 0;  // passes run, the final one included
+    std::string Message;
+    int Passes = 0;  // passes run, the final one included
 };
 
 namespace listing_colors {
@@ -231,10 +231,10 @@ class ModAnvil {
 
     // ---- instructions ----
     struct Register {
-        std::optional<std::uint8_t> code;
-        std::uint8_t prefix = 0;  // DD or FD for an index register
-        Value displacement;       // present only with the index memory forms
-        bool hasDisplacement = false;
+        std::optional<std::uint8_t> Code;
+        std::uint8_t Prefix = 0;  // DD or FD for an index register
+        Value Displacement;       // present only with the index memory forms
+        bool HasDisplacement = false;
     };
     enum class Need { Bits8, Bits16, PairBcDe };
     Register ParseRegister(std::string_view text, Need need);
@@ -242,7 +242,7 @@ class ModAnvil {
 
   private:
     struct TerminalStop {
-        std::string message, text;
+        std::string Message, Text;
     };
 
     // InitAssembly over a table already read; the pass over a source already read.
