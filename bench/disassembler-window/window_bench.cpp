@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         w.cmdDisAssemble->click();
         const chisel::window::EventPacing pacing = w.Pacing();
-        runMs.push_back(static_cast<double>(pacing.runNs) / 1e6);
-        gapMs.push_back(static_cast<double>(pacing.longestGapNs) / 1e6);
-        calls = pacing.calls;
+        runMs.push_back(static_cast<double>(pacing.RunNs) / 1e6);
+        gapMs.push_back(static_cast<double>(pacing.LongestGapNs) / 1e6);
+        calls = pacing.Calls;
 
         QElapsedTimer clock;
         clock.start();

@@ -42,8 +42,8 @@ class FileView final : public CountingView {
     }
 
     // The file in full, ready to replace its target; Commit() does that (see richtext::PendingFile).
-    richtext::PendingFile& file() { return file_; }
-    const std::string& path() const { return file_.Path(); }
+    richtext::PendingFile& File() { return file_; }
+    const std::string& Path() const { return file_.Path(); }
 
   private:
     richtext::PendingFile file_;

@@ -173,8 +173,8 @@ int Disassembler::MarkedLabelEntry(std::uint32_t address) {
 void Disassembler::WriteEquBlocks() {
     if (CurrentPass != kOutputPass) return;
     struct Block {
-        SymbolKind kind;
-        bool on;
+        SymbolKind Kind;
+        bool On;
     };
     const Block blocks[] = {
         {SymbolKind::Displacement, Opt.chkPrintEQUs8},
@@ -183,10 +183,10 @@ void Disassembler::WriteEquBlocks() {
         {SymbolKind::Address, Opt.chkPrintEQUs16},
     };
     for (const Block& block : blocks) {
-        if (!block.on) continue;
+        if (!block.On) continue;
         for (int i = 0; i < UsedSymbols(); ++i) {
             const OperandSymbol& s = OperandSymbols[i];
-            const bool belongs = s.Kind == block.kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
+            const bool belongs = s.Kind == block.Kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
             if (belongs) {
                 const std::string& v = s.ValueText;
                 std::string chars;

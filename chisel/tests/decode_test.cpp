@@ -25,9 +25,9 @@ std::string ListingLine(const richtext::Document& listing, const std::string& ad
 
 TEST(ChiselDecode, FormsHexTextsAndColours) {
     const struct {
-        std::string bytes;
-        std::string line;  // listing line of the instruction at 0100
-        bool blue;
+        std::string Bytes;
+        std::string Line;  // listing line of the instruction at 0100
+        bool Blue;
     } cases[] = {
         {Bytes({0x00}), "0100\t00 \t\tnop", false},
         {Bytes({0x3E, 0x05}), "0100\t3E 05\t\tmvi\ta,B_05", false},
@@ -70,11 +70,11 @@ TEST(ChiselDecode, FormsHexTextsAndColours) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.RunBinary(c.bytes);
+        b.RunBinary(c.Bytes);
         const std::string line = ListingLine(b.Listing, "0100");
-        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line, c.Line);
         const std::size_t at = b.Listing.Text().find(line);
-        EXPECT_EQ(b.Listing.ColorAt(at) == kBlue, c.blue) << c.line;
+        EXPECT_EQ(b.Listing.ColorAt(at) == kBlue, c.Blue) << c.Line;
         EXPECT_EQ(b.Listing.Color(), richtext::kBlack) << "the insertion colour returns to black";
     }
 }

@@ -30,17 +30,17 @@ const std::string kWorkedExample = Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01});
 
 TEST(ChiselGolden, WorkedExampleInEveryView) {
     const struct {
-        const char* stem;
-        bool genAscii, asmComp;
+        const char* Stem;
+        bool GenAscii, AsmComp;
     } variants[] = {{"example", false, true}, {"example_ascii", true, true}, {"example_noasm", false, false}};
     for (const auto& v : variants) {
         Bench b;
-        b.Engine.Opt.chkGenAscii = v.genAscii;
-        b.Engine.Opt.chkAsmComp = v.asmComp;
+        b.Engine.Opt.chkGenAscii = v.GenAscii;
+        b.Engine.Opt.chkAsmComp = v.AsmComp;
         ASSERT_EQ(b.RunBinary(kWorkedExample), RunResult::Done);
-        ExpectGolden(std::string(v.stem) + ".dls", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain));
-        ExpectGolden(std::string(v.stem) + ".ds", ViewFile(b.Source, ViewKind::Source, TextFormat::Plain));
-        ExpectGolden(std::string(v.stem) + ".ddump", ViewFile(b.Hex, ViewKind::Hex, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".dls", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".ds", ViewFile(b.Source, ViewKind::Source, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".ddump", ViewFile(b.Hex, ViewKind::Hex, TextFormat::Plain));
     }
 }
 

@@ -25,12 +25,12 @@ std::string Nops(int n) {
 
 TEST(ChiselInput, KindFollowsTheEndOfTheName) {
     const struct {
-        const char* name;
-        InputKind kind;
+        const char* Name;
+        InputKind Kind;
     } cases[] = {{"PROG.COM", InputKind::Bin},   {"prog.bin", InputKind::Bin}, {"notes.txt", InputKind::Bin},
                  {"data.DUMP", InputKind::Dump}, {"x.ddump", InputKind::Dump}, {"dump", InputKind::Bin},
                  {"a.dump.bin", InputKind::Bin}};
-    for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.name), c.kind) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.Name), c.Kind) << c.Name;
 }
 
 TEST(ChiselInput, BinaryBytesTakeAddressesFromTheOffset) {
@@ -116,10 +116,10 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
     std::string wideField = "0110 1FF";
     for (int i = 0; i < 15; ++i) wideField += " 00";
     const struct {
-        const char* name;
-        std::string secondLine;
-        std::string message;
-        int highAddress;
+        const char* Name;
+        std::string SecondLine;
+        std::string Message;
+        int HighAddress;
     } cases[] = {
         {"few fields", "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0000000000000",
          "x.dump, line 2: a data line needs an address and sixteen byte fields, this one has 16 fields; the "
@@ -137,12 +137,12 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
     for (const auto& c : cases) {
         Bench b;
         b.Files.Files["x.dump"] =
-            DataLine(0x0100, 0) + "\r\n" + c.secondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
+            DataLine(0x0100, 0) + "\r\n" + c.SecondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
         b.Engine.Run("x.dump");
-        EXPECT_EQ(b.Errors, c.message + "\n") << c.name;
-        EXPECT_EQ(b.Engine.HighAddress, c.highAddress) << c.name;
-        EXPECT_EQ(b.Engine.ProblemCount, 1) << c.name;
-        EXPECT_NE(b.Listing.Text().find("0100\t00 \t\tnop"), std::string::npos) << c.name;
+        EXPECT_EQ(b.Errors, c.Message + "\n") << c.Name;
+        EXPECT_EQ(b.Engine.HighAddress, c.HighAddress) << c.Name;
+        EXPECT_EQ(b.Engine.ProblemCount, 1) << c.Name;
+        EXPECT_NE(b.Listing.Text().find("0100\t00 \t\tnop"), std::string::npos) << c.Name;
     }
 }
 
@@ -161,23 +161,23 @@ TEST(ChiselInput, BinaryBytesAboveFFFFAreNotRead) {
 // read it produces nothing and the next pass tries again.
 TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
     struct FailingSecondRead : fileio::Reader {
-        fileio::MemoryReader inner;
-        mutable int inputReads = 0;
+        fileio::MemoryReader Inner;
+        mutable int InputReads = 0;
         fileio::ReadResult Read(const std::string& path) const override {
-            if (path == "in.bin" && ++inputReads == 2) return {{}, "Permission denied"};
-            return inner.Read(path);
+            if (path == "in.bin" && ++InputReads == 2) return {{}, "Permission denied"};
+            return Inner.Read(path);
         }
     } files;
     Bench shipped;
-    files.inner.Files = shipped.Files.Files;
-    files.inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
+    files.Inner.Files = shipped.Files.Files;
+    files.Inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
     richtext::Document listing, source, hex;
     Disassembler engine(files, listing, source, hex);
     engine.PageFolder = "pages";
     std::string errors;
     engine.Hooks.ShowError = [&](const std::string& m) { errors += m + "\n"; };
     EXPECT_EQ(engine.Run("in.bin"), RunResult::Done);
-    EXPECT_EQ(files.inputReads, 3);
+    EXPECT_EQ(files.InputReads, 3);
     EXPECT_EQ(errors, "in.bin: cannot read: Permission denied\n");
     // Pass 2 recorded the jump target, pass 1 could not mark it as a code label: it stays an EQU.
     EXPECT_EQ(source.Text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
@@ -187,35 +187,35 @@ TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
 // leaves the views, the image, the symbols and the pages of the last run as they were.
 TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
     struct Aftermath {
-        std::string listing, source, hex;
-        std::vector<std::uint8_t> image;
-        std::int32_t low, high;
-        std::vector<std::string> symbols;
-        OpcodePages pages;
+        std::string Listing, Source, Hex;
+        std::vector<std::uint8_t> Image;
+        std::int32_t Low, High;
+        std::vector<std::string> Symbols;
+        OpcodePages Pages;
         explicit Aftermath(Bench& b)
-            : listing(b.Listing.Text()),
-              source(b.Source.Text()),
-              hex(b.Hex.Text()),
-              image(b.Engine.LoadedImage),
-              low(b.Engine.LowAddress),
-              high(b.Engine.HighAddress),
-              pages(b.Engine.Pages) {
-            for (const OperandSymbol& s : b.Engine.OperandSymbols) symbols.push_back(s.ValueText);
+            : Listing(b.Listing.Text()),
+              Source(b.Source.Text()),
+              Hex(b.Hex.Text()),
+              Image(b.Engine.LoadedImage),
+              Low(b.Engine.LowAddress),
+              High(b.Engine.HighAddress),
+              Pages(b.Engine.Pages) {
+            for (const OperandSymbol& s : b.Engine.OperandSymbols) Symbols.push_back(s.ValueText);
         }
         bool operator==(const Aftermath& o) const {
-            return listing == o.listing && source == o.source && hex == o.hex && image == o.image &&
-                   low == o.low && high == o.high && symbols == o.symbols && pages.Page0 == o.pages.Page0 &&
-                   pages.PageCB == o.pages.PageCB && pages.PageDD == o.pages.PageDD &&
-                   pages.PageED == o.pages.PageED && pages.PageFD == o.pages.PageFD;
+            return Listing == o.Listing && Source == o.Source && Hex == o.Hex && Image == o.Image &&
+                   Low == o.Low && High == o.High && Symbols == o.Symbols && Pages.Page0 == o.Pages.Page0 &&
+                   Pages.PageCB == o.Pages.PageCB && Pages.PageDD == o.Pages.PageDD &&
+                   Pages.PageED == o.Pages.PageED && Pages.PageFD == o.Pages.PageFD;
         }
     };
     const struct {
-        const char* what;
-        const char* input;  // the run's input; "in.bin" holds the bytes
-        const char* page;   // a page file to spoil, with its new text ("" removes it)
-        const char* text;
-        RunResult result;
-        const char* error;
+        const char* What;
+        const char* Input;  // the run's input; "in.bin" holds the bytes
+        const char* Page;   // a page file to spoil, with its new text ("" removes it)
+        const char* Text;
+        RunResult Result;
+        const char* Error;
     } cases[] = {
         {"no input", "gone.bin", nullptr, nullptr, RunResult::NoInput,
          "gone.bin: cannot read: No such file or directory\n"},
@@ -227,18 +227,18 @@ TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
          RunResult::PagesFailed, "pages/PageCB.ops: record 1 (line 1) has 3 of its four fields\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Bench b;
         ASSERT_EQ(b.RunBinary(Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01, 0xED, 0xB0})), RunResult::Done);
         const Aftermath before(b);
-        ASSERT_FALSE(before.symbols.empty());
-        if (c.page && *c.text)
-            b.Files.Files[c.page] = c.text;
-        else if (c.page)
-            b.Files.Files.erase(c.page);
+        ASSERT_FALSE(before.Symbols.empty());
+        if (c.Page && *c.Text)
+            b.Files.Files[c.Page] = c.Text;
+        else if (c.Page)
+            b.Files.Files.erase(c.Page);
         b.Errors.clear();
-        EXPECT_EQ(b.Engine.Run(c.input), c.result);
-        EXPECT_EQ(b.Errors, c.error);
+        EXPECT_EQ(b.Engine.Run(c.Input), c.Result);
+        EXPECT_EQ(b.Errors, c.Error);
         EXPECT_EQ(b.Engine.ProblemCount, 1);
         EXPECT_TRUE(Aftermath(b) == before);
     }

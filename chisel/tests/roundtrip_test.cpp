@@ -38,8 +38,8 @@ std::string RoundTrip(const std::string& bytes, const std::string& offset, const
     dir.Write("back.s", " org 0" + offset + "h\r\n" + b.Source.Text());
     const auto r = RunCommand(dir, Quote(Anvil()) + " --z180 -l " + Quote(dir / "back.ls") + " -b " +
                                        Quote(dir / "back.bin") + " " + Quote(dir / "back.s"));
-    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
-    if (r.status != 0) {
+    EXPECT_EQ(r.Status, 0) << what << ": " << r.Err;
+    if (r.Status != 0) {
         // Show the first complaints of the listing to make a failure readable.
         const std::string listing = dir.Read("back.ls");
         std::size_t at = 0;
@@ -195,10 +195,10 @@ TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
         ScratchFolder dir;
         auto r = RunCommand(
             dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.Status, 0) << r.Err;
         dir.Write("p.s", " org 0100h\r\n" + dir.Read("p.ds"));
         r = RunCommand(dir, Quote(Anvil()) + " --z180 -b " + Quote(dir / "p.bin") + " " + Quote(dir / "p.s"));
-        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.Status, 0) << name << ": " << r.Err;
         EXPECT_EQ(dir.Read("p.bin"), ReadDiskFile(path)) << name;
     }
 }

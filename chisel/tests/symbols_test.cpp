@@ -10,10 +10,10 @@ using chisel::testing::Bytes;
 
 TEST(ChiselSymbols, LabelsAndEquBlocks) {
     const struct {
-        const char* name;
-        std::string bytes;
-        bool equ8, equ16;
-        std::string source;
+        const char* Name;
+        std::string Bytes;
+        bool Equ8, Equ16;
+        std::string Source;
     } cases[] = {
         {"jump to an instruction start", Bytes({0xC3, 0x03, 0x01, 0x00}), true, true,
          "\tjmp\tL_0103\r\nL_0103\tnop\r\n"},
@@ -33,10 +33,10 @@ TEST(ChiselSymbols, LabelsAndEquBlocks) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.Engine.Opt.chkPrintEQUs8 = c.equ8;
-        b.Engine.Opt.chkPrintEQUs16 = c.equ16;
-        b.RunBinary(c.bytes);
-        EXPECT_EQ(b.Source.Text(), c.source) << c.name;
+        b.Engine.Opt.chkPrintEQUs8 = c.Equ8;
+        b.Engine.Opt.chkPrintEQUs16 = c.Equ16;
+        b.RunBinary(c.Bytes);
+        EXPECT_EQ(b.Source.Text(), c.Source) << c.Name;
     }
 }
 

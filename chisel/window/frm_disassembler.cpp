@@ -40,7 +40,7 @@ namespace {
 constexpr int Px(int twips) {
     return richtext_qt::TwipsToPixels(twips);
 }
-constexpr auto Place = richtext_qt::PlaceTwips;
+constexpr auto kPlace = richtext_qt::PlaceTwips;
 
 // The client area of the design and the top of the views in it.
 constexpr int kClientWidthTwips = 11595;
@@ -153,89 +153,89 @@ void FrmDisAssembler::CreateControls() {
 
     Frame1 = new QGroupBox(QStringLiteral("View"), client_);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Place(Frame1, 120, 0, 1335, 1095);
+    kPlace(Frame1, 120, 0, 1335, 1095);
     optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    Place(optList, 120, 240, 1000, 195);
+    kPlace(optList, 120, 240, 1000, 195);
     optSource = option(Frame1, "optSource", QStringLiteral("Source"));
-    Place(optSource, 120, 440, 1000, 195);
+    kPlace(optSource, 120, 440, 1000, 195);
     optHex = option(Frame1, "optHex", QStringLiteral("Hex"));
-    Place(optHex, 120, 640, 1000, 195);
+    kPlace(optHex, 120, 640, 1000, 195);
     optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    Place(optBin, 120, 840, 735, 195);
+    kPlace(optBin, 120, 840, 735, 195);
     optList->setChecked(true);
 
     cmdOpen = button("cmdOpen", QStringLiteral("Open"));
-    Place(cmdOpen, 1680, 120, 1095, 255);
+    kPlace(cmdOpen, 1680, 120, 1095, 255);
     cmdDisAssemble = button("cmdDisAssemble", QStringLiteral("DisAssemble"));
-    Place(cmdDisAssemble, 1680, 480, 1095, 255);
+    kPlace(cmdDisAssemble, 1680, 480, 1095, 255);
     cmdSave = button("cmdSave", QStringLiteral("Save"));
-    Place(cmdSave, 1680, 840, 1095, 255);
+    kPlace(cmdSave, 1680, 840, 1095, 255);
 
     Frame2 = new QGroupBox(QStringLiteral("Save Format"), client_);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Place(Frame2, 3000, 0, 1335, 975);
+    kPlace(Frame2, 3000, 0, 1335, 975);
     optText = option(Frame2, "optText", QStringLiteral("Text"));
-    Place(optText, 120, 240, 1095, 255);
+    kPlace(optText, 120, 240, 1095, 255);
     optRTF = option(Frame2, "optRTF", QStringLiteral("RTF"));
-    Place(optRTF, 120, 480, 975, 255);
+    kPlace(optRTF, 120, 480, 975, 255);
     optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    Place(optBinary, 120, 720, 1095, 195);
+    kPlace(optBinary, 120, 720, 1095, 195);
     optRTF->setChecked(true);
     optBinary->setEnabled(false);
 
     const Options start;  // the boxes start as the flags do
     chkGenAscii = check("chkGenAscii", QStringLiteral("Gen Ascii"), start.chkGenAscii, &Options::chkGenAscii);
-    Place(chkGenAscii, 4440, 120, 1695, 255);
+    kPlace(chkGenAscii, 4440, 120, 1695, 255);
     chkPrintEQUs16 = check("chkPrintEQUs16", QStringLiteral("Gen 16 bit EQUs"), start.chkPrintEQUs16,
                            &Options::chkPrintEQUs16);
-    Place(chkPrintEQUs16, 4440, 360, 1695, 255);
+    kPlace(chkPrintEQUs16, 4440, 360, 1695, 255);
     chkPrintEQUs8 = check("chkPrintEQUs8", QStringLiteral("Gen 8 bit EQUs"), start.chkPrintEQUs8,
                           &Options::chkPrintEQUs8);
-    Place(chkPrintEQUs8, 4440, 600, 1695, 255);
+    kPlace(chkPrintEQUs8, 4440, 600, 1695, 255);
     // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
     chkAsmComp =
         check("chkAsmComp", QStringLiteral("ASM Compatable"), start.chkAsmComp, &Options::chkAsmComp);
-    Place(chkAsmComp, 4440, 840, 1815, 255);
+    kPlace(chkAsmComp, 4440, 840, 1815, 255);
     chkAllPasses =
         check("chkAllPasses", QStringLiteral("List All Passes"), start.chkAllPasses, &Options::chkAllPasses);
-    Place(chkAllPasses, 6240, 120, 2175, 255);
+    kPlace(chkAllPasses, 6240, 120, 2175, 255);
     chkAll16Add = check("chkAll16Add", QStringLiteral("All 16 bit EQUs as Address"), start.chkAll16Add,
                         &Options::chkAll16Add);
-    Place(chkAll16Add, 6240, 360, 2295, 255);
+    kPlace(chkAll16Add, 6240, 360, 2295, 255);
     chkAll8Byte = check("chkAll8Byte", QStringLiteral("All 8 bit EQUs as Byte"), start.chkAll8Byte,
                         &Options::chkAll8Byte);
-    Place(chkAll8Byte, 6240, 600, 2175, 255);
+    kPlace(chkAll8Byte, 6240, 600, 2175, 255);
 
     Label1 = label("Label1", QStringLiteral("Offset"));
-    Place(Label1, 8835, 120, 420, 195);
+    kPlace(Label1, 8835, 120, 420, 195);
     txtOffset = new OffsetBox(client_);
     txtOffset->setObjectName(QStringLiteral("txtOffset"));
-    Place(txtOffset, 9360, 120, 615, 285);
+    kPlace(txtOffset, 9360, 120, 615, 285);
     // The engine reads the offset at the start of every pass; the box stays usable during a run.
     connect(txtOffset, &QLineEdit::textChanged, this,
             [this](const QString& text) { engine_.OffsetText = text.toStdString(); });
 
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"));
-    Place(cmdAbort, 8760, 480, 1335, 375);
+    kPlace(cmdAbort, 8760, 480, 1335, 375);
 
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
     txtInFile->setAcceptDrops(false);     // a file dropped here goes to the window
     txtInFile->installEventFilter(this);  // a double click opens the dialog
-    Place(txtInFile, 0, 1200, 7215, 375);
+    kPlace(txtInFile, 0, 1200, 7215, 375);
 
     Label2 = label("Label2", QStringLiteral("Lowest Address"));
-    Place(Label2, 4200, 1560, 1215, 255);
+    kPlace(Label2, 4200, 1560, 1215, 255);
     lblLow = label("lblLow", QString());
-    Place(lblLow, 5640, 1560, 975, 255);
+    kPlace(lblLow, 5640, 1560, 975, 255);
     Label3 = label("Label3", QStringLiteral("Highest Address"));
-    Place(Label3, 4200, 1920, 1215, 255);
+    kPlace(Label3, 4200, 1920, 1215, 255);
     lblHi = label("lblHi", QString());
-    Place(lblHi, 5640, 1920, 975, 255);
+    kPlace(lblHi, 5640, 1920, 975, 255);
     Label4 = label("Label4", QStringLiteral("Size in Bytes"));
-    Place(Label4, 4200, 2280, 1215, 255);
+    kPlace(Label4, 4200, 2280, 1215, 255);
     lblSize = label("lblSize", QString());
-    Place(lblSize, 5640, 2280, 975, 375);
+    kPlace(lblSize, 5640, 2280, 975, 375);
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
 
     richtext_qt::GrowToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
@@ -263,11 +263,11 @@ void FrmDisAssembler::CreateControls() {
         return v;
     };
     rtbListing = view("rtbListing", listing_);
-    Place(rtbListing, 0, 1560, 3855, 1935);
+    kPlace(rtbListing, 0, 1560, 3855, 1935);
     rtbSource = view("rtbSource", source_);
-    Place(rtbSource, 0, 3360, 1095, 855);
+    kPlace(rtbSource, 0, 3360, 1095, 855);
     rtbHex = view("rtbHex", hex_);
-    Place(rtbHex, 1200, 3360, 1095, 855);
+    kPlace(rtbHex, 1200, 3360, 1095, 855);
 
     txtInFile->setToolTip(QStringLiteral("Double click for Open Dialog"));
     txtOffset->setToolTip(QStringLiteral("Offset for disassembly of binary file"));
@@ -505,8 +505,8 @@ void FrmDisAssembler::DisAssemble() {
     const RunResult result = engine_.Run(LocalName(name));
 
     const qint64 endNs = runClock_.nsecsElapsed();
-    pacing_.longestGapNs = std::max(pacing_.longestGapNs, endNs - lastEventsNs_);
-    pacing_.runNs = endNs;
+    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
+    pacing_.RunNs = endNs;
     RefreshViews();
     // The views followed the text as it came; a finished run is read from its first line.
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
@@ -574,8 +574,8 @@ void FrmDisAssembler::RefreshViews() {
 // Called from the engine's hook, at most about every 16 ms.
 void FrmDisAssembler::ProcessEventsDuringRun() {
     const qint64 now = runClock_.nsecsElapsed();
-    pacing_.longestGapNs = std::max(pacing_.longestGapNs, now - lastEventsNs_);
-    ++pacing_.calls;
+    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, now - lastEventsNs_);
+    ++pacing_.Calls;
     lastEventsNs_ = now;
     // Only the view on screen needs to know of the new text now; the others learn of it when the
     // run ends or when they are shown.
@@ -599,9 +599,9 @@ void FrmDisAssembler::Save() {
     if (stop >= 0) InputTitle.truncate(stop);
 
     struct ViewSave {
-        const char* extension;
-        const richtext::Document* doc;
-        ViewKind kind;
+        const char* Extension;
+        const richtext::Document* Doc;
+        ViewKind Kind;
     };
     ViewSave what{"dbin", nullptr, ViewKind::Listing};
     if (optSource->isChecked()) {
@@ -611,15 +611,15 @@ void FrmDisAssembler::Save() {
     } else if (optHex->isChecked()) {
         what = {"ddump", &hex_, ViewKind::Hex};
     }
-    const QString extension = QString::fromLatin1(what.extension);
+    const QString extension = QString::fromLatin1(what.Extension);
     const QString path = AskOutputFile(InputTitle + QLatin1Char('.') + extension, extension);
     if (path.isEmpty()) return;
-    if (!what.doc) {
+    if (!what.Doc) {
         SaveBytes(path, BinaryDump(engine_));
     } else if (format == TextFormat::Plain) {
-        SaveBytes(path, what.doc->Text());  // the text as it stands, without a copy
+        SaveBytes(path, what.Doc->Text());  // the text as it stands, without a copy
     } else {
-        SaveBytes(path, ViewFile(*what.doc, what.kind, format));
+        SaveBytes(path, ViewFile(*what.Doc, what.Kind, format));
     }
 }
 
@@ -638,7 +638,7 @@ void FrmDisAssembler::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    writeSettings();
+    WriteSettings();
     event->accept();
 }
 
@@ -654,7 +654,7 @@ void FrmDisAssembler::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
-void FrmDisAssembler::readSettings() {
+void FrmDisAssembler::ReadSettings() {
     QSettings s;
     if (s.contains(QStringLiteral("geometry")))
         restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
@@ -679,7 +679,7 @@ void FrmDisAssembler::readSettings() {
         if (format == option->objectName() && option->isEnabled()) option->setChecked(true);
 }
 
-void FrmDisAssembler::writeSettings() const {
+void FrmDisAssembler::WriteSettings() const {
     QSettings s;
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("path"), txtInFile->text());

@@ -48,9 +48,9 @@ QString PageFolderBesideProgram();
 
 // How often a run let events through, for the benchmark and the tests.
 struct EventPacing {
-    int calls = 0;            // event-processing calls during the run
-    qint64 longestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
-    qint64 runNs = 0;         // the whole run
+    int Calls = 0;            // event-processing calls during the run
+    qint64 LongestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
+    qint64 RunNs = 0;         // the whole run
 };
 
 class FrmDisAssembler final : public QMainWindow {
@@ -67,8 +67,8 @@ class FrmDisAssembler final : public QMainWindow {
     void SetInputFile(const QString& path);
 
     // Settings of the last session (path, offset, boxes, view, save format, window place).
-    void readSettings();
-    void writeSettings() const;
+    void ReadSettings();
+    void WriteSettings() const;
 
     // The commands, as their buttons run them.
     void Open();

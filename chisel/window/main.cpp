@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
 
     chisel::window::FrmDisAssembler window(chisel::window::PageFolderBesideProgram());
-    window.readSettings();
+    window.ReadSettings();
     if (!parser.positionalArguments().isEmpty()) window.SetInputFile(parser.positionalArguments().front());
     if (parser.isSet(offset)) window.txtOffset->setText(offsetText);
     window.show();
