@@ -61,9 +61,9 @@ TEST(MemoryMap, TheCpuWritesRomAndEepromThroughTheirMirrors) {
 }
 
 struct KeyCase {
-    uint8_t portC;
-    char key;
-    uint8_t portA;
+    uint8_t PortC;
+    char Key;
+    uint8_t PortA;
 };
 
 TEST(Keypad, RowsSelectedThroughPortC) {
@@ -97,9 +97,9 @@ TEST(Keypad, RowsSelectedThroughPortC) {
     };
     for (const auto& c : cases) {
         CKestrelDoc board(Stepped());
-        board.PortOut(0xFA, c.portC);
-        board.SetKey(c.key);
-        EXPECT_EQ(board.PortIn(0xF8), c.portA) << std::hex << int(c.portC) << " key " << c.key;
+        board.PortOut(0xFA, c.PortC);
+        board.SetKey(c.Key);
+        EXPECT_EQ(board.PortIn(0xF8), c.PortA) << std::hex << int(c.PortC) << " key " << c.Key;
     }
 }
 

@@ -26,8 +26,8 @@ class CTListeView : public QListWidget {
     void Sync();
 
   private:
-    CTapefile& Tape;
-    uint64_t SyncedRevision = ~uint64_t(0);
+    CTapefile& tape_;
+    uint64_t syncedRevision_ = ~uint64_t(0);
 };
 
 class CTapefileWnd : public CToolWindow {
@@ -39,7 +39,7 @@ class CTapefileWnd : public CToolWindow {
 
     // Command 32775: show and enable the window.
     void ShowTape();
-    CTListeView& List() { return *ListView; }
+    CTListeView& List() { return *listView_; }
 
     void OnOkSave();
     void OnLoad();
@@ -56,8 +56,8 @@ class CTapefileWnd : public CToolWindow {
   private:
     void HideTape();
 
-    CTapefile& Tape;
-    KestrelDialogs& Dialogs;
-    CTListeView* ListView = nullptr;
-    QTimer Poll;
+    CTapefile& tape_;
+    KestrelDialogs& dialogs_;
+    CTListeView* listView_ = nullptr;
+    QTimer poll_;
 };

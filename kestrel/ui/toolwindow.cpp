@@ -11,7 +11,7 @@
 #include "artwork.h"
 #include "kestrelview.h"
 
-CToolWindow::CToolWindow(const QString& settingsKey, QWidget* parent) : QDialog(parent), Key(settingsKey) {}
+CToolWindow::CToolWindow(const QString& settingsKey, QWidget* parent) : QDialog(parent), key_(settingsKey) {}
 
 CToolWindow::~CToolWindow() {
     if (isVisible()) SavePosition();
@@ -84,7 +84,7 @@ QSize CToolWindow::FrameSize() const {
 void CToolWindow::ShowPlaced() {
     if (!isVisible()) {
         const QSize size = FrameSize();
-        const QVariant saved = QSettings().value(Key);
+        const QVariant saved = QSettings().value(key_);
         bool onScreen = false;
         if (saved.canConvert<QPoint>() && saved.isValid()) {
             const QRect where(saved.toPoint(), size);
@@ -113,5 +113,5 @@ void CToolWindow::hideEvent(QHideEvent* event) {
 }
 
 void CToolWindow::SavePosition() {
-    QSettings().setValue(Key, pos());
+    QSettings().setValue(key_, pos());
 }

@@ -27,7 +27,7 @@ class CToolWindow : public QDialog {
 
     // The board's display and keypad on the screen; empty without a board view.
     QRect BoardKeepArea() const;
-    QString SettingsKey() const { return Key; }
+    QString SettingsKey() const { return key_; }
 
   protected:
     // Shows the window where it was left, or the first time beside the board.
@@ -38,5 +38,5 @@ class CToolWindow : public QDialog {
     void SavePosition();
     QSize FrameSize() const;
 
-    QString Key;
+    QString key_;
 };
