@@ -17,29 +17,29 @@ namespace {
 using richtext::Rgb;
 
 struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool more() const { return pos < size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    std::string text() {
-        const std::size_t n = std::min<std::size_t>(byte() % 24, size - pos);
-        std::string t(reinterpret_cast<const char*>(data) + pos, n);
-        pos += n;
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t Pos = 0;
+    bool More() const { return Pos < Size; }
+    std::uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
+    std::string Text() {
+        const std::size_t n = std::min<std::size_t>(Byte() % 24, Size - Pos);
+        std::string t(reinterpret_cast<const char*>(Data) + Pos, n);
+        Pos += n;
         return t;
     }
-    Rgb color() {
+    Rgb Color() {
         static const Rgb kFew[4] = {{0, 0, 0}, {160, 0, 0}, {0, 0, 160}, {255, 255, 255}};
-        const std::uint8_t k = byte();
+        const std::uint8_t k = Byte();
         if (k < 192) return kFew[k % 4];
-        return {byte(), byte(), byte()};
+        return {Byte(), Byte(), Byte()};
     }
 };
 
 // What the RTF says: the colour table and the characters of the body with their colours.
 struct Reading {
-    std::string text;
-    std::vector<Rgb> colors;
+    std::string Text;
+    std::vector<Rgb> Colors;
 };
 
 std::size_t Number(const std::string& s, std::size_t& i) {
@@ -99,8 +99,8 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
     bool colored = false;
     auto put = [&](char c) {
         FUZZ_CHECK(colored || !style.WithColors, "a character before the first colour");
-        r.text.push_back(c);
-        r.colors.push_back(color);
+        r.Text.push_back(c);
+        r.Colors.push_back(color);
     };
     while (i < end) {
         const char c = rtf[i];
@@ -142,7 +142,7 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
     Input in{data, size};
-    const bool withColors = (in.byte() & 1) == 0;
+    const bool withColors = (in.Byte() & 1) == 0;
     richtext::Document doc;
     std::string text;         // the model: the characters
     std::vector<Rgb> colors;  // and the colour of each
@@ -153,32 +153,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         colors.insert(colors.begin() + std::ptrdiff_t(point), t.size(), current);
         point += t.size();
     };
-    while (in.more()) {
-        switch (in.byte() % 6) {
+    while (in.More()) {
+        switch (in.Byte() % 6) {
             case 0:
-                current = in.color();
+                current = in.Color();
                 doc.SetColor(current);
                 break;
             case 1: {
-                const std::string t = in.text();
+                const std::string t = in.Text();
                 doc.Append(t);
                 point = text.size();
                 insertModel(t);
                 break;
             }
             case 2: {
-                const std::size_t at = std::size_t(in.byte()) << 8 | in.byte();
+                const std::size_t at = std::size_t(in.Byte()) << 8 | in.Byte();
                 doc.SetInsertionPoint(at);
                 point = std::min(at, text.size());
                 FUZZ_CHECK(doc.InsertionPoint() == point, "insertion point");
-                const std::string t = in.text();
+                const std::string t = in.Text();
                 doc.Insert(t);
                 insertModel(t);
                 break;
             }
             case 3: {
-                current = in.color();
-                const std::string a = in.text(), b = in.text();
+                current = in.Color();
+                const std::string a = in.Text(), b = in.Text();
                 doc.Append(current, a, b);
                 point = text.size();
                 insertModel(a + b);
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 point = 0;
                 break;
             default: {
-                const std::string t = in.text();
+                const std::string t = in.Text();
                 doc.Insert(t);
                 insertModel(t);
             }
@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectedColors.push_back(colors[p]);
         if (c == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;  // CR LF is one paragraph mark
     }
-    FUZZ_CHECK(r.text == expected, "the RTF's text");
-    if (withColors) FUZZ_CHECK(r.colors == expectedColors, "the RTF's colours");
+    FUZZ_CHECK(r.Text == expected, "the RTF's text");
+    if (withColors) FUZZ_CHECK(r.Colors == expectedColors, "the RTF's colours");
     return 0;
 }
