@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the naming check's ignore expressions into .clang-tidy, between its "generated" markers:
-per kind of name, the names kept as they are. `--check` only tells whether .clang-tidy is up to date.
+per kind of name, the names kept as they are; and, for the names kept only in one folder, that
+folder's .clang-tidy (the parent's configuration with longer ignore expressions). `--check` only tells
+whether the files are up to date.
 
 Kept as they are:
 - the names of the programs' designs (design-names.txt), for every kind of name but locals and
   parameters; private and protected members only the ones written in camelCase (the windows' controls),
-  since the designs' state and operations are public;
+  since the designs' state and operations are public; a name listed with a folder only in that folder;
 - Kestrel's command identifiers (ID_FILE_OPEN, ...), as constants and enumerators;
 - names that the standard library or a runtime asks for by name.
 """
@@ -30,19 +32,25 @@ INVENTED_TYPES = ["expr-type"]
 
 
 def design_names():
-    names = []
+    """The names of the whole tree, and per folder the names kept only there."""
+    names, by_folder = set(), {}
     for line in (HERE / "design-names.txt").read_text().splitlines():
-        line = line.split("#", 1)[0].strip()
-        if not line:
+        fields = line.split("#", 1)[0].split()
+        if not fields:
             continue
-        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", line):
-            sys.exit(f"design-names.txt: not a name: {line!r}")
-        names.append(line)
-    return sorted(set(names))
+        if len(fields) > 2 or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", fields[0]):
+            sys.exit(f"design-names.txt: not a name (and a folder): {line!r}")
+        if len(fields) == 2:
+            folder = fields[1].strip("/")
+            if not (ROOT / folder).is_dir():
+                sys.exit(f"design-names.txt: no folder {folder}")
+            by_folder.setdefault(folder, set()).add(fields[0])
+        else:
+            names.add(fields[0])
+    return sorted(names), {folder: sorted(local) for folder, local in sorted(by_folder.items())}
 
 
-def generated_lines():
-    design = design_names()
+def ignore_lines(design):
     camel = [n for n in design if n[0].islower()]
     kinds = {
         "Class": design,
@@ -66,24 +74,38 @@ def generated_lines():
     }
     lines = []
     for kind, names in kinds.items():
-        expression = "^(" + "|".join(names) + ")$"
+        expression = "^(" + "|".join(sorted(set(names))) + ")$"
         lines.append(f"  - {{key: readability-identifier-naming.{kind}IgnoredRegexp, value: '{expression}'}}")
     return lines
 
 
+def folder_config(folder, lines):
+    return "\n".join([
+        "# Written by scripts/check-names --update from scripts/check-names.d/design-names.txt: besides the",
+        f"# names of the whole tree, the names kept as they are in {folder}/ only. Edit that list instead.",
+        "InheritParentConfig: true",
+        "CheckOptions:",
+    ] + lines) + "\n"
+
+
 def main():
+    design, by_folder = design_names()
     text = CONFIG.read_text().splitlines()
     try:
         begin, end = text.index(BEGIN), text.index(END)
     except ValueError:
         sys.exit(".clang-tidy: the generated lines' markers are missing")
-    updated = text[: begin + 1] + generated_lines() + text[end:]
+    wanted = {CONFIG: "\n".join(text[: begin + 1] + ignore_lines(design) + text[end:]) + "\n"}
+    for folder, local in by_folder.items():
+        wanted[ROOT / folder / ".clang-tidy"] = folder_config(folder, ignore_lines(design + local))
     if sys.argv[1:] == ["--check"]:
-        if updated != text:
-            sys.exit(".clang-tidy: its ignore expressions differ from design-names.txt "
-                     "(run scripts/check-names --update)")
+        for path, content in wanted.items():
+            if not path.exists() or path.read_text() != content:
+                sys.exit(f"{path.relative_to(ROOT)}: its ignore expressions differ from design-names.txt "
+                         "(run scripts/check-names --update)")
         return
-    CONFIG.write_text("\n".join(updated) + "\n")
+    for path, content in wanted.items():
+        path.write_text(content)
 
 
 if __name__ == "__main__":
