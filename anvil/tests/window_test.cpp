@@ -321,9 +321,10 @@ TEST_F(Window, ASourceThatCannotBeReadKeepsTheLastRunAndShowsTheReason) {
         int Number;
         const char* Reason;
     };
-    std::vector<Case> cases = {{dir_.filePath(QStringLiteral("missing.asm")), 53, "No such file or directory"},
-                               {folder, 75, "Is a directory"},
-                               {fifo, 75, "Not a regular file"}};
+    std::vector<Case> cases = {
+        {dir_.filePath(QStringLiteral("missing.asm")), 53, "No such file or directory"},
+        {folder, 75, "Is a directory"},
+        {fifo, 75, "Not a regular file"}};
     if (::geteuid() != 0) cases.push_back({locked, 70, "Permission denied"});  // root reads it anyway
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Reason);
@@ -646,7 +647,8 @@ TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
         [&] {
             disabledDuringRun = !w_->cmdAssemble->isEnabled() && !w_->optHex->isEnabled() &&
                                 !w_->cmdSave->isEnabled() && !w_->rtbListing->isEnabled() &&
-                                w_->cmdAbort->isEnabled() && w_->chkZ80->isEnabled() && w_->optText->isEnabled();
+                                w_->cmdAbort->isEnabled() && w_->chkZ80->isEnabled() &&
+                                w_->optText->isEnabled();
             busyPointer = w_->cursor().shape() == Qt::WaitCursor;
             EXPECT_EQ(w_->StatusText(), QStringLiteral("Assembling pass 1..."));
             // A second Assemble, a Save or a view switch cannot start now.

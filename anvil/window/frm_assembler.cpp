@@ -566,7 +566,7 @@ QString FrmAssembler::PickInputFile(const QString& currentPath) {
 
 std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
     static const QStringList kByIndex = {QStringLiteral("txt"), QStringLiteral("ls"), QStringLiteral("mx"),
-                                        QStringLiteral("hex"), QStringLiteral("bin")};
+                                         QStringLiteral("hex"), QStringLiteral("bin")};
     if (const qsizetype i = kByIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
     richtext_qt::FileRequest r;
     r.Title = QStringLiteral("Save File");

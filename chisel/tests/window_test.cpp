@@ -193,7 +193,8 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
     EXPECT_EQ(w_->chkGenAscii->isChecked(), start.chkGenAscii);
     EXPECT_TRUE(w_->chkPrintEQUs16->isChecked() && w_->chkPrintEQUs8->isChecked() &&
                 w_->chkAsmComp->isChecked());
-    EXPECT_FALSE(w_->chkAllPasses->isChecked() || w_->chkAll16Add->isChecked() || w_->chkAll8Byte->isChecked());
+    EXPECT_FALSE(w_->chkAllPasses->isChecked() || w_->chkAll16Add->isChecked() ||
+                 w_->chkAll8Byte->isChecked());
     // Every box mirrors its flag.
     w_->chkGenAscii->click();
     w_->chkPrintEQUs8->click();
@@ -916,7 +917,7 @@ TEST_F(ChiselWindow, SavedFormsAreByteIdenticalToTheCommandLine) {
     w_->optText->setChecked(true);
     SaveAs(Q(scratch_ / "dump.dls"));
     ASSERT_EQ(testing::RunCommand(scratch_, cli + "-l " + testing::Quote(scratch_ / "cdump.dls") + " " +
-                                               testing::Quote(scratch_ / "w.ddump"))
+                                                testing::Quote(scratch_ / "w.ddump"))
                   .Status,
               0);
     EXPECT_EQ(scratch_.Read("dump.dls"), scratch_.Read("cdump.dls"));

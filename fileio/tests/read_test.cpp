@@ -51,7 +51,7 @@ TEST_F(ReadFileTest, ReadsRegularFilesWholeAndRefusesEveryOtherKindWithTheReason
         {(dir_ / "dangling").string(), "No such file or directory", ""},
         {(dir_ / "folder").string(), "Is a directory", ""},
         {(dir_ / "fifo").string(), fileio::kNotRegularFile, ""},  // would block without O_NONBLOCK
-        {"/dev/zero", fileio::kNotRegularFile, ""},              // would never end
+        {"/dev/zero", fileio::kNotRegularFile, ""},               // would never end
         {"/dev/null", fileio::kNotRegularFile, ""},
         {"", "No such file or directory", ""},
     };

@@ -132,7 +132,7 @@ void CKestrelDoc::WriteKeyRows(char key) {
     const auto [keyRow, bit] = MatrixPlace(key);
     for (int row = 0; row < 3; ++row)
         keyRows_[row].store(row == keyRow ? uint8_t(0xFF & ~(1u << bit)) : uint8_t(0xFF),
-                           std::memory_order_relaxed);
+                            std::memory_order_relaxed);
 }
 
 void CKestrelDoc::SetKey(char key) {

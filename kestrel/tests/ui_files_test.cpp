@@ -129,10 +129,14 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
     } kinds[] = {
         {"prog.hex", Becomes::Program, ""},
         {"empty.kst", Becomes::Document, ""},
-        {"notes.txt", Becomes::Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"data.bin", Becomes::Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"text.kst", Becomes::Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"missing.kst", Becomes::Refused, "kann nicht gelesen werden:\nDatei oder Verzeichnis nicht gefunden."},
+        {"notes.txt", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"data.bin", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"text.kst", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"missing.kst", Becomes::Refused,
+         "kann nicht gelesen werden:\nDatei oder Verzeichnis nicht gefunden."},
         {"folder", Becomes::Refused, "kann nicht gelesen werden:\nIst ein Verzeichnis."},
         {"fifo.hex", Becomes::Refused, "kann nicht gelesen werden:\nKeine gewöhnliche Datei."},
     };
@@ -216,7 +220,8 @@ TEST_F(FrameFiles, SavingNeverOverwritesAFileThatHoldsData) {
     EXPECT_EQ(Slurp(Temp("prog.hex")), kProgram);
     EXPECT_TRUE(QFileInfo(Temp("folder")).isDir());
     ASSERT_EQ(dialogs_.Messages.size(), 4u);
-    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("enthält Daten")) << dialogs_.Messages[1].Text.toStdString();
+    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("enthält Daten"))
+        << dialogs_.Messages[1].Text.toStdString();
     EXPECT_EQ(dialogs_.Messages[2].Text,
               QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.")
                   .arg(Temp("folder")));

@@ -631,7 +631,8 @@ TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
     // Both threads had ended before the frame was gone, the CPU thread first (it feeds the
     // recorder), and both before the windows that show the board and the sound device the beep
     // thread played on.
-    EXPECT_EQ(ends_.Ended(), (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
+    EXPECT_EQ(ends_.Ended(),
+              (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
 }
 
 }  // namespace

@@ -323,10 +323,10 @@ QRect KeyCell(int row, int column) {
 
 const char* KeyLegend(int row, int column) {
     static const char* const kLegends[5][5] = {{"RET", "RUN", "STORE\nDATA", "LOAD\nDATA", "RESET"},
-                                              {"C", "D", "E", "F", "ADRS\nSET"},
-                                              {"8", "9", "A", "B", "READ\nINCR"},
-                                              {"4", "5", "6", "7", "READ\nDECR"},
-                                              {"0", "1", "2", "3", "WRITE\nINCR"}};
+                                               {"C", "D", "E", "F", "ADRS\nSET"},
+                                               {"8", "9", "A", "B", "READ\nINCR"},
+                                               {"4", "5", "6", "7", "READ\nDECR"},
+                                               {"0", "1", "2", "3", "WRITE\nINCR"}};
     return kLegends[row][column];
 }
 

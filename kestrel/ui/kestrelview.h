@@ -91,7 +91,7 @@ class CKestrelView : public QWidget {
         uint64_t Stroke;
     };
     std::map<qint64, HeldPcKey> heldPcKeys_;  // PC keys down, by physical key: a release is matched to
-                                             // its press by the key, not by its text (Shift let go first)
+                                              // its press by the key, not by its text (Shift let go first)
     QPoint lastMouse_{-1, -1};
 
     // Counter pane state.

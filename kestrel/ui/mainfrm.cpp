@@ -65,9 +65,9 @@ bool Writable(uint32_t address) {
 CMainFrame::CMainFrame(KestrelEnvironment environment)
     : env_(std::move(environment)), soundOut_(std::move(env_.Sound)) {
     board_ = std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = MonitorRom(),
-                                                          .LowestPriority = env_.LowestPriority,
-                                                          .Tones = soundOut_.get(),
-                                                          .ThreadEnded = env_.ThreadEnded});
+                                                           .LowestPriority = env_.LowestPriority,
+                                                           .Tones = soundOut_.get(),
+                                                           .ThreadEnded = env_.ThreadEnded});
     printer_ = std::make_unique<QPrinter>();
     setWindowIcon(artwork::ProgramIcon());
     // A fixed-size frame without a maximise box.

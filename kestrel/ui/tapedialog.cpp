@@ -153,15 +153,15 @@ void CTapefileWnd::OnLoad() {
         tape_.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
     if (!result.Opened) {  // an unreadable file adds nothing
         dialogs_.Message(this, QMessageBox::Warning, "Kestrel",
-                        QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
-                            .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
-                        QMessageBox::Ok);
+                         QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
+                             .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
+                         QMessageBox::Ok);
         return;
     }
     listView_->Sync();
     for (size_t i = 0; i < result.ChecksumErrors.size(); ++i)
         dialogs_.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
-                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+                         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
 }
 
 // Writes the lines with their checksums, whole or not at all; a failed save is reported, and the
@@ -173,9 +173,9 @@ void CTapefileWnd::OnOkSave() {
         if (auto error = tape_.SaveFile(QFile::encodeName(path).toStdString())) {
             qWarning().noquote() << QString::fromLocal8Bit(error->Text());  // the debug output
             dialogs_.Message(this, QMessageBox::Critical, "Kestrel",
-                            QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
-                                .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
-                            QMessageBox::Ok);
+                             QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
+                                 .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
+                             QMessageBox::Ok);
         }
     }
     HideTape();

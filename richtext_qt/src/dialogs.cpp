@@ -70,8 +70,8 @@ FileAnswer QtDialogs::SaveFile(QWidget* parent, const FileRequest& request) {
 
 MessageButton QtDialogs::Message(QWidget* parent, const MessageRequest& request) {
     static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
-                                              QMessageBox::Warning, QMessageBox::Critical,
-                                              QMessageBox::Question};
+                                               QMessageBox::Warning, QMessageBox::Critical,
+                                               QMessageBox::Question};
     QMessageBox::StandardButtons buttons;
     if (request.Buttons & Ok) buttons |= QMessageBox::Ok;
     if (request.Buttons & Cancel) buttons |= QMessageBox::Cancel;
@@ -106,7 +106,8 @@ FileAnswer ScriptedDialogs::NextFile(QuestionKind kind, const FileRequest& reque
     asked_.push_back({kind, request, {}});
     if (files_.empty()) {
         Fail(QStringLiteral("%1 dialog \"%2\" (no answer queued)")
-                 .arg(kind == QuestionKind::Open ? QStringLiteral("open") : QStringLiteral("save"), request.Title));
+                 .arg(kind == QuestionKind::Open ? QStringLiteral("open") : QStringLiteral("save"),
+                      request.Title));
         return FileAnswer::Cancelled();
     }
     FileAnswer a = files_.front();

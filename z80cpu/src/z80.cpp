@@ -15,8 +15,8 @@ constexpr uint32_t kSlicesPerSecond = 100;                  // pace in slices of
 }  // namespace
 
 z80::z80() : memoryRead_(&z80::OnMread), flatMemory_(new uint8_t[0x10000]()) {
-    cpu_ = z80ex_create(&z80::OnMread, this, &z80::OnMwrite, this, &z80::OnPread, this, &z80::OnPwrite,
-                       this, &z80::OnIntread, this);
+    cpu_ = z80ex_create(&z80::OnMread, this, &z80::OnMwrite, this, &z80::OnPread, this, &z80::OnPwrite, this,
+                        &z80::OnIntread, this);
     if (cpu_ == nullptr) throw std::bad_alloc();
 }
 
@@ -198,9 +198,8 @@ void z80::Pace(uint32_t hz, uint64_t tstates) {
     }
     if (due <= now) return;
     std::unique_lock lock(requestMutex_);
-    requestSignal_.wait_until(lock, due, [this] {
-        return (requests_.load(std::memory_order_relaxed) & (ReqPause | ReqEnd)) != 0;
-    });
+    requestSignal_.wait_until(
+        lock, due, [this] { return (requests_.load(std::memory_order_relaxed) & (ReqPause | ReqEnd)) != 0; });
 }
 
 // ---- requests from any thread ----

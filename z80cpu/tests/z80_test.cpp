@@ -179,7 +179,7 @@ TEST(Z80, RequestsFromAnotherThread) {
 
 TEST(Z80, EndRequestReachesAPausedOrPacedCore) {
     TestCore core({0xC3, 0x00, 0x00});  // jp 0000
-    core.SetClockHz(1000);            // a very slow clock: run sleeps nearly all the time
+    core.SetClockHz(1000);              // a very slow clock: run sleeps nearly all the time
     std::thread cpu([&] { core.run(); });
     ASSERT_TRUE(WaitFor([&] { return core.Tstates() > 0; }));
     core.RequestEnd();

@@ -170,7 +170,7 @@ class z80 {
     static uint8_t OnIntread(_z80_cpu_context*, void*);
 
     _z80_cpu_context* cpu_;
-    MemoryReadFn memoryRead_;                    // the read callback in use when hook_m1 is off
+    MemoryReadFn memoryRead_;                // the read callback in use when hook_m1 is off
     std::unique_ptr<uint8_t[]> flatMemory_;  // backs the default mem_cell: 64 KB, zero
     unsigned hooks_ = HookNone;
     bool stopRequestedByHook_ = false;
