@@ -20,7 +20,7 @@ struct Assembly {
         Files.Files["OpTable.def"] = opTable;
         Files.Files["src.asm"] = source;
         Engine.OpTablePath = "OpTable.def";
-        Engine.chkZ80 = Engine.chkz180 = true;
+        Engine.Z80Enabled = Engine.Z180Enabled = true;
         Result = Engine.Assemble("src.asm");
     }
     bool StoppedEarly() const { return Listing.Text().find("*** Terminal - ") != std::string::npos; }

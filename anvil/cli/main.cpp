@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
         if (opTable.empty()) opTable = richtext::DataFileCandidates("OpTable.def", program).front();
     }
     engine.OpTablePath = opTable;
-    engine.chkZ80 = z80;
-    engine.chkz180 = z180;
-    engine.chkAllPasses = allPasses;
+    engine.Z80Enabled = z80;
+    engine.Z180Enabled = z180;
+    engine.ListAllPasses = allPasses;
     engine.Writers.DebugTextKind = sde ? "sde" : "ddt";
 
     const anvil::RunResult result = engine.Assemble(source);

@@ -102,8 +102,8 @@ std::string_view TrimSpaces(std::string_view s) {
 }  // namespace
 
 void ModAnvil::SetProcessor(bool z80, bool z180) {
-    chkZ80 = z80;
-    chkz180 = z180;
+    Z80Enabled = z80;
+    Z180Enabled = z180;
     if (hooks_.ProcessorChanged) hooks_.ProcessorChanged();
 }
 

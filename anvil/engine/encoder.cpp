@@ -39,12 +39,12 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         reg.HasDisplacement = true;
         name = shown = index;
         UsedIndexReg = true;
-        if (!chkZ80) ReportWarning("z80 warning ", index);
+        if (!Z80Enabled) ReportWarning("z80 warning ", index);
     }
     const std::uint64_t packed = PackLower(name);
     if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") ||
         packed == PackLower("y")) {
-        if (!chkZ80) ReportWarning("z80 warning ", text);
+        if (!Z80Enabled) ReportWarning("z80 warning ", text);
         UsedIndexReg = true;
     }
     static const auto kRowKeys = [] {
@@ -83,8 +83,8 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
     if (index < 0) return;
     const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
     const std::string& cpu = cpuLower_[static_cast<std::size_t>(index)];
-    if (cpu == "z80" && !chkZ80) ReportWarning("Z80 Warning", st.Mnemonic);
-    if (cpu == "z180" && !chkz180) ReportWarning("Z180 Warning", st.Mnemonic);
+    if (cpu == "z80" && !Z80Enabled) ReportWarning("Z80 Warning", st.Mnemonic);
+    if (cpu == "z180" && !Z180Enabled) ReportWarning("Z180 Warning", st.Mnemonic);
 
     const std::string_view field = st.Operands;
     const auto [first, second] = SplitOperands(field);
@@ -103,13 +103,13 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
     auto bits345 = [&](const Register& r) { return (code(r) * 8) & 0x38; };
 
     switch (rec.Kind) {
-        case KBlank:
+        case OperandKind::Blank:
             if (!field.empty()) ReportError("No Operands Allowed", field);
             prefix();
             Emit(hex, op);
             break;
-        case KData:
-        case KPort: {
+        case OperandKind::Data:
+        case OperandKind::Port: {
             const Value n = EvalExpr(field, 8);
             prefix();
             Emit(hex, op);
@@ -117,7 +117,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             hex += ' ';
             break;
         }
-        case KRegOrMemS: {
+        case OperandKind::RegOrMemS: {
             const Register r = ParseRegister(field, Need::Bits8);
             indexPrefix(r);
             prefix();
@@ -125,7 +125,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(r);
             break;
         }
-        case KRegOrMemSRev: {
+        case OperandKind::RegOrMemSRev: {
             const Register r = ParseRegister(field, Need::Bits8);
             indexPrefix(r);
             prefix();
@@ -133,7 +133,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, op | (code(r) & 7));
             break;
         }
-        case KNumberRegOrMemS: {
+        case OperandKind::NumberRegOrMemS: {
             const Value b = EvalExpr(first, 3);
             const Register r = ParseRegister(second, Need::Bits8);
             indexPrefix(r);
@@ -142,7 +142,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, op | ((b.value_or(0) & 7) << 3) | (code(r) & 7));
             break;
         }
-        case KRegOrMemD: {
+        case OperandKind::RegOrMemD: {
             const Register r = ParseRegister(field, Need::Bits8);
             if (r.Prefix && (rec.Mnemonic == "outp" || rec.Mnemonic == "inp" || cpu == "z180"))
                 ReportError("ix or iy NOT allowed", field);
@@ -152,16 +152,16 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(r);
             break;
         }
-        case KRegS:
-        case KRegD: {
+        case OperandKind::RegS:
+        case OperandKind::RegD: {
             const Register r = ParseRegister(field, Need::Bits8);
             if (code(r) == 6) ReportError("Memory Not Allowed ", field);
             prefix();
-            Emit(hex, op | (rec.Kind == KRegS ? code(r) & 7 : bits345(r)));
+            Emit(hex, op | (rec.Kind == OperandKind::RegS ? code(r) & 7 : bits345(r)));
             break;
         }
-        case KLabel:
-        case KAddress: {
+        case OperandKind::Label:
+        case OperandKind::Address: {
             const Value a = EvalExpr(field, 16);
             prefix();
             Emit(hex, op);
@@ -169,7 +169,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             hex += ' ';
             break;
         }
-        case KDisp: {
+        case OperandKind::Disp: {
             const Value t = EvalExpr(field, 16);
             prefix();
             Emit(hex, op);
@@ -177,12 +177,12 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, t ? Value(RelativeByte(std::int64_t(*t) - (std::int64_t(LineAddress) + 2))) : Value(0));
             break;
         }
-        case KRp1: {
+        case OperandKind::Rp1: {
             const Register r = ParseRegister(field, Need::PairBcDe);
             Emit(hex, op | ((code(r) * 8) & 0x10));
             break;
         }
-        case KRp2: {
+        case OperandKind::Rp2: {
             const Register r = ParseRegister(field, Need::Bits16);
             bool withIndex = r.Prefix != 0;
             if (withIndex && cpu != "8080") {
@@ -196,7 +196,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, op | ((code(r) * 8) & 0x30));
             break;
         }
-        case KRpData16: {
+        case OperandKind::RpData16: {
             const Value v = EvalExpr(second, 16);
             const Register r = ParseRegister(first, Need::Bits16);
             indexPrefix(r);
@@ -205,7 +205,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, v, 16);
             break;
         }
-        case KMemRegMem: {
+        case OperandKind::MemRegMem: {
             const Register s = ParseRegister(second, Need::Bits8);
             const Register t = ParseRegister(first, Need::Bits8);
             if (s.Code == 6 && t.Code == 6) ReportError("Memory to Memory NOT allowed", field);
@@ -217,18 +217,18 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(t);
             break;
         }
-        case KNumber: {
+        case OperandKind::Number: {
             const Value b = EvalExpr(field, 3);
             prefix();
             Emit(hex, op | ((b.value_or(0) & 7) << 3));
             break;
         }
-        case KRegOrMemData:
-        case KRegPort:
-        case KPortReg: {
+        case OperandKind::RegOrMemData:
+        case OperandKind::RegPort:
+        case OperandKind::PortReg: {
             // Register and value (regormemdata, regport) or port and register (portreg); the value is
             // evaluated first either way, and goes last.
-            const bool portFirst = rec.Kind == KPortReg;
+            const bool portFirst = rec.Kind == OperandKind::PortReg;
             const Value v = EvalExpr(portFirst ? first : second, 8);
             const Register r = ParseRegister(portFirst ? second : first, Need::Bits8);
             if (r.Prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);

@@ -35,42 +35,42 @@ namespace anvil {
 using Value = std::optional<std::int32_t>;
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
-enum OperandKind : std::int32_t {
-    KNone = 0,
-    KBlank = 1,
-    KData = 2,
-    KRegOrMemS = 3,
-    KRegOrMemSRev = 4,
-    KNumberRegOrMemS = 5,
-    KRegOrMemD = 6,
-    KRegS = 7,
-    KMemS = 8,
-    KRegD = 9,
-    KMemD = 10,
-    KLabel = 11,
-    KDisp = 12,
-    KRp1 = 13,
-    KRp2 = 14,
-    KRpData16 = 15,
-    KRegReg = 16,
-    KRegMem = 17,
-    KMemReg = 18,
-    KMemRegMem = 19,
-    KMemData = 20,
-    KRegOrMemData = 21,
-    KRegData = 22,
-    KNumber = 23,
-    KAddress = 24,
-    KPort = 25,
-    KPortReg = 26,
-    KRegPort = 27,
+enum class OperandKind : std::int32_t {
+    None = 0,
+    Blank = 1,
+    Data = 2,
+    RegOrMemS = 3,
+    RegOrMemSRev = 4,
+    NumberRegOrMemS = 5,
+    RegOrMemD = 6,
+    RegS = 7,
+    MemS = 8,
+    RegD = 9,
+    MemD = 10,
+    Label = 11,
+    Disp = 12,
+    Rp1 = 13,
+    Rp2 = 14,
+    RpData16 = 15,
+    RegReg = 16,
+    RegMem = 17,
+    MemReg = 18,
+    MemRegMem = 19,
+    MemData = 20,
+    RegOrMemData = 21,
+    RegData = 22,
+    Number = 23,
+    Address = 24,
+    Port = 25,
+    PortReg = 26,
+    RegPort = 27,
 };
 
 struct OpRecord {
     std::string Mnemonic;
     std::uint8_t Opcode = 0;
     std::int16_t Spare = 0;
-    std::int32_t Kind = 0;
+    OperandKind Kind = OperandKind::None;
     std::optional<std::uint8_t> Prefix;  // a prefix byte when the field held a number
     std::string Cpu;
 };
@@ -110,7 +110,7 @@ struct Hooks {
     std::function<void()> Yield;  // after every statement: process pending events
     std::function<void(const std::string& text, richtext::Rgb color)> ErrorsLabel;
     std::function<void(const std::string& text, richtext::Rgb color)> WarningsLabel;
-    std::function<void()> ProcessorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
+    std::function<void()> ProcessorChanged;  // z80/z180/i8080 changed Z80Enabled/Z180Enabled
     // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
     // number of the source line it belongs to (SourceLine): for reports outside the listing.
     std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)>
@@ -146,10 +146,10 @@ class ModAnvil {
 
     ModAnvil(Views views, const fileio::Reader& files, Hooks hooks = {});
 
-    // ---- window settings read at the moment of use ----
-    bool chkZ80 = false;
-    bool chkz180 = false;
-    bool chkAllPasses = false;
+    // ---- settings, read at the moment of use (the window's "Z80", "180" and "List All Passes" boxes) ----
+    bool Z80Enabled = false;     // Z80 instructions without a warning
+    bool Z180Enabled = false;    // Z180 instructions without a warning
+    bool ListAllPasses = false;  // the resolving passes write the listing too
     std::string OpTablePath = "OpTable.def";
 
     // ---- assembly state ----
@@ -194,7 +194,7 @@ class ModAnvil {
     std::string SourceMessage;      // then why: "NAME: cannot read: REASON"
 
     // ---- opcode table ----
-    static std::int32_t ClassifyKind(std::string_view word);
+    static OperandKind ClassifyKind(std::string_view word);
     int LookupMnemonic(std::string_view mnemonic);  // index or -1
     // Replaces the opcode table by the records of `text`; false (with the reason in `message`, and
     // the table as it was) when a field cannot be read as its type.
@@ -221,7 +221,7 @@ class ModAnvil {
     std::string EmitValue(Value value, int width);
     void ReportError(std::string_view message, std::string_view text);
     void ReportWarning(std::string_view message, std::string_view text);
-    bool PassListed() const { return PassNumber == 0 || chkAllPasses; }
+    bool PassListed() const { return PassNumber == 0 || ListAllPasses; }
 
     // ---- listing ----
     void ListLine(std::string_view address, std::string_view hex, std::string_view label,

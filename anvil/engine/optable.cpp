@@ -92,11 +92,11 @@ bool ParseInt(std::string_view s, long& out) {
 
 }  // namespace
 
-std::int32_t ModAnvil::ClassifyKind(std::string_view word) {
+OperandKind ModAnvil::ClassifyKind(std::string_view word) {
     const std::string w = Lower(word);
     for (std::size_t k = 1; k < std::size(kKindWords); ++k)
-        if (kKindWords[k] == w) return static_cast<std::int32_t>(k);
-    return 0;
+        if (kKindWords[k] == w) return static_cast<OperandKind>(k);
+    return OperandKind::None;
 }
 
 bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {

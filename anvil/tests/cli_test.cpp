@@ -38,7 +38,7 @@ class AnvilCli : public ::testing::Test {
 
     // A run that does not end within a minute is killed (exit status 124): a read that blocks fails
     // the test instead of holding it up.
-    CliRun run(const std::string& args) {
+    CliRun Run(const std::string& args) {
         const char* bin = std::getenv("KIT_BIN_DIR");
         const std::string cmd = "cd '" + dir_.string() + "' && timeout -k 5 60 '" +
                                 std::string(bin ? bin : "") + "/anvil-cli' " + args + " 2> stderr.txt";
@@ -50,7 +50,7 @@ class AnvilCli : public ::testing::Test {
 
 TEST_F(AnvilCli, WritesEveryOutputAsTheWindowSavesIt) {
     const std::string src = (kGolden / "golden.asm").string();
-    CliRun r = run("-l out.ls -s out.mx -x out.hex -d out.ddt -b out.bin '" + src + "'");
+    CliRun r = Run("-l out.ls -s out.mx -x out.hex -d out.ddt -b out.bin '" + src + "'");
     EXPECT_EQ(r.ExitCode, 1);  // the golden program has one error on purpose
     EXPECT_EQ(r.Err, src + ":8: warning: Z80 Warning - jr\n" + src + ":9: warning: Z80 Warning - ldir\n" +
                          src + ":10: warning: z80 warning - (ix)\n" + src +
@@ -66,7 +66,7 @@ TEST_F(AnvilCli, WritesEveryOutputAsTheWindowSavesIt) {
     EXPECT_EQ(bin.substr(0, 3), "\x3E\x05\x21");
     EXPECT_EQ(bin.substr(0x23, 4), std::string(4, '\0'));  // the ds gap
 
-    r = run("--quiet --sde -d out.sde --rtf -l out.rtf '" + src + "'");
+    r = Run("--quiet --sde -d out.sde --rtf -l out.rtf '" + src + "'");
     EXPECT_EQ(r.Err, "1 errors, 4 warnings, lowest 0100, highest 012B, size 002C\n")
         << "--quiet: the summary alone";
     EXPECT_EQ(Slurp(dir_ / "out.sde"), Slurp(kGolden / "golden.sde"));
@@ -111,7 +111,7 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
          "anvil-cli: cannot write no/such/dir/x.bin: No such file or directory\n"},
     };
     for (const Case& c : cases) {
-        const CliRun r = run(c.Args);
+        const CliRun r = Run(c.Args);
         EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Args;
         EXPECT_EQ(r.Err.substr(0, std::string(c.Err).size()), c.Err) << c.Args;
     }
@@ -120,7 +120,7 @@ TEST_F(AnvilCli, ExitCodesAndMessages) {
 TEST_F(AnvilCli, AFailedWriteLeavesEveryOutputAsItWas) {
     std::ofstream(dir_ / "ok.asm") << " org 100h\n nop\n";
     std::ofstream(dir_ / "old.hex") << "earlier";
-    const CliRun r = run("-x old.hex -b no/such/dir/x.bin ok.asm");
+    const CliRun r = Run("-x old.hex -b no/such/dir/x.bin ok.asm");
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(Slurp(dir_ / "old.hex"), "earlier");
     for (const auto& entry : fs::directory_iterator(dir_))
@@ -143,7 +143,7 @@ TEST_F(AnvilCli, HelpAndVersionOnStandardOutput) {
 
 TEST_F(AnvilCli, EmptyProgramWritesAnEmptyImage) {
     std::ofstream(dir_ / "empty.asm") << "; nothing\n";
-    const CliRun r = run("-b out.bin -x out.hex empty.asm");
+    const CliRun r = Run("-b out.bin -x out.hex empty.asm");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Err, "0 errors, 0 warnings, lowest FFFF, highest 0000, size 0000\n");
     EXPECT_TRUE(fs::exists(dir_ / "out.bin"));
@@ -179,7 +179,7 @@ TEST_F(AnvilCli, EveryKindOfUnreadablePathIsRefusedWithTheReason) {
                 std::cout << "(skipped: " << fileio::testing::Name(kind) << ", run as the superuser)\n";
                 continue;
             }
-            const CliRun r = run("-l out.ls -b out.bin " + place.Args);
+            const CliRun r = Run("-l out.ls -b out.bin " + place.Args);
             if (kind == PathKind::Empty) {
                 EXPECT_EQ(r.ExitCode, place.EmptyExit);
                 EXPECT_EQ(r.Err, place.EmptyErr);

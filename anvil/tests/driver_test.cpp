@@ -30,7 +30,7 @@ TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
     };
     for (const Case& c : cases) {
         Assembly a;
-        a.run(c.Source);
+        a.Run(c.Source);
         EXPECT_EQ(a.Result.Passes, c.Passes) << c.Source;
         EXPECT_EQ(a.Result.Status, RunStatus::Assembled);
     }
@@ -38,8 +38,8 @@ TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
 
 TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
     Assembly a;
-    a.Engine.chkAllPasses = true;
-    a.run(" jmp later\nlater nop\n");
+    a.Engine.ListAllPasses = true;
+    a.Run(" jmp later\nlater nop\n");
     const std::string& t = a.Listing.Text();
     EXPECT_EQ(Count(t, "----Statistics -----"), 3u);
     EXPECT_EQ(Count(t, "----Unreferenced Symbol Table-----"), 3u);
@@ -53,7 +53,7 @@ TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
     hooks.Yield = [&] { engine->AbortRequested = true; };  // Stop pressed during the first statement
     Assembly a(KitOpTable(), hooks);
     engine = &a.Engine;
-    a.run(" org 100h\n nop\n");
+    a.Run(" org 100h\n nop\n");
     EXPECT_EQ(a.Result.Status, RunStatus::Stopped);
     EXPECT_EQ(a.Result.Passes, 1);
     EXPECT_EQ(a.Listing.Text(), "");
@@ -64,7 +64,7 @@ TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
 
 TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
     Assembly a;
-    a.run("; nothing\n");
+    a.Run("; nothing\n");
     EXPECT_EQ(a.Listing.Text(),
               "    \t\t; nothing\r\n"
               "\r\n----Statistics -----\r\n"
@@ -79,7 +79,7 @@ TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
 
 TEST(Driver, ListingLineColours) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
+    a.Run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
     const auto& d = a.Listing;
     const std::string& t = d.Text();
     EXPECT_NE(t.find("0100\t3E05\t\tmvi\ta,5\t;load\r\n"), std::string::npos);
@@ -164,7 +164,7 @@ TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         Assembly a;
-        a.run(" org 100h\nstart: mvi a,5\n ldir\n jmp nowhere\n end start\n", false, false);
+        a.Run(" org 100h\nstart: mvi a,5\n ldir\n jmp nowhere\n end start\n", false, false);
         ASSERT_EQ(a.Result.Status, RunStatus::Assembled);
         const Aftermath before(a);
         ASSERT_NE(before.Symbols.front(), "=0");
@@ -181,7 +181,7 @@ TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
 // changes nothing there either.
 TEST(Driver, InitAssemblyAndAPassThatCannotReadChangeNothing) {
     Assembly a;
-    a.run("here: db 1,2,3\n dw here\n", false, false);
+    a.Run("here: db 1,2,3\n dw here\n", false, false);
     const Aftermath before(a);
 
     a.Files.Files.erase("OpTable.def");
@@ -239,13 +239,13 @@ TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
     };
     for (const Case& c : cases) {
         Assembly a;
-        a.run(c.Source);
+        a.Run(c.Source);
         EXPECT_EQ(a.Diagnostics(), c.Error) << c.Source;
         EXPECT_EQ(a.Engine.ErrorCount, std::count(c.Error, c.Error + std::strlen(c.Error), '|') + 1);
         EXPECT_LE(a.Engine.HighestAddress, 0xFFFF);
     }
     Assembly last;
-    last.run(" org 0FFFEh\n dw 1234h\n");  // the last word of memory is fine
+    last.Run(" org 0FFFEh\n dw 1234h\n");  // the last word of memory is fine
     EXPECT_EQ(last.Diagnostics(), "");
     EXPECT_EQ(last.Bytes(), "34 12");
 }
@@ -265,7 +265,7 @@ TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
         warnings.push_back(t + "@" + name(c));
     };
     Assembly a(KitOpTable(), hooks);
-    a.run(" jmp nowhere\n ldir\n", false, false);
+    a.Run(" jmp nowhere\n ldir\n", false, false);
     // Two passes (nothing is entered); each starts at "0" in black; the final pass counts and shows.
     EXPECT_EQ(errors, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@160,0,0", "1@160,0,0"}));
     EXPECT_EQ(warnings, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@80,80,0", "1@80,80,0"}));

@@ -105,7 +105,7 @@ TEST(Encoder, KitTableShapes) {
 
 TEST(Encoder, HexTextOfTheListing) {
     Assembly a;
-    a.run(" mvi a,12h\n adi 5\n jmp 1234h\n lxi h,1234h\n mov 5(ix),a\n");
+    a.Run(" mvi a,12h\n adi 5\n jmp 1234h\n lxi h,1234h\n mov 5(ix),a\n");
     const std::string& t = a.Listing.Text();
     for (const char* line : {"0000\t3E12\t\tmvi\ta,12h\t\r\n", "0002\tC605 \t\tadi\t5\t\r\n",
                              "0004\tC31234 \t\tjmp\t1234h\t\r\n", "0007\t211234\t\tlxi\th,1234h\t\r\n",

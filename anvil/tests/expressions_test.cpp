@@ -11,7 +11,7 @@ namespace {
 struct Eval {
     Assembly A;
     Eval() {
-        A.run("m equ 15\nbig equ 7FFFFFFFh\n");
+        A.Run("m equ 15\nbig equ 7FFFFFFFh\n");
         A.Listing.Clear();
         A.Engine.LineAddress = 0x1234;
     }
@@ -99,30 +99,30 @@ TEST(Expressions, SignedDisplacementRange) {
 
 TEST(Expressions, ForwardReferenceIsQuietInEarlyPassesAndDefinedInTheFinalPass) {
     Assembly a;
-    a.Engine.chkAllPasses = true;
-    a.run(" jmp later\nlater nop\n");
+    a.Engine.ListAllPasses = true;
+    a.Run(" jmp later\nlater nop\n");
     EXPECT_EQ(a.Diagnostics(), "-Undefined Symbol - later");  // pass 1 only; passes 2 and 0 see it
     Assembly b;
-    b.run(" jmp later\nlater nop\n");
+    b.Run(" jmp later\nlater nop\n");
     EXPECT_EQ(b.Diagnostics(), "");
     EXPECT_EQ(b.Bytes(), "C3 03 00 00");
 }
 
 TEST(Symbols, CaseLabelsDollarAndDuplicates) {
     Assembly a;
-    a.run(" org 100h\nStart nop\nstart nop\n jmp $\n jmp Start\nStart hlt\n jmp Start\n");
+    a.Run(" org 100h\nStart nop\nstart nop\n jmp $\n jmp Start\nStart hlt\n jmp Start\n");
     EXPECT_EQ(a.Bytes(), "00 00 C3 02 01 C3 00 01 76 C3 00 01");
     EXPECT_EQ(a.Diagnostics(), "-Symbol Already Defined - Start");
 }
 
 TEST(Symbols, LocalLabelsSeeTheNearestPrecedingDefinition) {
     Assembly a;
-    a.run(" org 10h\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n");
+    a.Run(" org 10h\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n");
     EXPECT_EQ(a.Bytes(), "00 C3 10 00 00 C3 14 00 00 C3 18 00");
     EXPECT_EQ(a.Diagnostics(), "");
 
     Assembly forward;
-    forward.run(" jmp ..x\n..x nop\n");
+    forward.Run(" jmp ..x\n..x nop\n");
     EXPECT_EQ(forward.Diagnostics(), "-Invalid forward reference - ..x");
 }
 
@@ -131,14 +131,14 @@ TEST(Symbols, TableHolds4097NamesAndReportsTheNext) {
     for (int i = 0; i < 4098; ++i) source += "s" + std::to_string(i) + " equ " + std::to_string(i) + "\n";
     source += " dw s4096,s4097\n";
     Assembly a;
-    a.run(source);
+    a.Run(source);
     EXPECT_EQ(a.Diagnostics(), "-Symbol Table is full - s4097|-Undefined Symbol - s4097");
     EXPECT_EQ(a.Bytes(), "00 10 00 00");
 }
 
 TEST(Symbols, ReferencedAndUnreferencedTablesInOrderOfDefinition) {
     Assembly a;
-    a.run("zeta equ 1\nalpha equ -2\nmid equ 3\n dw mid,zeta\n ifz 1\n dw alpha\n endif\n");
+    a.Run("zeta equ 1\nalpha equ -2\nmid equ 3\n dw mid,zeta\n ifz 1\n dw alpha\n endif\n");
     const std::string& t = a.Listing.Text();
     EXPECT_NE(t.find("----Symbol Table-----\r\n\tzeta\t1\t0001\r\n\tmid\t3\t0003\r\n\r\n"
                      "----Unreferenced Symbol Table-----\r\n\talpha\t-2\tFFFE\r\n"),

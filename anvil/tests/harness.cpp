@@ -40,7 +40,7 @@ std::string Assembly::Diagnostics() const {
 
 void ExpectAssembles(const SourceCase& c, const std::string& prefix, const std::string& opTable, bool z80) {
     Assembly a(opTable);
-    a.run(prefix + c.Source + "\n", z80, z80);
+    a.Run(prefix + c.Source + "\n", z80, z80);
     EXPECT_EQ(a.Bytes(), c.Bytes) << c.Source;
     EXPECT_EQ(a.Diagnostics(), c.Diagnostics) << c.Source;
 }

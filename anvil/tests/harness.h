@@ -36,10 +36,10 @@ struct Assembly {
         Engine.OpTablePath = "OpTable.def";
     }
     // Assembles the source (given as its lines) with the Z80 and Z180 boxes as given.
-    Assembly& run(const std::string& source, bool z80 = true, bool z180 = true) {
+    Assembly& Run(const std::string& source, bool z80 = true, bool z180 = true) {
         Files.Files["src.asm"] = source;
-        Engine.chkZ80 = z80;
-        Engine.chkz180 = z180;
+        Engine.Z80Enabled = z80;
+        Engine.Z180Enabled = z180;
         Result = Engine.Assemble("src.asm");
         return *this;
     }
@@ -49,7 +49,7 @@ struct Assembly {
     std::string Diagnostics() const;
 };
 
-// One source with the bytes it must give (as Assembly::bytes writes them) and its diagnostics.
+// One source with the bytes it must give (as Assembly::Bytes writes them) and its diagnostics.
 struct SourceCase {
     const char* Source;
     const char* Bytes;

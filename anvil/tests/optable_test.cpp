@@ -6,11 +6,11 @@
 namespace anvil::test {
 
 TEST(OpTable, ClassifiesKindWordsCaseInsensitively) {
-    EXPECT_EQ(ModAnvil::ClassifyKind("blank"), KBlank);
-    EXPECT_EQ(ModAnvil::ClassifyKind("RegOrMemData"), KRegOrMemData);
-    EXPECT_EQ(ModAnvil::ClassifyKind("regdata"), KRegData);
-    EXPECT_EQ(ModAnvil::ClassifyKind("regport"), KRegPort);
-    EXPECT_EQ(ModAnvil::ClassifyKind("nonsense"), KNone);
+    EXPECT_EQ(ModAnvil::ClassifyKind("blank"), OperandKind::Blank);
+    EXPECT_EQ(ModAnvil::ClassifyKind("RegOrMemData"), OperandKind::RegOrMemData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regdata"), OperandKind::RegData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regport"), OperandKind::RegPort);
+    EXPECT_EQ(ModAnvil::ClassifyKind("nonsense"), OperandKind::None);
 }
 
 TEST(OpTable, ReadsQuotedFieldsBlanksAndRecordsSpanningLines) {
@@ -31,7 +31,7 @@ TEST(OpTable, KitTableHoldsTheWholeInstructionSet) {
     ASSERT_TRUE(a.Engine.InitAssembly());
     EXPECT_EQ(a.Engine.OpCount, 158);  // the reference set and sllr
     for (const OpRecord& r : a.Engine.OpTable) {
-        EXPECT_NE(r.Kind, KNone) << r.Mnemonic;
+        EXPECT_NE(r.Kind, OperandKind::None) << r.Mnemonic;
         EXPECT_TRUE(r.Cpu == "8080" || r.Cpu == "z80" || r.Cpu == "z180") << r.Mnemonic;
     }
 }
@@ -42,7 +42,7 @@ TEST(OpTable, UsesAtMost257RecordsAndTheFirstOfTwoNames) {
         table += "op" + std::to_string(i) + "," + std::to_string(i % 256) + ",0,blank,NO,8080\n";
     table += "op257,1,0,blank,NO,8080\nbroken,999,x\n";  // never read: no error for it
     Assembly a("nop,1,0,blank,NO,8080\nnop,2,0,blank,NO,8080\n" + table);
-    a.run(" nop\n op254\n op255\n");
+    a.Run(" nop\n op254\n op255\n");
     EXPECT_EQ(a.Result.Status, RunStatus::Assembled) << a.Result.Message;
     EXPECT_EQ(a.Engine.OpCount, 257);
     EXPECT_EQ(a.Bytes(), "01 FE");                             // the first nop; op254 is record 256
@@ -51,7 +51,7 @@ TEST(OpTable, UsesAtMost257RecordsAndTheFirstOfTwoNames) {
 
 TEST(OpTable, EmptyTableRejectsInstructionsButKeepsDirectives) {
     Assembly a("");
-    a.run(" mvi a,5\n db 7\n");
+    a.Run(" mvi a,5\n db 7\n");
     EXPECT_EQ(a.Result.Status, RunStatus::Assembled);
     EXPECT_EQ(a.Diagnostics(), "-Invalid Operation - mvi");
     EXPECT_EQ(a.Bytes(), "07");
@@ -59,7 +59,7 @@ TEST(OpTable, EmptyTableRejectsInstructionsButKeepsDirectives) {
 
 TEST(OpTable, UpperCaseMnemonicInTheFileIsNeverFound) {
     Assembly a("MVI,6,0,regormemdata,NO,8080\n");
-    a.run(" mvi a,5\n MVI a,5\n");
+    a.Run(" mvi a,5\n MVI a,5\n");
     EXPECT_EQ(a.Diagnostics(), "-Invalid Operation - mvi|-Invalid Operation - MVI");
 }
 
@@ -85,7 +85,7 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
             a.Files.Files["OpTable.def"] = c.Table;
         else
             a.Files.Files.erase("OpTable.def");
-        a.run(" nop\n");
+        a.Run(" nop\n");
         EXPECT_EQ(a.Result.Status, RunStatus::NoOpTable) << c.Message;
         EXPECT_EQ(a.Result.Message, c.Message);
         EXPECT_EQ(a.Result.Passes, 0);

@@ -263,7 +263,7 @@ void WriteFile(const fs::path& p, const std::string& text) {
 }
 
 // Runs a shell command with its output in files beside the work; returns the exit status.
-int run(const std::string& command, const fs::path& outFile, const fs::path& errFile) {
+int RunShell(const std::string& command, const fs::path& outFile, const fs::path& errFile) {
     const std::string full = command + " >" + Quote(outFile) + " 2>" + Quote(errFile);
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -280,7 +280,8 @@ class ToolTest : public ::testing::Test {
         work_ = pattern;
         for (const char* tool : {"z80-unknown-coff-as", "z80-unknown-coff-objcopy",
                                  "z80-unknown-coff-objdump", "objcopy", "srec_cat"})
-            ASSERT_EQ(run(std::string("command -v ") + tool, work_ / "which.out", work_ / "which.err"), 0)
+            ASSERT_EQ(RunShell(std::string("command -v ") + tool, work_ / "which.out", work_ / "which.err"),
+                      0)
                 << tool << " is missing: scripts/install-deps installs binutils-z80, binutils and srecord";
     }
     void TearDown() override {
@@ -292,8 +293,8 @@ class ToolTest : public ::testing::Test {
 
     // Assembles with anvil-cli; returns its exit status and fills in its summary line.
     int Anvil(const std::string& name, const std::string& options, std::string& summary) {
-        const int rc = run(Quote(bin_ / "anvil-cli") + " " + options + " " + Quote(work_ / name),
-                           work_ / (name + ".out"), work_ / (name + ".err"));
+        const int rc = RunShell(Quote(bin_ / "anvil-cli") + " " + options + " " + Quote(work_ / name),
+                                work_ / (name + ".out"), work_ / (name + ".err"));
         summary = ReadFile(work_ / (name + ".err"));
         return rc;
     }
@@ -342,8 +343,8 @@ std::map<unsigned, Decoded> Disassemble(const fs::path& work, const fs::path& bi
                                         const std::string& machine) {
     std::map<unsigned, Decoded> lines;
     const fs::path out = work / (binary.filename().string() + ".dis");
-    const int rc = run("z80-unknown-coff-objdump -D -b binary -m " + machine + " " + Quote(binary), out,
-                       work / "objdump.err");
+    const int rc = RunShell("z80-unknown-coff-objdump -D -b binary -m " + machine + " " + Quote(binary), out,
+                            work / "objdump.err");
     EXPECT_EQ(rc, 0) << ReadFile(work / "objdump.err");
     std::istringstream in(ReadFile(out));
     std::string line;
@@ -387,14 +388,14 @@ class MnemonicOracle : public ToolTest {
         ASSERT_EQ(rc, 0) << summary << "listing: " << work_ / "cases.ls";
         EXPECT_EQ(summary.substr(0, summary.find(", lowest")), "0 errors, 0 warnings");
 
-        ASSERT_EQ(run("z80-unknown-coff-as -march=" + march + " -o " + Quote(work_ / "cases.o") + " " +
-                          Quote(work_ / "cases.s"),
-                      work_ / "as.out", work_ / "as.err"),
+        ASSERT_EQ(RunShell("z80-unknown-coff-as -march=" + march + " -o " + Quote(work_ / "cases.o") + " " +
+                               Quote(work_ / "cases.s"),
+                           work_ / "as.out", work_ / "as.err"),
                   0)
             << ReadFile(work_ / "as.err");
-        ASSERT_EQ(run("z80-unknown-coff-objcopy -O binary -j .text " + Quote(work_ / "cases.o") + " " +
-                          Quote(work_ / "gnu.bin"),
-                      work_ / "objcopy.out", work_ / "objcopy.err"),
+        ASSERT_EQ(RunShell("z80-unknown-coff-objcopy -O binary -j .text " + Quote(work_ / "cases.o") + " " +
+                               Quote(work_ / "gnu.bin"),
+                           work_ / "objcopy.out", work_ / "objcopy.err"),
                   0)
             << ReadFile(work_ / "objcopy.err");
 
@@ -508,7 +509,7 @@ TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
     int n = 0;
     for (const Reader& r : readers) {
         const fs::path out = work_ / ("r" + std::to_string(++n) + ".bin");
-        const int rc = run(r.Command, work_ / "reader.out", work_ / "reader.err");
+        const int rc = RunShell(r.Command, work_ / "reader.out", work_ / "reader.err");
         EXPECT_EQ(rc, 0) << r.Label << ": " << ReadFile(work_ / "reader.err");
         if (rc != 0) continue;
         const std::string back = ReadFile(out);

@@ -63,7 +63,7 @@ TEST(Scanner, MoveColonLabelAndCountChar) {
 
 TEST(Scanner, EveryStatementOfALineIsAssembledAndListedWithItsAddress) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
+    a.Run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
     EXPECT_EQ(a.Bytes(), "3E 05 06 06 00 00 0E 3B");
     EXPECT_NE(a.Listing.Text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
               std::string::npos)
@@ -74,7 +74,7 @@ TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
     for (const char* source :
          {" nop\n nop\n hlt\n", " nop\r\n nop\r\n hlt\r\n", " nop\r nop\r hlt\r", " nop\n nop\r\n hlt"}) {
         Assembly a;
-        a.run(source);
+        a.Run(source);
         EXPECT_EQ(a.Bytes(), "00 00 76") << source;
         EXPECT_EQ(a.Diagnostics(), "");
     }
@@ -82,7 +82,7 @@ TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
 
 TEST(Scanner, EmptyLineIsOneEmptyStatementAndACommentLineIsListedAsSuch) {
     Assembly a;
-    a.run("\n; hello\n");
+    a.Run("\n; hello\n");
     EXPECT_EQ(a.Listing.Text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
 }
 

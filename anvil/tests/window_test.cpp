@@ -36,7 +36,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-using anvil::FrmAssembler;
+using anvil::frmAssembler;
 using richtext_qt::FileAnswer;
 using richtext_qt::ScriptedDialogs;
 
@@ -72,11 +72,11 @@ class Window : public ::testing::Test {
         dialogs_.Unexpected = [](const QString& what) {
             ADD_FAILURE() << "unexpected " << what.toStdString();
         };
-        FrmAssembler::Options o;
+        frmAssembler::Options o;
         o.UseSettings = false;
         o.PumpInterval = pumpInterval;
         o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
-        w_ = std::make_unique<FrmAssembler>(dialogs_, o);
+        w_ = std::make_unique<frmAssembler>(dialogs_, o);
         w_->show();
         w_->activateWindow();  // the shortcuts act in the active window
         EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get(), 2000));
@@ -163,7 +163,7 @@ class Window : public ::testing::Test {
 
     QTemporaryDir dir_;
     ScriptedDialogs dialogs_;
-    std::unique_ptr<FrmAssembler> w_;
+    std::unique_ptr<frmAssembler> w_;
 };
 
 // Events processed after every statement, so that a test acts at a statement of its choice.
@@ -437,7 +437,7 @@ TEST_F(Window, SpaceOnTheFocusedDebuggerOptionActsAsAClick) {
 TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {
     QTest::mouseClick(w_->chkz180, Qt::LeftButton);
     EXPECT_TRUE(w_->chkZ80->isChecked());
-    EXPECT_TRUE(w_->Engine().chkz180);
+    EXPECT_TRUE(w_->Engine().Z180Enabled);
     QTest::mouseClick(w_->chkz180, Qt::LeftButton);  // unchecking 180 leaves Z80
     EXPECT_TRUE(w_->chkZ80->isChecked());
     EXPECT_FALSE(w_->chkz180->isChecked());
@@ -445,7 +445,7 @@ TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {
     QTest::mouseClick(w_->chkZ80, Qt::LeftButton);  // unchecking Z80 unchecks 180
     EXPECT_FALSE(w_->chkZ80->isChecked());
     EXPECT_FALSE(w_->chkz180->isChecked());
-    EXPECT_FALSE(w_->Engine().chkZ80);
+    EXPECT_FALSE(w_->Engine().Z80Enabled);
 
     w_->txtInFile->setText(WriteFile(QStringLiteral("cpu.asm"), "\tz180\r\n\tnop\r\n"));
     w_->cmdAssemble->click();
@@ -792,10 +792,10 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
     QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
     ScriptedDialogs dialogs;
-    FrmAssembler::Options o;
+    frmAssembler::Options o;
     o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
     {
-        FrmAssembler w(dialogs, o);
+        frmAssembler w(dialogs, o);
         w.show();
         dialogs.QueueFile(FileAnswer::Chosen(kGolden));
         w.cmdOpen->click();
@@ -810,13 +810,13 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
         w.close();
     }
     EXPECT_TRUE(QFileInfo::exists(settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"))));
-    FrmAssembler w(dialogs, o);
+    frmAssembler w(dialogs, o);
     EXPECT_EQ(w.txtInFile->text(), QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm"));
     // The new session shows no run's output, so no title of another file than the path comes back.
     EXPECT_EQ(w.InputTitle, QString());
     EXPECT_TRUE(w.chkZ80->isChecked());
     EXPECT_TRUE(w.chkz180->isChecked());
-    EXPECT_TRUE(w.Engine().chkz180);
+    EXPECT_TRUE(w.Engine().Z180Enabled);
     EXPECT_TRUE(w.optSrec->isChecked());
     EXPECT_TRUE(w.optText->isChecked());
     EXPECT_EQ(w.optSDE->text(), QStringLiteral("SDE"));

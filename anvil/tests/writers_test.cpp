@@ -10,20 +10,20 @@ namespace anvil::test {
 
 TEST(Writers, WorkedExampleOfAllThreeTexts) {
     Assembly ddt;
-    ddt.run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
+    ddt.Run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
     EXPECT_EQ(ddt.Srec.Text(), "S10601003E05763F\r\nS9030100FB");
     EXPECT_EQ(ddt.Hex.Text(), ":030100003E057643\r\n:00010000FF");
     EXPECT_EQ(ddt.Sde.Text(), "S0100\r\n3E\r\n05\r\n76\r\n.\r\n");
 
     Assembly sde;
     sde.Engine.Writers.DebugTextKind = "sde";
-    sde.run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
+    sde.Run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
     EXPECT_EQ(sde.Sde.Text(), ".\r\n\r\nE0100\r\n3E\r\n05\r\n76\r\n.");
 }
 
 TEST(Writers, RunsCarryTheFieldColours) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5\n dw 1234h\n");
+    a.Run(" org 100h\n mvi a,5\n dw 1234h\n");
     // S1 | 07 | 0100 | 3E 05 | 34 12 | checksum, CR LF
     const auto& s = a.Srec;
     EXPECT_EQ(s.Text().substr(0, 18), "S10701003E0534126E");
@@ -39,7 +39,7 @@ TEST(Writers, RunsCarryTheFieldColours) {
 
 TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
     Assembly a;
-    a.run(
+    a.Run(
         " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n org 11Fh\n dw 0BBAAh\n org 200h\n org 210h\n db 1\n ds 3\n db "
         "2\n");
     EXPECT_EQ(a.Hex.Text(),
@@ -63,7 +63,7 @@ TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
 
 TEST(Writers, NothingEmittedGivesOnlyTheEndRecords) {
     Assembly a;
-    a.run("; nothing\n");
+    a.Run("; nothing\n");
     EXPECT_EQ(a.Srec.Text(), "S9030000FC");
     EXPECT_EQ(a.Hex.Text(), ":0000000000");
     EXPECT_EQ(a.Sde.Text(), ".\r\n");
@@ -74,7 +74,7 @@ TEST(Writers, NothingEmittedGivesOnlyTheEndRecords) {
 
 TEST(Writers, BinaryImageFillsGapsWithZeros) {
     Assembly a;
-    a.run(" org 100h\n db 1\n ds 2\n db 2\n org 0FEh\n db 3\n");
+    a.Run(" org 100h\n db 1\n ds 2\n db 2\n org 0FEh\n db 3\n");
     std::ostringstream bin;
     WriteBinaryImage(a.Engine.MemoryImage.data(), a.Engine.LowestAddress, a.Engine.HighestAddress, bin);
     EXPECT_EQ(bin.str(), std::string("\x03\x00\x01\x00\x00\x02", 6));
@@ -89,7 +89,7 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
     };
     Assembly a(KitOpTable(), hooks);
     engine = &a.Engine;
-    a.run(" org 100h\n db 1,2\n db 3\n db 4\n");
+    a.Run(" org 100h\n db 1,2\n db 3\n db 4\n");
     EXPECT_EQ(a.Result.Status, RunStatus::Stopped);
     EXPECT_EQ(a.Hex.Text(), ":020100000102FA\r\n:0000000000");
     EXPECT_EQ(a.Listing.Text().find("Statistics"), std::string::npos);

@@ -53,12 +53,12 @@ const char* const kSaveFilter =
     "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
 
 using richtext_qt::kTwipsPerPixel;
-constexpr auto kPlace = richtext_qt::PlaceTwips;
+using richtext_qt::PlaceTwips;
 constexpr int Px(int twips) {
     return richtext_qt::TwipsToPixels(twips);
 }
 
-QColor Qcolor(richtext::Rgb c) {
+QColor ToQColor(richtext::Rgb c) {
     return QColor(c.R, c.G, c.B);
 }
 
@@ -80,7 +80,7 @@ QString CutAtFirstDot(const QString& title) {
     return dot < 0 ? title : title.left(dot);
 }
 
-FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
+frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
     Hooks hooks;
     hooks.Yield = [this] { PumpEvents(); };
@@ -92,8 +92,8 @@ FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     };
     hooks.ProcessorChanged = [this] {
         // The cpu directives move both boxes; the engine already holds the new values.
-        chkZ80->setChecked(engine_->chkZ80);
-        chkz180->setChecked(engine_->chkz180);
+        chkZ80->setChecked(engine_->Z80Enabled);
+        chkz180->setChecked(engine_->Z180Enabled);
     };
     engine_ = std::make_unique<ModAnvil>(Views{listing_, srec_, hex_, sde_}, files_, std::move(hooks));
     engine_->OpTablePath =
@@ -113,9 +113,9 @@ FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     if (options_.UseSettings) ReadSettings();
 }
 
-FrmAssembler::~FrmAssembler() = default;
+frmAssembler::~frmAssembler() = default;
 
-QString FrmAssembler::FindOpTable() const {
+QString frmAssembler::FindOpTable() const {
     // Beside the program, else in the installed data folder; the place beside the program when
     // neither has it, so that the message names the usual place.
     const std::string program = richtext::ProgramPath();
@@ -124,7 +124,7 @@ QString FrmAssembler::FindOpTable() const {
     return QString::fromStdString(path);
 }
 
-void FrmAssembler::BuildControls() {
+void frmAssembler::BuildControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     // The strip's controls are sized for a small dialog font (8 points, Arial's metrics).
@@ -145,19 +145,19 @@ void FrmAssembler::BuildControls() {
     };
 
     Frame1 = frame("Frame1", QStringLiteral("View"));
-    kPlace(Frame1, 120, 0, 1335, 1455);
+    PlaceTwips(Frame1, 120, 0, 1335, 1455);
     optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    kPlace(optList, 240, 240, 765, 195);
+    PlaceTwips(optList, 240, 240, 765, 195);
     optSrec = option(Frame1, "optSrec", QStringLiteral("sRec"));
-    kPlace(optSrec, 240, 480, 765, 195);
+    PlaceTwips(optSrec, 240, 480, 765, 195);
     optHex = option(Frame1, "optHex", QStringLiteral("iHex"));
-    kPlace(optHex, 240, 720, 765, 195);
+    PlaceTwips(optHex, 240, 720, 765, 195);
     optSDE = option(Frame1, "optSDE", QStringLiteral("DDT"));
-    kPlace(optSDE, 240, 960, 975, 195);
+    PlaceTwips(optSDE, 240, 960, 975, 195);
     optSDE->setToolTip(QStringLiteral("Click to change type - SDE or DDT"));
     optSDE->installEventFilter(this);
     optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    kPlace(optBin, 240, 1200, 735, 195);
+    PlaceTwips(optBin, 240, 1200, 735, 195);
     viewGroup_ = new QButtonGroup(this);
     for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin}) {
         viewGroup_->addButton(b);
@@ -169,26 +169,26 @@ void FrmAssembler::BuildControls() {
         auto* b = new QPushButton(caption, client_);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
-        kPlace(b, l, t, w, h);
+        PlaceTwips(b, l, t, w, h);
         return b;
     };
     cmdOpen = button("cmdOpen", QStringLiteral("Open"), 1560, 120, 975, 375);
     cmdAssemble = button("cmdAssemble", QStringLiteral("Assemble"), 1560, 600, 975, 375);
     cmdSave = button("cmdSave", QStringLiteral("Save"), 1560, 1080, 975, 375);
-    connect(cmdOpen, &QPushButton::clicked, this, &FrmAssembler::Open);
-    connect(cmdAssemble, &QPushButton::clicked, this, &FrmAssembler::Assemble);
-    connect(cmdSave, &QPushButton::clicked, this, &FrmAssembler::Save);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmAssembler::Open);
+    connect(cmdAssemble, &QPushButton::clicked, this, &frmAssembler::Assemble);
+    connect(cmdSave, &QPushButton::clicked, this, &frmAssembler::Save);
 
     Frame2 = frame("Frame2", QStringLiteral("Save Format"));
-    kPlace(Frame2, 2640, 0, 1215, 1095);
+    PlaceTwips(Frame2, 2640, 0, 1215, 1095);
     optRtf = option(Frame2, "optRtf", QStringLiteral("RTF"));
-    kPlace(optRtf, 240, 240, 735, 195);
+    PlaceTwips(optRtf, 240, 240, 735, 195);
     optRtf->setToolTip(QStringLiteral("Save in RTF format"));
     optText = option(Frame2, "optText", QStringLiteral("Text"));
-    kPlace(optText, 240, 480, 735, 195);
+    PlaceTwips(optText, 240, 480, 735, 195);
     optText->setToolTip(QStringLiteral("Save in Plain Text Format"));
     optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    kPlace(optBinary, 240, 720, 855, 195);
+    PlaceTwips(optBinary, 240, 720, 855, 195);
     optBinary->setToolTip(QStringLiteral("Save in Binary File Format"));
     optBinary->setEnabled(false);
     formatGroup_ = new QButtonGroup(this);
@@ -198,21 +198,21 @@ void FrmAssembler::BuildControls() {
     auto check = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
         auto* c = new QCheckBox(caption, client_);
         c->setObjectName(QLatin1String(name));
-        kPlace(c, l, t, w, h);
+        PlaceTwips(c, l, t, w, h);
         return c;
     };
     chkZ80 = check("chkZ80", QStringLiteral("Z80"), 2640, 1200, 615, 255);
     chkZ80->setToolTip(QStringLiteral("Check to turn off Z80 warnings"));
     chkz180 = check("chkz180", QStringLiteral("180"), 3240, 1200, 615, 255);
-    connect(chkZ80, &QCheckBox::clicked, this, &FrmAssembler::OnZ80Clicked);
-    connect(chkz180, &QCheckBox::clicked, this, &FrmAssembler::OnZ180Clicked);
+    connect(chkZ80, &QCheckBox::clicked, this, &frmAssembler::OnZ80Clicked);
+    connect(chkz180, &QCheckBox::clicked, this, &frmAssembler::OnZ180Clicked);
 
     Frame3 = frame("Frame3", QStringLiteral("Statistics"));
-    kPlace(Frame3, 3960, 0, 2775, 1455);
+    PlaceTwips(Frame3, 3960, 0, 2775, 1455);
     auto label = [&](const char* name, const QString& caption, int l, int t, int w, int h, bool value) {
         auto* x = new QLabel(caption, Frame3);
         x->setObjectName(QLatin1String(name));
-        kPlace(x, l, t, w, h);
+        PlaceTwips(x, l, t, w, h);
         if (value) x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return x;
     };
@@ -234,7 +234,7 @@ void FrmAssembler::BuildControls() {
 
     richtext_qt::GrowToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
                                     chkZ80, chkz180, Label1, Label2, Label3, Label4, Label5, chkAllPasses});
-    connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::Stop);
+    connect(cmdAbort, &QPushButton::clicked, this, &frmAssembler::Stop);
 
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
@@ -278,7 +278,7 @@ void FrmAssembler::BuildControls() {
     LayoutViews();
 }
 
-void FrmAssembler::CreateActions() {
+void frmAssembler::CreateActions() {
     auto action = [&](const QList<QKeySequence>& keys, auto handler) {
         auto* a = new QAction(this);
         a->setShortcuts(keys);
@@ -301,7 +301,7 @@ void FrmAssembler::CreateActions() {
     action({QKeySequence(Qt::SHIFT | Qt::Key_F8)}, [this] { NextDiagnostic(true); });
 }
 
-void FrmAssembler::LayoutViews() {
+void frmAssembler::LayoutViews() {
     // The views fill the client area below the path box; a window lower than their top gives
     // them no height at all, never a negative one.
     const int width = client_->width();
@@ -312,7 +312,7 @@ void FrmAssembler::LayoutViews() {
     txtInFile->setGeometry(0, Px(kPathTopTwips), width, Px(kPathHeightTwips));
 }
 
-bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
+bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         if (!isMinimized()) LayoutViews();
     } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
@@ -331,14 +331,14 @@ bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void FrmAssembler::SetControlsEnabled(bool enabled) {
+void frmAssembler::SetControlsEnabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{optHex, optSrec, optSDE, optList, optBin, chkAllPasses, cmdOpen,
                                          cmdSave, cmdAssemble, rtbListing, rtbSRec, rtbHex, rtbSDe})
         w->setEnabled(enabled);
 }
 
-void FrmAssembler::SetListingTabs(int width) {
+void frmAssembler::SetListingTabs(int width) {
     // Ten stops; the steps between them, in units of (width - 1) times the letter "M".
     letterMTwips_ = QFontMetrics(rtbListing->font()).horizontalAdvance(QLatin1Char('M')) * kTwipsPerPixel;
     static const int kSteps[] = {1, 2, 1, 1, 2, 1, 1, 1, 1};
@@ -348,7 +348,7 @@ void FrmAssembler::SetListingTabs(int width) {
     rtbListing->SetTabStopsTwips(listingTabsTwips_);
 }
 
-void FrmAssembler::ShowView(QRadioButton* chosen) {
+void frmAssembler::ShowView(QRadioButton* chosen) {
     if (running_) return;
     const bool binary = chosen == optBin;
     if (binary) {
@@ -369,42 +369,42 @@ void FrmAssembler::ShowView(QRadioButton* chosen) {
     rtbSDe->setVisible(chosen == optSDE);
 }
 
-void FrmAssembler::OnZ80Clicked() {
+void frmAssembler::OnZ80Clicked() {
     if (!chkZ80->isChecked()) chkz180->setChecked(false);
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
 }
 
-void FrmAssembler::OnZ180Clicked() {
+void frmAssembler::OnZ180Clicked() {
     if (chkz180->isChecked()) chkZ80->setChecked(true);
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
 }
 
-void FrmAssembler::ShowStatus(const QString& text) {
+void frmAssembler::ShowStatus(const QString& text) {
     status_->setText(text);
 }
 
-QString FrmAssembler::StatusText() const {
+QString frmAssembler::StatusText() const {
     return status_->text();
 }
 
-void FrmAssembler::ApplyCounterLabels() {
+void frmAssembler::ApplyCounterLabels() {
     for (auto [state, label] : {std::pair{&errors_, lblErrors}, std::pair{&warnings_, lblWarnings}}) {
         if (!state->Changed) continue;
         state->Changed = false;
         label->setText(QString::fromStdString(state->Text));
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, Qcolor(state->Color));
+        p.setColor(QPalette::WindowText, ToQColor(state->Color));
         label->setPalette(p);
     }
 }
 
-void FrmAssembler::RefreshViews() {
+void frmAssembler::RefreshViews() {
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->Refresh();
 }
 
-void FrmAssembler::PumpEvents(bool force) {
+void frmAssembler::PumpEvents(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - lastPump_ < options_.PumpInterval) return;
     ApplyCounterLabels();
@@ -416,7 +416,7 @@ void FrmAssembler::PumpEvents(bool force) {
     ++pumps_;
 }
 
-void FrmAssembler::Assemble() {
+void frmAssembler::Assemble() {
     if (running_) return;
     const QString path = txtInFile->text();
     if (path.isEmpty()) return;  // silently, as nothing can be done
@@ -456,9 +456,9 @@ void FrmAssembler::Assemble() {
     PumpEvents(true);
 
     ModAnvil& e = *engine_;
-    e.chkZ80 = chkZ80->isChecked();
-    e.chkz180 = chkz180->isChecked();
-    e.chkAllPasses = chkAllPasses->isChecked();
+    e.Z80Enabled = chkZ80->isChecked();
+    e.Z180Enabled = chkz180->isChecked();
+    e.ListAllPasses = chkAllPasses->isChecked();
     std::string message;
     const bool tableRead = e.InitAssembly(&message);
     e.AbortRequested = false;
@@ -524,7 +524,7 @@ void FrmAssembler::Assemble() {
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void FrmAssembler::ShowSourceError(const QString& path, const std::string& reason) {
+void frmAssembler::ShowSourceError(const QString& path, const std::string& reason) {
     // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
     // 75 "Path/File access error" for a folder, a FIFO or a device.
     int number = 75;
@@ -534,16 +534,16 @@ void FrmAssembler::ShowSourceError(const QString& path, const std::string& reaso
                               QString::fromLocal8Bit(fileio::CannotRead(path.toStdString(), reason)));
 }
 
-void FrmAssembler::Stop() {
+void frmAssembler::Stop() {
     engine_->AbortRequested = true;
 }
 
-void FrmAssembler::Open() {
+void frmAssembler::Open() {
     if (running_) return;
     txtInFile->setText(PickInputFile(txtInFile->text()));
 }
 
-QString FrmAssembler::PickInputFile(const QString& currentPath) {
+QString frmAssembler::PickInputFile(const QString& currentPath) {
     richtext_qt::FileRequest r;
     r.Title = QStringLiteral("Input File");
     r.Filter = QString::fromLatin1(kInputFilter);
@@ -564,7 +564,7 @@ QString FrmAssembler::PickInputFile(const QString& currentPath) {
     return currentPath;
 }
 
-std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
+std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
     static const QStringList kByIndex = {QStringLiteral("txt"), QStringLiteral("ls"), QStringLiteral("mx"),
                                          QStringLiteral("hex"), QStringLiteral("bin")};
     if (const qsizetype i = kByIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
@@ -582,7 +582,7 @@ std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, c
     return std::nullopt;  // cancelled or failed: nothing is written
 }
 
-richtext_qt::SaveResult FrmAssembler::SaveOutput(const QString& extension, const QString& path, bool rtf) {
+richtext_qt::SaveResult frmAssembler::SaveOutput(const QString& extension, const QString& path, bool rtf) {
     if (extension == QLatin1String("bin")) {
         // Written whole through a temporary file: a failed save leaves the old file as it was.
         return richtext_qt::SaveWhole(path, [this](std::ostream& out) {
@@ -605,7 +605,7 @@ richtext_qt::SaveResult FrmAssembler::SaveOutput(const QString& extension, const
     });
 }
 
-void FrmAssembler::Save() {
+void frmAssembler::Save() {
     if (running_) return;
     const bool rtf = optRtf->isChecked();
     InputTitle = CutAtFirstDot(InputTitle);
@@ -631,7 +631,7 @@ void FrmAssembler::Save() {
                                   r.Description);
 }
 
-void FrmAssembler::NextDiagnostic(bool backward) {
+void frmAssembler::NextDiagnostic(bool backward) {
     if (running_ || listing_.Length() == 0) return;
     if (!optList->isChecked()) {
         if (!optList->isEnabled()) return;
@@ -658,7 +658,7 @@ void FrmAssembler::NextDiagnostic(bool backward) {
     ShowStatus(QStringLiteral("No errors or warnings in the listing"));
 }
 
-void FrmAssembler::closeEvent(QCloseEvent* event) {
+void frmAssembler::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The passes run inside the Assemble handler further up this thread's stack: stop them and
         // close once the handler has returned.
@@ -673,19 +673,19 @@ void FrmAssembler::closeEvent(QCloseEvent* event) {
 
 // A file dropped on the window goes into the path box, as if it had been picked in the Open dialog.
 // During a run the drop is refused: the path box keeps the path of the file being assembled.
-void FrmAssembler::dragEnterEvent(QDragEnterEvent* event) {
+void frmAssembler::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
-void FrmAssembler::dropEvent(QDropEvent* event) {
+void frmAssembler::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
     txtInFile->setText(urls.front().toLocalFile());
     event->acceptProposedAction();
 }
 
-void FrmAssembler::ReadSettings() {
+void frmAssembler::ReadSettings() {
     QSettings s;
     if (const QByteArray g = s.value(QStringLiteral("geometry")).toByteArray(); !g.isEmpty())
         restoreGeometry(g);
@@ -693,8 +693,8 @@ void FrmAssembler::ReadSettings() {
     chkZ80->setChecked(s.value(QStringLiteral("z80"), false).toBool());
     chkz180->setChecked(chkZ80->isChecked() && s.value(QStringLiteral("z180"), false).toBool());
     chkAllPasses->setChecked(s.value(QStringLiteral("allPasses"), false).toBool());
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
     if (s.value(QStringLiteral("debugTextKind")).toString() == QLatin1String("sde")) {
         optSDE->setText(QStringLiteral("SDE"));
         engine_->Writers.DebugTextKind = "sde";
@@ -707,7 +707,7 @@ void FrmAssembler::ReadSettings() {
     if (format == QLatin1String("optRtf") && optRtf->isEnabled()) optRtf->setChecked(true);
 }
 
-void FrmAssembler::WriteSettings() const {
+void frmAssembler::WriteSettings() const {
     QSettings s;
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("path"), txtInFile->text());

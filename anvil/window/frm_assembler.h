@@ -4,7 +4,7 @@
 // sharing one area: the listing, the S-record, Intel HEX and SDE/DDT texts.
 //
 //   richtext_qt::QtDialogs dialogs;
-//   anvil::FrmAssembler window(dialogs);
+//   anvil::frmAssembler window(dialogs);
 //   window.txtInFile->setText("examples/hello.asm");
 //   window.show();
 //   window.cmdAssemble->click();   // runs the passes inside the handler, processing events
@@ -42,7 +42,7 @@ namespace anvil {
 // The dots a hidden file's name begins with belong to the name (.demo.asm gives .demo).
 QString CutAtFirstDot(const QString& title);
 
-class FrmAssembler : public QMainWindow {
+class frmAssembler : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -53,9 +53,9 @@ class FrmAssembler : public QMainWindow {
         // act at a given statement use 0).
         std::chrono::nanoseconds PumpInterval = std::chrono::milliseconds(16);
     };
-    explicit FrmAssembler(richtext_qt::Dialogs& dialogs, Options options);
-    explicit FrmAssembler(richtext_qt::Dialogs& dialogs) : FrmAssembler(dialogs, Options{}) {}
-    ~FrmAssembler() override;
+    explicit frmAssembler(richtext_qt::Dialogs& dialogs, Options options);
+    explicit frmAssembler(richtext_qt::Dialogs& dialogs) : frmAssembler(dialogs, Options{}) {}
+    ~frmAssembler() override;
 
     // ---- window operations ----
     void SetControlsEnabled(bool enabled);

@@ -31,7 +31,7 @@ long ResidentKb() {
     return 0;
 }
 
-int Bench(anvil::FrmAssembler& w, const QString& dir) {
+int Bench(anvil::frmAssembler& w, const QString& dir) {
     // The window painted once (its backing store and glyphs exist) before the baseline is taken.
     QElapsedTimer settle;
     settle.start();
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
         }
     }
     richtext_qt::QtDialogs dialogs;
-    anvil::FrmAssembler::Options options;
+    anvil::frmAssembler::Options options;
     options.UseSettings = !scripted;  // the scripts neither read nor change the user's choices
-    anvil::FrmAssembler window(dialogs, options);
+    anvil::frmAssembler window(dialogs, options);
     if (!parser.positionalArguments().isEmpty())
         window.txtInFile->setText(parser.positionalArguments().front());
     if (parser.isSet(screenshot)) window.resize(window.width(), 560);  // room for more of the listing

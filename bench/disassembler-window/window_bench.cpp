@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     richtext_qt::ScriptedDialogs dialogs;
-    chisel::window::FrmDisAssembler w(QCoreApplication::applicationDirPath(), &dialogs);
+    chisel::window::frmDisAssembler w(QCoreApplication::applicationDirPath(), &dialogs);
     w.show();
     w.optList->click();
     w.chkGenAscii->setChecked(true);

@@ -152,19 +152,19 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
         } else if (arg == "--rtf") {
             ok = flag(a.Rtf, true);
         } else if (arg == "--gen-ascii") {
-            ok = flag(a.Options.chkGenAscii, true);
+            ok = flag(a.Options.AsciiColumn, true);
         } else if (arg == "--all8-byte") {
-            ok = flag(a.Options.chkAll8Byte, true);
+            ok = flag(a.Options.All8BitEqusAsByte, true);
         } else if (arg == "--all16-address") {
-            ok = flag(a.Options.chkAll16Add, true);
+            ok = flag(a.Options.All16BitEqusAsAddress, true);
         } else if (arg == "--all-passes") {
-            ok = flag(a.Options.chkAllPasses, true);
+            ok = flag(a.Options.ListAllPasses, true);
         } else if (arg == "--no-equ8") {
-            ok = flag(a.Options.chkPrintEQUs8, false);
+            ok = flag(a.Options.Write8BitEqus, false);
         } else if (arg == "--no-equ16") {
-            ok = flag(a.Options.chkPrintEQUs16, false);
+            ok = flag(a.Options.Write16BitEqus, false);
         } else if (arg == "--no-asm-compat") {
-            ok = flag(a.Options.chkAsmComp, false);
+            ok = flag(a.Options.AsmCompatible, false);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option " + args[i]);
         } else if (a.Input.empty()) {

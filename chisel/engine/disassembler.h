@@ -13,7 +13,7 @@
 //   engine.PageFolder = "/opt/kit/bin";
 //   engine.OffsetText = "0100";
 //   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
-//   engine.Run("prog.com");               // listing.text() now holds the listing
+//   engine.Run("prog.com");               // listing.Text() now holds the listing
 //
 // `StopRequested` is polled after every instruction and every EQU entry, right after
 // `Hooks.ProcessEvents`, which is where a window lets its Stop button through (as often as
@@ -102,7 +102,7 @@ class Disassembler {
     std::string SymbolFor(const std::string& valueText, SymbolKind kind);
     std::string LabelFor(const std::string& addressText);
     void WriteEquBlocks();
-    bool IsOutputPass() const { return CurrentPass == kOutputPass || Opt.chkAllPasses; }
+    bool IsOutputPass() const { return CurrentPass == kOutputPass || Opt.ListAllPasses; }
 
     // Pages (rebuilt by every run).
     OpcodePages Pages;

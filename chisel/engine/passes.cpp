@@ -421,12 +421,12 @@ void Disassembler::ClassifyPages() {
 }
 
 SymbolKind Disassembler::DisplacementKind() const {
-    return Opt.chkAll8Byte ? SymbolKind::ByteData : SymbolKind::Displacement;
+    return Opt.All8BitEqusAsByte ? SymbolKind::ByteData : SymbolKind::Displacement;
 }
 
 // A 16-bit second operand is data only for "lxi", and only while "All 16 bit EQUs as Address" is off.
 SymbolKind Disassembler::SecondWordKind(Word mnemonic) const {
-    return mnemonic == Word::Lxi && !Opt.chkAll16Add ? SymbolKind::WordData : SymbolKind::Address;
+    return mnemonic == Word::Lxi && !Opt.All16BitEqusAsAddress ? SymbolKind::WordData : SymbolKind::Address;
 }
 
 // The bytes of an instruction taken straight from a binary input. Used only while the longest
@@ -718,7 +718,7 @@ void Disassembler::DecodeFrom(Bytes& src) {
     if constexpr (kText) {
         in.CharCount = 0;
         in.ByteCount = 0;
-        in.Ascii = Opt.chkGenAscii;
+        in.Ascii = Opt.AsciiColumn;
         in.Bytes[in.ByteCount++] = b1;
         const auto a = static_cast<std::uint32_t>(start);  // 0000 to FFFF: a byte was read there
         std::memcpy(in.Hex, &kHexPairs[2 * (a >> 8)], 2);
@@ -751,8 +751,8 @@ char* PutTwo(char* p, char a, char b) {
 inline char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) const {
     if (CurrentPass == kOutputPass) {
         const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData)
-                                       ? Opt.chkPrintEQUs16
-                                       : Opt.chkPrintEQUs8;
+                                       ? Opt.Write16BitEqus
+                                       : Opt.Write8BitEqus;
         bool named = namedByOption;
         char prefix = "DBWL"[static_cast<int>(kind)];
         if (!named) {
@@ -804,7 +804,7 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
         assembly += "\t; incomplete instruction: the input ends inside it\r\n";
         listing.Append(std::string_view(in.Hex, in.HexSize));
         listing.Append("\t");
-        if (Opt.chkGenAscii) {
+        if (Opt.AsciiColumn) {
             listing.Append(std::string_view(in.Chars, in.CharCount));
             listing.Append("\t");
         }
@@ -822,7 +822,7 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
     std::memcpy(p, in.Hex, 32);
     p += in.HexSize;
     *p++ = '\t';
-    if (Opt.chkGenAscii) {
+    if (Opt.AsciiColumn) {
         std::memcpy(p, in.Chars, 8);
         p += in.CharCount;
         *p++ = '\t';
@@ -926,7 +926,7 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
                 std::memcpy(t.Text, &kHexPairs[2 * v[1]], 2);
                 std::memcpy(t.Text + 2, &kHexPairs[2 * v[0]], 2);
                 t.Size = 4;
-                kinds[i] = form.Forms[i] == ValueForm::Address || !form.Lxi || Opt.chkAll16Add
+                kinds[i] = form.Forms[i] == ValueForm::Address || !form.Lxi || Opt.All16BitEqusAsAddress
                                ? SymbolKind::Address
                                : SymbolKind::WordData;
                 break;
@@ -963,7 +963,7 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
         p += 2;
     }
     *p++ = '\t';
-    if (Opt.chkGenAscii) {
+    if (Opt.AsciiColumn) {
         for (std::size_t i = 0; i < form.Length; ++i)
             *p++ = bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
         *p++ = '\t';

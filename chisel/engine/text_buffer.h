@@ -5,7 +5,7 @@
 //   TextBuffer b;
 //   char* p = b.Reserve(6);          // room for 6 characters, and kSlack more to scribble on
 //   p = PutShort(p, "nop\0...", 3);  // copies 16 bytes, keeps 3
-//   b.Commit(p);                     // b.view() == "nop"
+//   b.Commit(p);                     // b.View() == "nop"
 #pragma once
 
 #include <algorithm>

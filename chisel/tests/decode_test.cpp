@@ -93,10 +93,10 @@ TEST(ChiselDecode, RelativeTargetsOutsideTheAddressSpace) {
     Bench below;
     below.RunBinary(Bytes({0x18, 0x80}), "0000");
     EXPECT_EQ(below.Source.Text(), "L_M007E\tequ\t-0007EH\r\n\tjr\tL_M007E\r\n");
-    below.Engine.Opt.chkAsmComp = false;
+    below.Engine.Opt.AsmCompatible = false;
     below.Engine.Run("in.bin");
     EXPECT_EQ(below.Source.Text(), "L_M007E\tequ\t-&H007E\r\n\tjr\tL_M007E\r\n");
-    below.Engine.Opt.chkPrintEQUs16 = false;
+    below.Engine.Opt.Write16BitEqus = false;
     below.Engine.Run("in.bin");
     EXPECT_EQ(below.Source.Text(), "\tjr\t-&H007E\r\n");
 
@@ -107,26 +107,26 @@ TEST(ChiselDecode, RelativeTargetsOutsideTheAddressSpace) {
 
 TEST(ChiselDecode, OptionsChangeKindsAndColumns) {
     Bench b;
-    b.Engine.Opt.chkAll8Byte = true;
+    b.Engine.Opt.All8BitEqusAsByte = true;
     b.RunBinary(Bytes({0xDD, 0x7E, 0x05}));
     EXPECT_EQ(b.Source.Text(), "B_05\tequ\t005H\r\n\tmov\ta,B_05(ix)\r\n");
-    b.Engine.Opt.chkAll8Byte = false;
+    b.Engine.Opt.All8BitEqusAsByte = false;
     b.Engine.Run("in.bin");
     EXPECT_EQ(b.Source.Text(), "D_05\tequ\t5\r\n\tmov\ta,D_05(ix)\r\n");
 
     b.Files.Files["in.bin"] = Bytes({0x21, 0x41, 0x42});
-    b.Engine.Opt.chkAll16Add = true;
+    b.Engine.Opt.All16BitEqusAsAddress = true;
     b.Engine.Run("in.bin");
     EXPECT_EQ(b.Source.Text(), "L_4241\tequ\t04241H\r\n\tlxi\th,L_4241\r\n");
-    b.Engine.Opt.chkAll16Add = false;
-    b.Engine.Opt.chkGenAscii = true;
+    b.Engine.Opt.All16BitEqusAsAddress = false;
+    b.Engine.Opt.AsciiColumn = true;
     b.Engine.Run("in.bin");
     EXPECT_EQ(b.Listing.Text(), "\t4241\tAB\tW_4241\tequ\t04241H\r\n0100\t21 4241\t!AB\t\tlxi\th,W_4241\r\n");
 }
 
 TEST(ChiselDecode, ListAllPassesWritesEveryPassWithConstants) {
     Bench b;
-    b.Engine.Opt.chkAllPasses = true;
+    b.Engine.Opt.ListAllPasses = true;
     b.RunBinary(Bytes({0xC3, 0x00, 0x01}));
     EXPECT_EQ(b.Source.Text(), "\tjmp\t&H0100\r\n\tjmp\t&H0100\r\nL_0100\tjmp\tL_0100\r\n");
     EXPECT_EQ(b.Hex.Text(), "\r\n0100 C3 00 01\r\n0100 C3 00 01\r\n0100 C3 00 01");

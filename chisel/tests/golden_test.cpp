@@ -35,8 +35,8 @@ TEST(ChiselGolden, WorkedExampleInEveryView) {
     } variants[] = {{"example", false, true}, {"example_ascii", true, true}, {"example_noasm", false, false}};
     for (const auto& v : variants) {
         Bench b;
-        b.Engine.Opt.chkGenAscii = v.GenAscii;
-        b.Engine.Opt.chkAsmComp = v.AsmComp;
+        b.Engine.Opt.AsciiColumn = v.GenAscii;
+        b.Engine.Opt.AsmCompatible = v.AsmComp;
         ASSERT_EQ(b.RunBinary(kWorkedExample), RunResult::Done);
         ExpectGolden(std::string(v.Stem) + ".dls", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain));
         ExpectGolden(std::string(v.Stem) + ".ds", ViewFile(b.Source, ViewKind::Source, TextFormat::Plain));

@@ -33,8 +33,8 @@ TEST(ChiselSymbols, LabelsAndEquBlocks) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.Engine.Opt.chkPrintEQUs8 = c.Equ8;
-        b.Engine.Opt.chkPrintEQUs16 = c.Equ16;
+        b.Engine.Opt.Write8BitEqus = c.Equ8;
+        b.Engine.Opt.Write16BitEqus = c.Equ16;
         b.RunBinary(c.Bytes);
         EXPECT_EQ(b.Source.Text(), c.Source) << c.Name;
     }
@@ -43,7 +43,7 @@ TEST(ChiselSymbols, LabelsAndEquBlocks) {
 TEST(ChiselSymbols, NegativeDisplacementIsDecimalWhateverAsmCompatible) {
     for (bool asmComp : {true, false}) {
         Bench b;
-        b.Engine.Opt.chkAsmComp = asmComp;
+        b.Engine.Opt.AsmCompatible = asmComp;
         b.RunBinary(Bytes({0xDD, 0x7E, 0xFE, 0x3E, 0xFE}));
         EXPECT_EQ(b.Source.Text(), std::string("D_FE\tequ\t-2\r\nB_FE\tequ\t") + (asmComp ? "0FEH" : "&HFE") +
                                        "\r\n\tmov\ta,D_FE(ix)\r\n\tmvi\ta,B_FE\r\n");
@@ -68,7 +68,7 @@ TEST(ChiselSymbols, PassesAnswerDifferently) {
     e.CurrentPass = kOutputPass;
     EXPECT_EQ(e.LabelFor("0100"), "L_0100");
     EXPECT_EQ(e.LabelFor("0200"), "");
-    e.Opt.chkPrintEQUs16 = false;
+    e.Opt.Write16BitEqus = false;
     EXPECT_EQ(e.SymbolFor("0100", SymbolKind::Address), "L_0100");   // a code label stays a label
     EXPECT_EQ(e.SymbolFor("0100", SymbolKind::WordData), "&H0100");  // data does not
 }

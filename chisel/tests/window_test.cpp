@@ -87,7 +87,7 @@ class ChiselWindow : public ::testing::Test {
 
     void SetUp() override {
         dialogs_.Unexpected = [this](const QString& what) { unexpected_ += what + QLatin1Char('\n'); };
-        w_ = std::make_unique<FrmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+        w_ = std::make_unique<frmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
         w_->show();
     }
     void TearDown() override { EXPECT_EQ(unexpected_, QString()) << "dialogs nobody scripted"; }
@@ -130,7 +130,7 @@ class ChiselWindow : public ::testing::Test {
     ScratchFolder scratch_;
     ScriptedDialogs dialogs_;
     QString unexpected_;
-    std::unique_ptr<FrmDisAssembler> w_;
+    std::unique_ptr<frmDisAssembler> w_;
 };
 
 TEST_F(ChiselWindow, ControlsSitAtTheirDesignPlacesWithTheirCaptions) {
@@ -190,7 +190,7 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
     EXPECT_EQ(w_->txtInFile->text(), "");
     const Options start;
     const Options& opt = w_->Engine().Opt;
-    EXPECT_EQ(w_->chkGenAscii->isChecked(), start.chkGenAscii);
+    EXPECT_EQ(w_->chkGenAscii->isChecked(), start.AsciiColumn);
     EXPECT_TRUE(w_->chkPrintEQUs16->isChecked() && w_->chkPrintEQUs8->isChecked() &&
                 w_->chkAsmComp->isChecked());
     EXPECT_FALSE(w_->chkAllPasses->isChecked() || w_->chkAll16Add->isChecked() ||
@@ -199,9 +199,9 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
     w_->chkGenAscii->click();
     w_->chkPrintEQUs8->click();
     w_->chkAll8Byte->click();
-    EXPECT_TRUE(opt.chkGenAscii);
-    EXPECT_FALSE(opt.chkPrintEQUs8);
-    EXPECT_TRUE(opt.chkAll8Byte);
+    EXPECT_TRUE(opt.AsciiColumn);
+    EXPECT_FALSE(opt.Write8BitEqus);
+    EXPECT_TRUE(opt.All8BitEqusAsByte);
     // Tab stops at 0, 7, 21, 28 ... 70 widths of "M" in the window's font.
     const int m = QFontMetrics(w_->Label1->font()).horizontalAdvance(QLatin1Char('M'));
     const std::vector<int> stops{0, 7 * m, 21 * m, 28 * m, 35 * m, 42 * m, 49 * m, 56 * m, 63 * m, 70 * m};
@@ -602,7 +602,7 @@ TEST_F(ChiselWindow, SaveWorksAfterARestart) {
     w_->txtInFile->setText(Q(scratch_ / "prog.com"));
     w_->close();  // writes the settings
 
-    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+    frmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
     again.ReadSettings();
     again.show();
     ASSERT_EQ(again.txtInFile->text(), Q(scratch_ / "prog.com"));
@@ -813,13 +813,13 @@ TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
     w_->optHex->click();
     w_->close();  // writes the settings
 
-    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+    frmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
     again.ReadSettings();
     EXPECT_EQ(again.txtInFile->text(), "/some/prog.com");
     EXPECT_EQ(again.txtOffset->text(), "8000");
     EXPECT_TRUE(again.chkGenAscii->isChecked());
-    EXPECT_TRUE(again.Engine().Opt.chkGenAscii);
-    EXPECT_FALSE(again.Engine().Opt.chkAsmComp);
+    EXPECT_TRUE(again.Engine().Opt.AsciiColumn);
+    EXPECT_FALSE(again.Engine().Opt.AsmCompatible);
     EXPECT_TRUE(again.optHex->isChecked());
     EXPECT_TRUE(again.optText->isChecked());
     EXPECT_EQ(again.Engine().OffsetText, "8000");

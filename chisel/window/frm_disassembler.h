@@ -9,7 +9,7 @@
 // before a run empties the views: a file that cannot be read leaves the last run's output in place.
 //
 //   richtext_qt::ScriptedDialogs dialogs;          // or nullptr for the real dialogs
-//   chisel::window::FrmDisAssembler w(pageFolder, &dialogs);
+//   chisel::window::frmDisAssembler w(pageFolder, &dialogs);
 //   w.txtInFile->setText("prog.com");
 //   w.cmdDisAssemble->click();                     // returns when the run has ended
 #pragma once
@@ -53,14 +53,14 @@ struct EventPacing {
     qint64 RunNs = 0;         // the whole run
 };
 
-class FrmDisAssembler final : public QMainWindow {
+class frmDisAssembler final : public QMainWindow {
     Q_OBJECT
 
   public:
     // `dialogs` stays owned by the caller; nullptr uses the platform's dialogs.
-    explicit FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs = nullptr,
+    explicit frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs = nullptr,
                              QWidget* parent = nullptr);
-    ~FrmDisAssembler() override;
+    ~frmDisAssembler() override;
 
     // A file given on the command line or dropped onto the window: into the path box. (Save
     // proposes names from the file of the last run, not from the path box.)

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    chisel::window::FrmDisAssembler window(chisel::window::PageFolderBesideProgram());
+    chisel::window::frmDisAssembler window(chisel::window::PageFolderBesideProgram());
     window.ReadSettings();
     if (!parser.positionalArguments().isEmpty()) window.SetInputFile(parser.positionalArguments().front());
     if (parser.isSet(offset)) window.txtOffset->setText(offsetText);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+namespace kestrel {
+
 #ifdef __linux__
 #include <sys/resource.h>
 #include <unistd.h>
@@ -206,3 +208,5 @@ CKestrelDoc::CpuState CKestrelDoc::State() const {
     if (cpuEnded_.load(std::memory_order_relaxed)) return CpuState::Ended;
     return running_.load(std::memory_order_relaxed) ? CpuState::Running : CpuState::Stopped;
 }
+
+}  // namespace kestrel

@@ -10,7 +10,7 @@
 // (SetKey, PressKey) and reads memory (ReadMemory); memory cells, key rows and the running flag are
 // relaxed atomics. A person's strokes (PressKey) are kept under a lock that the CPU thread takes only
 // when one of them is due. Without a CPU thread (the command line, deterministic tests) the caller steps
-// the core itself with step(). Destruction ends and joins the CPU thread, then the recorder's beep
+// the core itself with Step(). Destruction ends and joins the CPU thread, then the recorder's beep
 // thread, before anything they use goes away.
 //
 //     CKestrelDoc board({.MonitorImage = MonitorRom()});
@@ -35,6 +35,8 @@
 #include "tonesink.h"
 #include "z80cpu/z80.h"
 
+namespace kestrel {
+
 // Command identifiers of the board's window.
 constexpr int ID_CPU_STARTSTOP = 32773;
 constexpr int ID_MEMORY_BROWSER = 32774;
@@ -57,7 +59,7 @@ struct KestrelSettings {
     std::function<void(std::string_view thread)> ThreadEnded = {};
 };
 
-class CKestrelDoc : public z80 {
+class CKestrelDoc : public z80cpu::z80 {
     SilentToneSink silence_;  // the tone device when none is given; outlives Tapefile's beep thread
 
   public:
@@ -126,8 +128,8 @@ class CKestrelDoc : public z80 {
 
   private:
     void TapeBit(int bit);
-    void WriteKeyRows(char key);  // key down (0: none); with KeyMutex held
-    void StrokesChanged();        // with KeyMutex held
+    void WriteKeyRows(char key);  // key down (0: none); with keyMutex_ held
+    void StrokesChanged();        // with keyMutex_ held
     void ApplyStrokes();          // on the core's thread, at a keypad read
     bool HoldsStrokes() const { return State() == CpuState::Running; }
 
@@ -141,7 +143,7 @@ class CKestrelDoc : public z80 {
     int portCLatch_ = 0;  // last value written to port FA AND 70: the keypad row selects (CPU thread)
     std::atomic<uint8_t> keyRows_[3];
 
-    // A person's strokes. KeyDue is the instruction count from which a keypad read must advance them:
+    // A person's strokes. keyDue_ is the instruction count from which a keypad read must advance them:
     // the core's thread reads it without the lock, and takes the lock only then.
     std::mutex keyMutex_;
     KeyStrokes strokes_;
@@ -156,3 +158,5 @@ class CKestrelDoc : public z80 {
     std::function<void(std::string_view)> threadEnded_;
     std::thread cpuThread_;
 };
+
+}  // namespace kestrel

@@ -1,6 +1,8 @@
 // KeyStrokes: a person's presses held and spaced in instructions of the board.
 #include "keystrokes.h"
 
+namespace kestrel {
+
 uint64_t KeyStrokes::Press(char key) {
     ReleaseAll();
     if (waiting_.size() >= kMaxWaiting) return 0;
@@ -70,3 +72,5 @@ char KeyStrokes::Settle(uint64_t now) {
     firstDown_ = true;
     return waiting_.front().Key;
 }
+
+}  // namespace kestrel

@@ -22,6 +22,8 @@
 #include <deque>
 #include <limits>
 
+namespace kestrel {
+
 class KeyStrokes {
   public:
     static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
@@ -64,3 +66,5 @@ class KeyStrokes {
     uint64_t upSince_ = 0;
     uint64_t nextNumber_ = 1;
 };
+
+}  // namespace kestrel

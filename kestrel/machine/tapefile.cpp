@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 
+namespace kestrel {
+
 namespace {
 
 std::string Hex2(unsigned value) {
@@ -254,3 +256,5 @@ void CTapefile::TapeBeepProc() {
     }
     if (beepEnded_) beepEnded_();
 }
+
+}  // namespace kestrel

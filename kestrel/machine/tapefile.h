@@ -30,6 +30,8 @@
 #include "tliste.h"
 #include "tonesink.h"
 
+namespace kestrel {
+
 class CTapefile {
   public:
     static constexpr int kToneMs = 20;
@@ -124,3 +126,5 @@ class CTapefile {
     bool beepEnd_ = false;
     std::thread beepThread_;  // last member: starts when everything above exists
 };
+
+}  // namespace kestrel

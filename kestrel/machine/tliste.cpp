@@ -5,6 +5,8 @@
 
 #include "tapefile.h"
 
+namespace kestrel {
+
 void CTListe::Changed(std::unique_lock<std::mutex>& lock) {
     ++revisions_;
     auto listener = listener_;
@@ -71,3 +73,5 @@ void CTListe::SetChangeListener(std::function<void()> listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
 }
+
+}  // namespace kestrel

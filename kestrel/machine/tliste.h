@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrel {
+
 class CTListe {
   public:
     // Adds a line at the end; returns its index.
@@ -41,3 +43,5 @@ class CTListe {
     uint64_t revisions_ = 0;
     std::function<void()> listener_;
 };
+
+}  // namespace kestrel

@@ -19,6 +19,8 @@
 #include "memlines.h"
 #include "path_kinds.h"
 
+namespace kestrel {
+
 namespace {
 
 struct ProgramRun {
@@ -323,3 +325,5 @@ TEST(Program, AnUnwritableTapeFileIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -8,6 +8,8 @@
 
 #include "kestreldoc.h"
 
+namespace kestrel {
+
 namespace {
 
 constexpr uint64_t kHold = 20000;
@@ -154,7 +156,7 @@ TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
     EXPECT_TRUE(board.KeyStrokesIdle());
     EXPECT_EQ(board.KeyRow(0), 0xFF);
     board.Step();
-    EXPECT_EQ(board.GetReg(z80::Reg::PC), 2) << "reset: mvi a at 0000 ran again";
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::PC), 2) << "reset: mvi a at 0000 ran again";
 
     const uint64_t six = board.PressKey('6');
     EXPECT_EQ(board.PressKey(0), 0u);  // a click beside the keys lets go of the 6
@@ -172,3 +174,5 @@ TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

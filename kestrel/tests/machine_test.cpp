@@ -14,6 +14,8 @@
 #include "kestreldoc.h"
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -122,7 +124,7 @@ TEST(Keypad, TheMonitorsScanReadsThroughTheCpu) {
     CKestrelDoc board(Stepped(rom));
     board.SetKey('3');
     for (int i = 0; i < 3; ++i) board.Step();
-    EXPECT_EQ(board.GetReg(z80::Reg::AF) >> 8, 0xF7);
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::AF) >> 8, 0xF7);
 }
 
 TEST(Keypad, ResetRestartsTheCpuAndReleasesEveryKey) {
@@ -133,9 +135,9 @@ TEST(Keypad, ResetRestartsTheCpuAndReleasesEveryKey) {
     board.SetKey('q');
     for (int row = 0; row < 3; ++row) EXPECT_EQ(board.KeyRow(row), 0xFF);
     board.Step();
-    EXPECT_EQ(board.GetReg(z80::Reg::PC), 1);
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::PC), 1);
     for (int i = 0; i < 5; ++i) board.Step();
-    EXPECT_EQ(board.GetReg(z80::Reg::AF) >> 8, 0xFF);
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::AF) >> 8, 0xFF);
 }
 
 // One byte on the tape line as the monitor sends it: start bit 0, data bits from bit 0, stop bit 1.
@@ -200,7 +202,7 @@ TEST(CpuThread, StartStopContinuesWhereItStopped) {
     uint8_t frozen = board.ReadMemory(0x8101);
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(board.ReadMemory(0x8101), frozen);
-    uint16_t pc = board.GetReg(z80::Reg::PC);
+    uint16_t pc = board.GetReg(CKestrelDoc::Reg::PC);
     EXPECT_TRUE(pc == 8 || pc == 9) << pc;
 
     board.WriteMemory(0x8100, 0);
@@ -235,33 +237,35 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
 // The threads report their own ends; by the time the board is gone both have ended (it joined them),
 // the CPU thread first, in every state the board can be destroyed in.
 TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
-    enum Start { Stopped, Running, Ended, WithoutCpuThread };
-    for (Start start : {Stopped, Running, Ended, WithoutCpuThread}) {
+    enum class Start { Stopped, Running, Ended, WithoutCpuThread };
+    for (Start start : {Start::Stopped, Start::Running, Start::Ended, Start::WithoutCpuThread}) {
         std::mutex mutex;
         std::vector<std::string> ended;
         auto board =
             std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter,
-                                                          .CpuThread = start != WithoutCpuThread,
+                                                          .CpuThread = start != Start::WithoutCpuThread,
                                                           .ClockHz = 2000000,
                                                           .ThreadEnded = [&](std::string_view thread) {
                                                               std::lock_guard lock(mutex);
                                                               ended.emplace_back(thread);
                                                           }});
-        if (start == Running || start == Ended) board->OnCpuStartStop();
-        if (start == Ended) {
+        if (start == Start::Running || start == Start::Ended) board->OnCpuStartStop();
+        if (start == Start::Ended) {
             board->RequestEnd();
             ASSERT_TRUE(WaitFor([&] { return board->State() == CKestrelDoc::CpuState::Ended; }));
         }
         board->Tapefile.WriteTapeByte(0x80);  // the beep thread is running too
         EXPECT_TRUE(board->Tapefile.BeepRunning());
         board.reset();
-        const std::vector<std::string> expected = start == WithoutCpuThread
+        const std::vector<std::string> expected = start == Start::WithoutCpuThread
                                                       ? std::vector<std::string>{"beep"}
                                                       : std::vector<std::string>{"cpu", "beep"};
         std::lock_guard lock(mutex);
-        EXPECT_EQ(ended, expected) << "start " << start;
+        EXPECT_EQ(ended, expected) << "start " << static_cast<int>(start);
     }
     EXPECT_EQ(CKestrelDoc::CpuThreadProc(nullptr), -1);
 }
 
 }  // namespace
+
+}  // namespace kestrel

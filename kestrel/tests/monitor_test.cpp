@@ -15,6 +15,8 @@
 #include "cli.h"
 #include "monitor_rom.h"
 
+namespace kestrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -336,3 +338,5 @@ TEST(MonitorEndToEnd, AssembleKeyInRunAndRecordMatchesTheHex) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -19,6 +19,8 @@
 #include "kestreldoc.h"
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -197,3 +199,5 @@ TEST(Stress, ShutdownWhileRunningAndRecording) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -18,6 +18,8 @@
 
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -304,3 +306,5 @@ TEST_F(LoadSave, LoadRefusesWhatIsNoRegularFileWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

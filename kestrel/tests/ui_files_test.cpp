@@ -35,6 +35,8 @@
 #include "tapedialog.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 const std::string kProgram = ":028000003E053B\n:00000001FF\n";  // 3E 05 at 8000
@@ -462,3 +464,5 @@ TEST(GermanTexts, KestrelHelpIsGerman) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -17,6 +17,8 @@
 #include "sound.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 KestrelSettings Stepped() {
@@ -530,3 +532,5 @@ TEST(Sounds, WaveFilesOfTheClickAndTheStartUp) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

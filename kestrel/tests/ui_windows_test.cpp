@@ -33,6 +33,8 @@
 #include "toolwindow.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 // What ends, in order: the board's threads (reported on themselves), the windows and the sound device.
@@ -636,3 +638,5 @@ TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace kestrel {
+
 namespace artwork {
 namespace {
 
@@ -383,3 +385,5 @@ QIcon ProgramIcon() {
 }
 
 }  // namespace artwork
+
+}  // namespace kestrel

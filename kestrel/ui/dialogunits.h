@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QRect>
 
+namespace kestrel {
+
 inline QFont DialogFont() {
     QFont font("Liberation Mono");
     font.setStyleHint(QFont::TypeWriter);
@@ -29,3 +31,5 @@ class DialogUnits {
     int baseX_ = 8;
     int baseY_ = 15;
 };
+
+}  // namespace kestrel

@@ -11,6 +11,8 @@
 #include "kestreldoc.h"
 #include "sound.h"
 
+namespace kestrel {
+
 namespace {
 
 const QColor kLedRed(255, 85, 85);
@@ -238,7 +240,7 @@ void CKestrelView::focusOutEvent(QFocusEvent* event) {
 
 bool CKestrelView::UpdateCounters() {
     const auto now = std::chrono::steady_clock::now();
-    const uint64_t instructions = doc_.Instructions(), tstates = doc_.Tstates();
+    const uint64_t instructions = doc_.Instructions(), tstates = doc_.TStates();
     if (!countersStarted_) {
         countersStarted_ = true;
         countersSince_ = now;
@@ -259,3 +261,5 @@ bool CKestrelView::UpdateCounters() {
     counters_ = QLatin1String(text);
     return changed;
 }
+
+}  // namespace kestrel

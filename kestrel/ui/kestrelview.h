@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <map>
 
-class CKestrelDoc;
-class SoundDevice;
 class QKeyEvent;
 class QPainter;
+
+namespace kestrel {
+
+class CKestrelDoc;
+class SoundDevice;
 
 class CKestrelView : public QWidget {
     Q_OBJECT
@@ -101,3 +104,5 @@ class CKestrelView : public QWidget {
     uint64_t instructionsSince_ = 0;
     uint64_t tStatesSince_ = 0;
 };
+
+}  // namespace kestrel

@@ -37,6 +37,8 @@
 #include "sound.h"
 #include "tapedialog.h"
 
+namespace kestrel {
+
 namespace {
 
 const char* const kDocumentFilter = "Dateityp Kestrel (*.kst);;Alle Dateien (*.*)";
@@ -738,3 +740,5 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         }
     }
 }
+
+}  // namespace kestrel

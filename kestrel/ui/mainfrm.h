@@ -22,10 +22,6 @@
 
 #include "kestreldoc.h"
 
-class CKestrelView;
-class CMemDump;
-class CTapefileWnd;
-class KestrelDialogs;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -33,6 +29,13 @@ class QPrinter;
 class QProgressDialog;
 class QSettings;
 class QToolBar;
+
+namespace kestrel {
+
+class CKestrelView;
+class CMemDump;
+class CTapefileWnd;
+class KestrelDialogs;
 class SoundDevice;
 
 // Command identifiers of the main frame (the board's three are in kestreldoc.h).
@@ -184,3 +187,5 @@ class CMainFrame : public QMainWindow {
     QTimer keyTimer_;
     QPointer<QProgressDialog> progress_;
 };
+
+}  // namespace kestrel

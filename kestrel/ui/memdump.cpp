@@ -11,6 +11,8 @@
 #include "kestreldoc.h"
 #include "memlines.h"
 
+namespace kestrel {
+
 const QColor CMemDump::kRomColour(170, 170, 255);
 const QColor CMemDump::kEepromColour(170, 255, 170);
 const QColor CMemDump::kRamColour(255, 170, 170);
@@ -129,3 +131,5 @@ void CMemDump::keyPressEvent(QKeyEvent* event) {
     }
     CToolWindow::keyPressEvent(event);
 }
+
+}  // namespace kestrel

@@ -10,8 +10,11 @@
 
 #include "toolwindow.h"
 
-class CKestrelDoc;
 class QLabel;
+
+namespace kestrel {
+
+class CKestrelDoc;
 
 class CMemListBox : public QListWidget {
     Q_OBJECT
@@ -52,3 +55,5 @@ class CMemDump : public CToolWindow {
     QLabel* caption_ = nullptr;
     CMemListBox* listBox_ = nullptr;
 };
+
+}  // namespace kestrel

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace kestrel {
+
 namespace {
 
 void PutLe(QByteArray& out, uint32_t value, int bytes) {
@@ -217,3 +219,5 @@ void QtSoundDevice::PlayWave(const QByteArray& wave) {
             data.Samples[std::min(data.Samples.size() - 1, size_t(double(i) * data.SampleRate / kRate))];
     Mix(samples, false);
 }
+
+}  // namespace kestrel

@@ -21,6 +21,8 @@ class QAudioDevice;
 class QAudioSink;
 class QIODevice;
 
+namespace kestrel {
+
 // Sound 145: the switch click, 22050 Hz, 16-bit mono.
 QByteArray ClickWave();
 // Sound 137: the start-up sound, 11025 Hz, 8-bit mono, about 4.3 s.
@@ -66,7 +68,7 @@ class QtSoundDevice : public QObject, public SoundDevice {
     std::atomic<bool> silent_{true};
     std::mutex bufferMutex_;
     std::vector<int32_t> pending_;  // samples still to play, mixed
-    size_t queuedEnd_ = 0;          // end of the tones queued so far within Pending
+    size_t queuedEnd_ = 0;          // end of the tones queued so far within pending_
     std::unique_ptr<Mixer> feed_;
     QAudioSink* sink_ = nullptr;
 };
@@ -96,3 +98,5 @@ class CountingSoundDevice : public SoundDevice {
     mutable std::mutex mutex_;
     std::vector<QByteArray> waves_;
 };
+
+}  // namespace kestrel

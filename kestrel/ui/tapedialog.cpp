@@ -15,6 +15,8 @@
 #include "german.h"
 #include "tapefile.h"
 
+namespace kestrel {
+
 const QColor CTListeView::kTextColour(0, 0, 255);
 const QColor CTListeView::kChecksumColour(255, 0, 0);
 const QColor CTListeView::kSelectedColour(221, 221, 221);
@@ -180,3 +182,5 @@ void CTapefileWnd::OnOkSave() {
     }
     HideTape();
 }
+
+}  // namespace kestrel

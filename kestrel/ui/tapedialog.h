@@ -11,9 +11,12 @@
 
 #include "toolwindow.h"
 
+class QPushButton;
+
+namespace kestrel {
+
 class CTapefile;
 class KestrelDialogs;
-class QPushButton;
 
 class CTListeView : public QListWidget {
     Q_OBJECT
@@ -61,3 +64,5 @@ class CTapefileWnd : public CToolWindow {
     CTListeView* listView_ = nullptr;
     QTimer poll_;
 };
+
+}  // namespace kestrel

@@ -11,6 +11,8 @@
 #include "artwork.h"
 #include "kestrelview.h"
 
+namespace kestrel {
+
 CToolWindow::CToolWindow(const QString& settingsKey, QWidget* parent) : QDialog(parent), key_(settingsKey) {}
 
 CToolWindow::~CToolWindow() {
@@ -115,3 +117,5 @@ void CToolWindow::hideEvent(QHideEvent* event) {
 void CToolWindow::SavePosition() {
     QSettings().setValue(key_, pos());
 }
+
+}  // namespace kestrel

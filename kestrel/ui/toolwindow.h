@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QString>
 
+namespace kestrel {
+
 class CToolWindow : public QDialog {
     Q_OBJECT
   public:
@@ -40,3 +42,5 @@ class CToolWindow : public QDialog {
 
     QString key_;
 };
+
+}  // namespace kestrel

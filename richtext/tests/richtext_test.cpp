@@ -16,7 +16,7 @@ constexpr Rgb kRed{160, 0, 0}, kTeal{0, 160, 160}, kGreen{0, 128, 0};
 std::string Describe(const Document& d) {
     std::string s;
     for (std::size_t i = 0; i < d.RunCount(); ++i) {
-        const richtext::Run r = d.run(i);
+        const richtext::Run r = d.GetRun(i);
         s += std::to_string(r.Color.R) + "," + std::to_string(r.Color.G) + "," + std::to_string(r.Color.B) +
              ":" + d.Text().substr(r.Start, d.RunEnd(i) - r.Start) + "|";
     }

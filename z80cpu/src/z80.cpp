@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace z80cpu {
+
 static_assert(int(z80::Reg::AF) == regAF && int(z80::Reg::PC) == regPC && int(z80::Reg::SP) == regSP &&
               int(z80::Reg::IFF2) == regIFF2);
 
@@ -14,9 +16,9 @@ constexpr std::chrono::milliseconds kFallBehindLimit{100};  // beyond this the p
 constexpr uint32_t kSlicesPerSecond = 100;                  // pace in slices of 10 ms of board time
 }  // namespace
 
-z80::z80() : memoryRead_(&z80::OnMread), flatMemory_(new uint8_t[0x10000]()) {
-    cpu_ = z80ex_create(&z80::OnMread, this, &z80::OnMwrite, this, &z80::OnPread, this, &z80::OnPwrite, this,
-                        &z80::OnIntread, this);
+z80::z80() : memoryRead_(&z80::OnMemoryRead), flatMemory_(new uint8_t[0x10000]()) {
+    cpu_ = z80ex_create(&z80::OnMemoryRead, this, &z80::OnMemoryWrite, this, &z80::OnPortRead, this,
+                        &z80::OnPortWrite, this, &z80::OnInterruptRead, this);
     if (cpu_ == nullptr) throw std::bad_alloc();
 }
 
@@ -26,12 +28,12 @@ z80::~z80() {
 
 // ---- callbacks from libz80ex, all on the core's thread ----
 
-uint8_t z80::OnMread(_z80_cpu_context*, uint16_t address, int, void* self) {
+uint8_t z80::OnMemoryRead(_z80_cpu_context*, uint16_t address, int, void* self) {
     return ReadCell(static_cast<z80*>(self)->mem_cell(address));
 }
 
-// Installed instead of on_mread while hook_m1 is on, so that the plain path tests nothing.
-uint8_t z80::OnMreadM1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
+// Installed instead of OnMemoryRead while kHookM1 is on, so that the plain path tests nothing.
+uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
     if (m1State) core->m1(address);
     return ReadCell(core->mem_cell(address));
@@ -39,31 +41,31 @@ uint8_t z80::OnMreadM1(_z80_cpu_context*, uint16_t address, int m1State, void* s
 
 void z80::SetHooks(unsigned hooks) {
     hooks_ = hooks;
-    z80ex_set_memread_callback(cpu_, (hooks & HookM1) ? &z80::OnMreadM1 : memoryRead_, this);
+    z80ex_set_memread_callback(cpu_, (hooks & kHookM1) ? &z80::OnMemoryReadM1 : memoryRead_, this);
 }
 
 void z80::BindCallbacks(MemoryReadFn read, MemoryWriteFn write, PortReadFn in, PortWriteFn out) {
     memoryRead_ = read;
-    z80ex_set_memread_callback(cpu_, (hooks_ & HookM1) ? &z80::OnMreadM1 : read, this);
+    z80ex_set_memread_callback(cpu_, (hooks_ & kHookM1) ? &z80::OnMemoryReadM1 : read, this);
     z80ex_set_memwrite_callback(cpu_, write, this);
     z80ex_set_portread_callback(cpu_, in, this);
     z80ex_set_portwrite_callback(cpu_, out, this);
 }
 
-void z80::OnMwrite(_z80_cpu_context*, uint16_t address, uint8_t value, void* self) {
+void z80::OnMemoryWrite(_z80_cpu_context*, uint16_t address, uint8_t value, void* self) {
     WriteCell(static_cast<z80*>(self)->mem_cell(address), value);
 }
 
 // libz80ex puts B or A on the upper address lines; the board decodes only the lower eight.
-uint8_t z80::OnPread(_z80_cpu_context*, uint16_t port, void* self) {
+uint8_t z80::OnPortRead(_z80_cpu_context*, uint16_t port, void* self) {
     return static_cast<z80*>(self)->port_in(uint8_t(port & 0xFF));
 }
 
-void z80::OnPwrite(_z80_cpu_context*, uint16_t port, uint8_t value, void* self) {
+void z80::OnPortWrite(_z80_cpu_context*, uint16_t port, uint8_t value, void* self) {
     static_cast<z80*>(self)->port_out(uint8_t(port & 0xFF), value);
 }
 
-uint8_t z80::OnIntread(_z80_cpu_context*, void* self) {
+uint8_t z80::OnInterruptRead(_z80_cpu_context*, void* self) {
     auto* core = static_cast<z80*>(self);
     uint32_t index = core->intAckIndex_++;
     return index == 0 ? core->aux_byte() : core->aux_byte_arg(index);
@@ -74,7 +76,7 @@ uint8_t z80::OnIntread(_z80_cpu_context*, void* self) {
 // The plain path is kept small and inlined into step and run; the hooks live out of line.
 inline int z80::ExecuteInstruction() {
     int tstates = 0;
-    if (hooks_ == HookNone) {
+    if (hooks_ == kHookNone) {
         do tstates += z80ex_step(cpu_);
         while (z80ex_last_op_type(cpu_) != 0);
     } else {
@@ -92,7 +94,7 @@ int z80::ExecuteHooked() {
         tstates += z80ex_step(cpu_);
         uint8_t type = z80ex_last_op_type(cpu_);
         if (type == 0) break;
-        if (!(hooks_ & HookTraps)) continue;
+        if (!(hooks_ & kHookTraps)) continue;
         int answer = 0;
         if (type == 0xDD || type == 0xFD) {
             uint16_t pc = z80ex_get_reg(cpu_, regPC);
@@ -110,28 +112,29 @@ int z80::ExecuteHooked() {
         }
         if (answer != 0) stopRequestedByHook_ = true;
     }
-    if ((hooks_ & HookHalt) && z80ex_doing_halt(cpu_)) halt(z80ex_get_reg(cpu_, regPC));
+    if ((hooks_ & kHookHalt) && z80ex_doing_halt(cpu_)) halt(z80ex_get_reg(cpu_, regPC));
     return tstates;
 }
 
 void z80::ApplyRequests(unsigned pending) {
-    if (pending & ReqReset) {
-        requests_.fetch_and(~unsigned(ReqReset));
+    if (pending & kRequestReset) {
+        requests_.fetch_and(~unsigned(kRequestReset));
         z80ex_reset(cpu_);
     }
-    if (pending & ReqNmi) {
-        requests_.fetch_and(~unsigned(ReqNmi));
+    if (pending & kRequestNmi) {
+        requests_.fetch_and(~unsigned(kRequestNmi));
         z80ex_nmi(cpu_);
     }
-    if (pending & ReqInt) {
+    if (pending & kRequestInt) {
         // The interrupt line stays asserted until the core accepts it (interrupts enabled).
         intAckIndex_ = 0;
-        if (z80ex_int(cpu_) != 0) requests_.fetch_and(~unsigned(ReqInt));
+        if (z80ex_int(cpu_) != 0) requests_.fetch_and(~unsigned(kRequestInt));
     }
 }
 
 int z80::Step() {
-    unsigned pending = requests_.load(std::memory_order_acquire) & (ReqReset | ReqNmi | ReqInt);
+    unsigned pending =
+        requests_.load(std::memory_order_acquire) & (kRequestReset | kRequestNmi | kRequestInt);
     if (pending) ApplyRequests(pending);
     return ExecuteInstruction();
 }
@@ -139,19 +142,19 @@ int z80::Step() {
 bool z80::ServiceRunRequests() {
     for (;;) {
         unsigned pending = requests_.load(std::memory_order_acquire);
-        if (pending & ReqEnd) {
-            requests_.fetch_and(~unsigned(ReqEnd));
+        if (pending & kRequestEnd) {
+            requests_.fetch_and(~unsigned(kRequestEnd));
             return false;
         }
-        ApplyRequests(pending & (ReqReset | ReqNmi | ReqInt));
-        if (!(pending & ReqPause)) return true;
+        ApplyRequests(pending & (kRequestReset | kRequestNmi | kRequestInt));
+        if (!(pending & kRequestPause)) return true;
 
         busack();
         std::unique_lock lock(requestMutex_);
         paused_.store(true, std::memory_order_release);
         requestSignal_.wait(lock, [this] {
             unsigned r = requests_.load(std::memory_order_relaxed);
-            return !(r & ReqPause) || (r & ReqEnd);
+            return !(r & kRequestPause) || (r & kRequestEnd);
         });
         paused_.store(false, std::memory_order_release);
         pacedHz_ = 0;  // the pause is not board time: start pacing afresh
@@ -164,7 +167,7 @@ void z80::run() {
     uint64_t sliceTStates = 0;
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0 && !ServiceRunRequests()) return;
-        if ((hooks_ & HookNextstep) && nextstep() != 0) return;
+        if ((hooks_ & kHookNextStep) && nextstep() != 0) return;
         int tstates = ExecuteInstruction();
         if (stopRequestedByHook_) return;
         uint32_t hz = clockHz_.load(std::memory_order_relaxed);
@@ -198,8 +201,9 @@ void z80::Pace(uint32_t hz, uint64_t tstates) {
     }
     if (due <= now) return;
     std::unique_lock lock(requestMutex_);
-    requestSignal_.wait_until(
-        lock, due, [this] { return (requests_.load(std::memory_order_relaxed) & (ReqPause | ReqEnd)) != 0; });
+    requestSignal_.wait_until(lock, due, [this] {
+        return (requests_.load(std::memory_order_relaxed) & (kRequestPause | kRequestEnd)) != 0;
+    });
 }
 
 // ---- requests from any thread ----
@@ -213,32 +217,32 @@ void z80::Post(unsigned bits) {
 }
 
 void z80::RequestPause() {
-    Post(ReqPause);
+    Post(kRequestPause);
 }
 void z80::RequestEnd() {
-    Post(ReqEnd);
+    Post(kRequestEnd);
 }
 
 void z80::RequestResume() {
     {
         std::lock_guard lock(requestMutex_);
-        requests_.fetch_and(~unsigned(ReqPause), std::memory_order_release);
+        requests_.fetch_and(~unsigned(kRequestPause), std::memory_order_release);
     }
     requestSignal_.notify_all();
 }
 
 void z80::reset() {
-    Post(ReqReset);
+    Post(kRequestReset);
 }
 void z80::nmi() {
-    Post(ReqNmi);
+    Post(kRequestNmi);
 }
 void z80::intr() {
-    Post(ReqInt);
+    Post(kRequestInt);
 }
 
 bool z80::busreq() {
-    Post(ReqPause);
+    Post(kRequestPause);
     return IsPaused();
 }
 
@@ -298,3 +302,5 @@ int z80::trap_ddcb(int) {
 int z80::trap_fdcb(int) {
     return 0;
 }
+
+}  // namespace z80cpu

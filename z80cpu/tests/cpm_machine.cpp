@@ -20,7 +20,7 @@ CpmMachine::CpmMachine(const std::vector<uint8_t>& program) {
     WriteCell(mem_cell(0x0000), 0x76);       // halt, never reached: the hook ends the run first
     SetReg(Reg::PC, 0x0100);
     SetReg(Reg::SP, kBdosReturn);
-    SetHooks(HookNextstep);
+    SetHooks(kHookNextStep);
 }
 
 int CpmMachine::nextstep() {

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using z80cpu::z80;
 
 // A flat machine with a program loaded at 0000.
 class TestCore : public z80 {
@@ -72,11 +73,11 @@ class WholeInstruction : public ::testing::TestWithParam<StepCase> {};
 TEST_P(WholeInstruction, OneStepPerInstruction) {
     const StepCase& c = GetParam();
     TestCore core(c.Code);
-    core.SetHooks(z80::HookTraps);
+    core.SetHooks(z80::kHookTraps);
     EXPECT_EQ(core.Step(), c.Tstates);
     EXPECT_EQ(core.GetReg(z80::Reg::PC), c.PcAfter);
     EXPECT_EQ(core.Traps, c.Traps);
-    EXPECT_EQ(core.Tstates(), uint64_t(c.Tstates));
+    EXPECT_EQ(core.TStates(), uint64_t(c.Tstates));
 }
 
 INSTANTIATE_TEST_SUITE_P(Z80, WholeInstruction,
@@ -103,7 +104,7 @@ TEST(Z80, PortsGoThroughTheSlotsWithTheLowByte) {
 TEST(Z80, M1AndHaltHooks) {
     // nop / ld ix,0 / halt
     TestCore core({0x00, 0xDD, 0x21, 0x00, 0x00, 0x76});
-    core.SetHooks(z80::HookM1 | z80::HookHalt);
+    core.SetHooks(z80::kHookM1 | z80::kHookHalt);
     for (int i = 0; i < 5; ++i) core.Step();
     ASSERT_GE(core.M1Addresses.size(), 4u);
     EXPECT_EQ(std::vector<uint16_t>(core.M1Addresses.begin(), core.M1Addresses.begin() + 4),
@@ -181,7 +182,7 @@ TEST(Z80, EndRequestReachesAPausedOrPacedCore) {
     TestCore core({0xC3, 0x00, 0x00});  // jp 0000
     core.SetClockHz(1000);              // a very slow clock: run sleeps nearly all the time
     std::thread cpu([&] { core.run(); });
-    ASSERT_TRUE(WaitFor([&] { return core.Tstates() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return core.TStates() > 0; }));
     core.RequestEnd();
     cpu.join();
     core.RequestPause();
@@ -197,7 +198,7 @@ TEST(Z80, NextstepHookEndsRun) {
         int Steps = 0;
         int nextstep() override { return ++Steps == 5 ? 1 : 0; }
     } core({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-    core.SetHooks(z80::HookNextstep);
+    core.SetHooks(z80::kHookNextStep);
     core.run();
     EXPECT_EQ(core.GetReg(z80::Reg::PC), 4);
 }

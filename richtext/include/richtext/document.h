@@ -5,10 +5,10 @@
 // CR LF counts as two positions.
 //
 //   richtext::Document doc;
-//   doc.setColor({160, 0, 0});
-//   doc.append("-Bad register - q\r\n");     // appended at the end in dark red
-//   doc.setInsertionPoint(1);
-//   doc.insert("xx");                        // inserted at position 1, insertion point now 3
+//   doc.SetColor({160, 0, 0});
+//   doc.Append("-Bad register - q\r\n");     // appended at the end in dark red
+//   doc.SetInsertionPoint(1);
+//   doc.Insert("xx");                        // inserted at position 1, insertion point now 3
 #pragma once
 
 #include <cstddef>
@@ -53,7 +53,7 @@ class View {
     }
 };
 
-// A run of characters of one colour, as `Document::run` gives it.
+// A run of characters of one colour, as `Document::GetRun` gives it.
 struct Run {
     std::uint32_t Start = 0;  // first character of the run
     Rgb Color;
@@ -125,7 +125,7 @@ class Document final : public View {
     std::size_t RunCount() const { return runStarts_.size(); }
     std::size_t RunStart(std::size_t index) const { return runStarts_[index]; }
     Rgb RunColor(std::size_t index) const { return runColors_[index]; }
-    Run run(std::size_t index) const { return {runStarts_[index], runColors_[index]}; }
+    Run GetRun(std::size_t index) const { return {runStarts_[index], runColors_[index]}; }
     std::size_t RunEnd(std::size_t index) const {
         return index + 1 < runStarts_.size() ? runStarts_[index + 1] : text_.size();
     }
@@ -140,7 +140,7 @@ class Document final : public View {
     // End of the line's characters, before its LF and a CR in front of the LF.
     std::size_t LineEnd(std::size_t line) const;
     std::size_t LineOf(std::size_t position) const;
-    // Counts the clear()s, so a view can tell that the text it measured is gone.
+    // Counts the Clear()s, so a view can tell that the text it measured is gone.
     std::uint64_t Clears() const { return clears_; }
 
     // The line index keeps the start of every kLineStride-th line; a line between two marks is

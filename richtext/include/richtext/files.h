@@ -35,7 +35,7 @@ class PendingFile {
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Creates the temporary file (done by the first Write or by Commit if not called). False on
-    // failure, with the reason kept for error().
+    // failure, with the reason kept for Error().
     bool Open();
     // Appends bytes; a failure is remembered and reported by Commit.
     void Write(std::string_view bytes);

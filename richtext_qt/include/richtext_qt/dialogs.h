@@ -3,10 +3,10 @@
 // so a window test never waits on a person.
 //
 //   richtext_qt::ScriptedDialogs dialogs;
-//   dialogs.queueFile(richtext_qt::FileAnswer::chosen("/tmp/prog.asm"));
-//   window.setDialogs(&dialogs);
+//   dialogs.QueueFile(richtext_qt::FileAnswer::Chosen("/tmp/prog.asm"));
+//   anvil::frmAssembler window(dialogs);
 //   ... click Open ...
-//   EXPECT_EQ(dialogs.asked().at(0).file.title, "Input File");
+//   EXPECT_EQ(dialogs.Asked().at(0).File.Title, "Input File");
 #pragma once
 
 #include <QString>
@@ -72,7 +72,7 @@ class QtDialogs final : public Dialogs {
 };
 
 // Answers queued by a test, in order; every question is recorded. A question without a queued
-// answer is a fault of the test: it goes to `unexpected` (by default a fatal error that names the
+// answer is a fault of the test: it goes to `Unexpected` (by default a fatal error that names the
 // question), never to a person.
 class ScriptedDialogs final : public Dialogs {
   public:

@@ -4,10 +4,10 @@
 //
 //   richtext::Document listing;
 //   richtext_qt::RichTextView view;
-//   view.setDocument(&listing);
-//   view.setTabStopsTwips(richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
+//   view.SetDocument(&listing);
+//   view.SetTabStopsTwips(richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
 //   engine.Assemble(...);      // fills `listing`
-//   view.refresh();            // after a batch of changes, never per line
+//   view.Refresh();            // after a batch of changes, never per line
 //
 // The text is Windows-1252, shown as Unicode, in the runs' colours, on a grid of columns as wide as
 // the letter "M": every character stands in its column whatever the runs and the selection. The
@@ -112,7 +112,7 @@ class RichTextView : public QAbstractScrollArea {
     int defaultTab_ = 48;
     static constexpr int kMargin = 2;
 
-    // What refresh() has seen of the document.
+    // What Refresh() has seen of the document.
     std::uint64_t seenClears_ = 0;
     std::size_t seenLength_ = 0;
     std::size_t measuredLines_ = 0;

@@ -1,8 +1,8 @@
 // The windows' design unit: controls are placed in twips (1/1440 inch), 15 to a device-independent
 // pixel, and a caption that does not fit its design width in our font grows to the right.
 //
-//   richtext_qt::placeTwips(cmdOpen, 1560, 120, 975, 375);   // 104, 8, 65, 25 pixels
-//   richtext_qt::growToFitCaptions({optList, chkAllPasses});
+//   richtext_qt::PlaceTwips(cmdOpen, 1560, 120, 975, 375);   // 104, 8, 65, 25 pixels
+//   richtext_qt::GrowToFitCaptions({optList, chkAllPasses});
 #pragma once
 
 #include <QWidget>
