@@ -26,7 +26,7 @@
 // address. The core reads and writes the cells as relaxed atomics (`std::atomic_ref`), so other threads
 // may read them at the same time (see `ReadCell` / `WriteCell`).
 //
-// Clock. `ClockHz` 0 runs unthrottled; any other value paces `run` to that many T-states per second of
+// Clock. `SetClockHz(0)` runs unthrottled; any other rate paces `run` to that many T-states per second of
 // wall-clock time, sleeping in slices of about 10 ms. `Step` is never paced.
 //
 // Hooks. The protected slots m1, halt, nextstep and the traps are called only when enabled with
