@@ -3,6 +3,7 @@
 # make asan / make tsan / make test-cpu / make bench / make screenshots - see README.md
 # make fuzz / make fuzz-replay - libFuzzer targets (fuzz/), for FUZZ_SECONDS each / over the stored corpora
 # make format-check - every C++ file as .clang-format says
+# make names-check - every name as the kit's convention says (docs/ARCHITECTURE.md, "Names")
 #
 # Each build is a preset of CMakePresets.json (release, asan, tsan, fuzz) in its own folder: build/,
 # build-asan/, build-tsan/, build-fuzz/. `cmake --preset NAME` and `ctest --preset NAME` do the same by hand.
@@ -10,7 +11,7 @@ PRESET ?= release
 BUILD  := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay format-check clean
+.PHONY: all deps configure build test demo asan tsan test-cpu bench screenshots fuzz fuzz-build fuzz-replay format-check names-check clean
 
 all: build
 
@@ -80,6 +81,11 @@ bench: build
 # Every C++ file as .clang-format says (scripts/check-format; --fix formats them).
 format-check: deps
 	@scripts/check-format
+
+# Every name of the tree as the kit's convention says (docs/ARCHITECTURE.md, "Names"): clang-tidy's
+# naming check over every translation unit (scripts/check-names, .clang-tidy).
+names-check: configure
+	@scripts/check-names
 
 # The README's pictures of the three windows (docs/images/), made by scripts/screenshots.
 screenshots: build

@@ -11,19 +11,19 @@
 namespace fuzz {
 
 struct Assembly {
-    fileio::MemoryReader files;
-    richtext::Document listing, srec, hex, sde;
-    anvil::ModAnvil engine{{listing, srec, hex, sde}, files};
-    anvil::RunResult result;
+    fileio::MemoryReader Files;
+    richtext::Document Listing, Srec, Hex, Sde;
+    anvil::ModAnvil Engine{{Listing, Srec, Hex, Sde}, Files};
+    anvil::RunResult Result;
 
     Assembly(const std::string& opTable, const std::string& source) {
-        files.Files["OpTable.def"] = opTable;
-        files.Files["src.asm"] = source;
-        engine.OpTablePath = "OpTable.def";
-        engine.chkZ80 = engine.chkz180 = true;
-        result = engine.Assemble("src.asm");
+        Files.Files["OpTable.def"] = opTable;
+        Files.Files["src.asm"] = source;
+        Engine.OpTablePath = "OpTable.def";
+        Engine.Z80Enabled = Engine.Z180Enabled = true;
+        Result = Engine.Assemble("src.asm");
     }
-    bool StoppedEarly() const { return listing.text().find("*** Terminal - ") != std::string::npos; }
+    bool StoppedEarly() const { return Listing.Text().find("*** Terminal - ") != std::string::npos; }
 };
 
 // The object texts of a finished final pass against the memory image: they give the same bytes, and
@@ -31,16 +31,16 @@ struct Assembly {
 // passes store into it too, and the image is cleared once an assembly, so a byte stored in an early
 // pass at an address the final pass does not reach stays there.)
 inline void CheckObjectTexts(const Assembly& a) {
-    const anvil::ModAnvil& e = a.engine;
+    const anvil::ModAnvil& e = a.Engine;
     FUZZ_CHECK(e.LowestAddress >= 0 && e.HighestAddress <= 0xFFFF,
                Hex(e.LowestAddress) + "-" + Hex(e.HighestAddress));
-    if (a.result.status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
-    const Bytes ihex = ReadIntelHexText(a.hex.text());
-    FUZZ_CHECK(ihex.ok, ihex.why);
-    const Bytes srec = ReadSRecordText(a.srec.text());
-    FUZZ_CHECK(srec.ok, srec.why);
-    FUZZ_CHECK(ihex.at == srec.at, "the Intel HEX and S-record texts give other bytes");
-    for (const auto& [address, value] : ihex.at) {
+    if (a.Result.Status != anvil::RunStatus::Assembled || a.StoppedEarly()) return;
+    const Bytes ihex = ReadIntelHexText(a.Hex.Text());
+    FUZZ_CHECK(ihex.Ok, ihex.Why);
+    const Bytes srec = ReadSRecordText(a.Srec.Text());
+    FUZZ_CHECK(srec.Ok, srec.Why);
+    FUZZ_CHECK(ihex.At == srec.At, "the Intel HEX and S-record texts give other bytes");
+    for (const auto& [address, value] : ihex.At) {
         FUZZ_CHECK(address <= 0xFFFF && std::int32_t(address) >= e.LowestAddress &&
                        std::int32_t(address) <= e.HighestAddress,
                    "record byte at " + Hex(address) + " outside the image bounds");

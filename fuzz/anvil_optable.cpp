@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kProgram =
         fuzz::ReadFile(fuzz::SourcePath("fuzz/corpus/anvil_source/every_kind.asm"));
     fuzz::Assembly a(std::string(reinterpret_cast<const char*>(data), size), kProgram);
-    if (a.result.status == anvil::RunStatus::NoOpTable) {
-        FUZZ_CHECK(!a.result.message.empty(), "a refused table without a message");
+    if (a.Result.Status == anvil::RunStatus::NoOpTable) {
+        FUZZ_CHECK(!a.Result.Message.empty(), "a refused table without a message");
         return 0;
     }
-    FUZZ_CHECK(a.result.status == anvil::RunStatus::Assembled, a.result.message);
+    FUZZ_CHECK(a.Result.Status == anvil::RunStatus::Assembled, a.Result.Message);
     fuzz::CheckObjectTexts(a);
     return 0;
 }

@@ -40,29 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         fuzz::Chisel first;
         first.Run("in.bin", bytes);
-        MapRegisterBitForms(first.listing.text(), bytes);
+        MapRegisterBitForms(first.Listing.Text(), bytes);
     }
     fuzz::Chisel c;
     const chisel::RunResult r = c.Run("in.bin", bytes);
     if (size == 0) {
-        FUZZ_CHECK(r == chisel::RunResult::NoInput || r == chisel::RunResult::Done, c.errors);
+        FUZZ_CHECK(r == chisel::RunResult::NoInput || r == chisel::RunResult::Done, c.Errors);
         return 0;
     }
-    FUZZ_CHECK(r == chisel::RunResult::Done, c.errors);
-    FUZZ_CHECK(c.errors.empty(), c.errors);
-    FUZZ_CHECK(chisel::BinaryDump(c.engine) == bytes, "the image holds other bytes than the input");
-    if (c.engine.UnrecordedValues != 0) return 0;
+    FUZZ_CHECK(r == chisel::RunResult::Done, c.Errors);
+    FUZZ_CHECK(c.Errors.empty(), c.Errors);
+    FUZZ_CHECK(chisel::BinaryDump(c.Engine) == bytes, "the image holds other bytes than the input");
+    if (c.Engine.UnrecordedValues != 0) return 0;
 
     static const std::string kOpTable = fuzz::ReadFile(fuzz::SourcePath("anvil/OpTable.def"));
-    fuzz::Assembly a(kOpTable, " org 0100h\r\n" + c.source.text());
-    FUZZ_CHECK(a.result.status == anvil::RunStatus::Assembled, a.result.message);
-    FUZZ_CHECK(a.engine.ErrorCount == 0 && a.engine.WarningCount == 0,
-               "Anvil complains:\n" + a.listing.text());
-    FUZZ_CHECK(a.engine.LowestAddress == 0x0100 && a.engine.HighestAddress == 0x0100 + std::int32_t(size) - 1,
-               "the assembly covers " + fuzz::Hex(a.engine.LowestAddress) + "-" +
-                   fuzz::Hex(a.engine.HighestAddress));
-    const std::string back(reinterpret_cast<const char*>(a.engine.MemoryImage.data()) + 0x0100, size);
-    FUZZ_CHECK(back == bytes, "the source assembles to other bytes:\n" + c.source.text());
+    fuzz::Assembly a(kOpTable, " org 0100h\r\n" + c.Source.Text());
+    FUZZ_CHECK(a.Result.Status == anvil::RunStatus::Assembled, a.Result.Message);
+    FUZZ_CHECK(a.Engine.ErrorCount == 0 && a.Engine.WarningCount == 0,
+               "Anvil complains:\n" + a.Listing.Text());
+    FUZZ_CHECK(a.Engine.LowestAddress == 0x0100 && a.Engine.HighestAddress == 0x0100 + std::int32_t(size) - 1,
+               "the assembly covers " + fuzz::Hex(a.Engine.LowestAddress) + "-" +
+                   fuzz::Hex(a.Engine.HighestAddress));
+    const std::string back(reinterpret_cast<const char*>(a.Engine.MemoryImage.data()) + 0x0100, size);
+    FUZZ_CHECK(back == bytes, "the source assembles to other bytes:\n" + c.Source.Text());
     fuzz::CheckObjectTexts(a);
     return 0;
 }

@@ -14,29 +14,29 @@ inline const char* const kPageNames[5] = {"Page0.ops", "PageCB.ops", "PageDD.ops
                                           "PageFD.ops"};
 
 inline const std::string& ShippedPage(int index) {
-    static const std::string pages[5] = {
+    static const std::string kPages[5] = {
         ReadFile(SourcePath("chisel/tables/Page0.ops")), ReadFile(SourcePath("chisel/tables/PageCB.ops")),
         ReadFile(SourcePath("chisel/tables/PageDD.ops")), ReadFile(SourcePath("chisel/tables/PageED.ops")),
         ReadFile(SourcePath("chisel/tables/PageFD.ops"))};
-    return pages[index];
+    return kPages[index];
 }
 
 struct Chisel {
-    fileio::MemoryReader files;
-    richtext::Document listing, source, hex;
-    chisel::Disassembler engine{files, listing, source, hex};
-    std::string errors;
+    fileio::MemoryReader Files;
+    richtext::Document Listing, Source, Hex;
+    chisel::Disassembler Engine{Files, Listing, Source, Hex};
+    std::string Errors;
 
     Chisel() {
-        for (int i = 0; i < 5; ++i) files.Files[std::string("pages/") + kPageNames[i]] = ShippedPage(i);
-        engine.PageFolder = "pages";
-        engine.Hooks.ShowError = [this](const std::string& m) { errors += m + "\n"; };
+        for (int i = 0; i < 5; ++i) Files.Files[std::string("pages/") + kPageNames[i]] = ShippedPage(i);
+        Engine.PageFolder = "pages";
+        Engine.Hooks.ShowError = [this](const std::string& m) { Errors += m + "\n"; };
     }
     chisel::RunResult Run(const std::string& name, const std::string& bytes,
                           const std::string& offset = "0100") {
-        files.Files[name] = bytes;
-        engine.OffsetText = offset;
-        return engine.Run(name);
+        Files.Files[name] = bytes;
+        Engine.OffsetText = offset;
+        return Engine.Run(name);
     }
 };
 

@@ -35,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto readError = chisel::ReadPageRecords(text, fuzz::kPageNames[page], pages.Page0);
 
     fuzz::Chisel c;
-    c.files.Files[std::string("pages/") + fuzz::kPageNames[page]] = text;
+    c.Files.Files[std::string("pages/") + fuzz::kPageNames[page]] = text;
     const chisel::RunResult r = c.Run("in.bin", kBytes);
     if (readError) {
         FUZZ_CHECK(r == chisel::RunResult::PagesFailed, "a faulty page ran: " + *readError);
-        FUZZ_CHECK(!c.errors.empty(), "a refused page without a message");
+        FUZZ_CHECK(!c.Errors.empty(), "a refused page without a message");
         return 0;
     }
-    FUZZ_CHECK(r == chisel::RunResult::Done, "a page the reader takes was refused: " + c.errors);
-    FUZZ_CHECK(chisel::BinaryDump(c.engine) == kBytes, "the image holds other bytes than the input");
-    FUZZ_CHECK(!c.listing.text().empty() && !c.source.text().empty(), "no listing");
+    FUZZ_CHECK(r == chisel::RunResult::Done, "a page the reader takes was refused: " + c.Errors);
+    FUZZ_CHECK(chisel::BinaryDump(c.Engine) == kBytes, "the image holds other bytes than the input");
+    FUZZ_CHECK(!c.Listing.Text().empty() && !c.Source.Text().empty(), "no listing");
     return 0;
 }

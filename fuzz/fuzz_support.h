@@ -42,9 +42,9 @@ inline std::string SourcePath(const std::string& relative) {
 
 // The bytes an object text puts into memory, in the order of its records (a later record wins).
 struct Bytes {
-    std::map<std::uint32_t, std::uint8_t> at;
-    bool ok = true;
-    std::string why;
+    std::map<std::uint32_t, std::uint8_t> At;
+    bool Ok = true;
+    std::string Why;
 };
 
 inline int HexDigit(char c) {
@@ -85,23 +85,23 @@ inline Bytes ReadIntelHexText(std::string_view text) {
         const std::vector<int> p =
             line.size() >= 11 && line[0] == ':' ? PairsOf(line.substr(1)) : std::vector<int>{};
         if (p.size() < 5 || int(p.size()) != p[0] + 5 || p[3] != 0) {
-            b.ok = false;
-            b.why = "malformed Intel HEX record " + std::string(line);
+            b.Ok = false;
+            b.Why = "malformed Intel HEX record " + std::string(line);
             return b;
         }
         int sum = 0;
         for (int v : p) sum += v;
         if (sum % 256 != 0) {
-            b.ok = false;
-            b.why = "checksum of " + std::string(line);
+            b.Ok = false;
+            b.Why = "checksum of " + std::string(line);
             return b;
         }
         if (n + 1 == lines.size()) {
-            if (p[0] != 0) b.ok = false, b.why = "no end record: " + std::string(line);
+            if (p[0] != 0) b.Ok = false, b.Why = "no end record: " + std::string(line);
             break;
         }
         const std::uint32_t address = std::uint32_t(p[1] * 256 + p[2]);
-        for (int i = 0; i < p[0]; ++i) b.at[address + std::uint32_t(i)] = std::uint8_t(p[4 + std::size_t(i)]);
+        for (int i = 0; i < p[0]; ++i) b.At[address + std::uint32_t(i)] = std::uint8_t(p[4 + std::size_t(i)]);
     }
     return b;
 }
@@ -117,21 +117,21 @@ inline Bytes ReadSRecordText(std::string_view text) {
                                        ? PairsOf(line.substr(2))
                                        : std::vector<int>{};
         if (p.size() < 4 || int(p.size()) != p[0] + 1) {
-            b.ok = false;
-            b.why = "malformed S-record " + std::string(line);
+            b.Ok = false;
+            b.Why = "malformed S-record " + std::string(line);
             return b;
         }
         int sum = 0;
         for (int v : p) sum += v;
         if (sum % 256 != 255) {
-            b.ok = false;
-            b.why = "checksum of " + std::string(line);
+            b.Ok = false;
+            b.Why = "checksum of " + std::string(line);
             return b;
         }
         if (last) break;
         const std::uint32_t address = std::uint32_t(p[1] * 256 + p[2]);
         for (std::size_t i = 3; i + 1 < p.size(); ++i)
-            b.at[address + std::uint32_t(i - 3)] = std::uint8_t(p[i]);
+            b.At[address + std::uint32_t(i - 3)] = std::uint8_t(p[i]);
     }
     return b;
 }

@@ -10,6 +10,10 @@
 #include "fuzz_support.h"
 #include "intelhex.h"
 
+using kestrel::HexRecord;
+using kestrel::KeysForRecords;
+using kestrel::ParseIntelHex;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return -1;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

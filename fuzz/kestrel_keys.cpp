@@ -10,6 +10,8 @@
 #include "cli.h"
 #include "fuzz_support.h"
 
+using kestrel::RunKestrelCli;
+
 namespace {
 
 // The position (from 1) of the first character that is no key, or 0.

@@ -17,29 +17,29 @@ namespace {
 using richtext::Rgb;
 
 struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool more() const { return pos < size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    std::string text() {
-        const std::size_t n = std::min<std::size_t>(byte() % 24, size - pos);
-        std::string t(reinterpret_cast<const char*>(data) + pos, n);
-        pos += n;
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t Pos = 0;
+    bool More() const { return Pos < Size; }
+    std::uint8_t Byte() { return Pos < Size ? Data[Pos++] : 0; }
+    std::string Text() {
+        const std::size_t n = std::min<std::size_t>(Byte() % 24, Size - Pos);
+        std::string t(reinterpret_cast<const char*>(Data) + Pos, n);
+        Pos += n;
         return t;
     }
-    Rgb color() {
+    Rgb Color() {
         static const Rgb kFew[4] = {{0, 0, 0}, {160, 0, 0}, {0, 0, 160}, {255, 255, 255}};
-        const std::uint8_t k = byte();
+        const std::uint8_t k = Byte();
         if (k < 192) return kFew[k % 4];
-        return {byte(), byte(), byte()};
+        return {Byte(), Byte(), Byte()};
     }
 };
 
 // What the RTF says: the colour table and the characters of the body with their colours.
 struct Reading {
-    std::string text;
-    std::vector<Rgb> colors;
+    std::string Text;
+    std::vector<Rgb> Colors;
 };
 
 std::size_t Number(const std::string& s, std::size_t& i) {
@@ -68,27 +68,27 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
     FUZZ_CHECK(depth == 0, "braces not balanced");
 
     const std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 " +
-                             style.fontName + ";}}\r\n{\\colortbl ;";
+                             style.FontName + ";}}\r\n{\\colortbl ;";
     FUZZ_CHECK(rtf.compare(0, head.size(), head) == 0, "header");
     std::size_t i = head.size();
     std::vector<Rgb> table;
     while (rtf.compare(i, 4, "\\red") == 0) {
         i += 4;
         Rgb c;
-        c.r = std::uint8_t(Number(rtf, i));
+        c.R = std::uint8_t(Number(rtf, i));
         FUZZ_CHECK(rtf.compare(i, 6, "\\green") == 0, "colour table");
         i += 6;
-        c.g = std::uint8_t(Number(rtf, i));
+        c.G = std::uint8_t(Number(rtf, i));
         FUZZ_CHECK(rtf.compare(i, 5, "\\blue") == 0, "colour table");
         i += 5;
-        c.b = std::uint8_t(Number(rtf, i));
+        c.B = std::uint8_t(Number(rtf, i));
         FUZZ_CHECK(rtf.compare(i, 1, ";") == 0, "colour table");
         ++i;
         table.push_back(c);
     }
     std::string tail = "}\r\n\\pard";
-    for (int t : style.tabStopsTwips) tail += "\\tx" + std::to_string(t);
-    tail += "\\f0\\fs" + std::to_string(style.halfPoints) + " ";
+    for (int t : style.TabStopsTwips) tail += "\\tx" + std::to_string(t);
+    tail += "\\f0\\fs" + std::to_string(style.HalfPoints) + " ";
     FUZZ_CHECK(rtf.compare(i, tail.size(), tail) == 0, "paragraph format");
     i += tail.size();
     const std::size_t end = rtf.size() - 5;
@@ -98,9 +98,9 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
     Rgb color{};
     bool colored = false;
     auto put = [&](char c) {
-        FUZZ_CHECK(colored || !style.withColors, "a character before the first colour");
-        r.text.push_back(c);
-        r.colors.push_back(color);
+        FUZZ_CHECK(colored || !style.WithColors, "a character before the first colour");
+        r.Text.push_back(c);
+        r.Colors.push_back(color);
     };
     while (i < end) {
         const char c = rtf[i];
@@ -142,7 +142,7 @@ Reading ReadRtf(const std::string& rtf, const richtext::RtfStyle& style) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
     Input in{data, size};
-    const bool withColors = (in.byte() & 1) == 0;
+    const bool withColors = (in.Byte() & 1) == 0;
     richtext::Document doc;
     std::string text;         // the model: the characters
     std::vector<Rgb> colors;  // and the colour of each
@@ -153,81 +153,81 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         colors.insert(colors.begin() + std::ptrdiff_t(point), t.size(), current);
         point += t.size();
     };
-    while (in.more()) {
-        switch (in.byte() % 6) {
+    while (in.More()) {
+        switch (in.Byte() % 6) {
             case 0:
-                current = in.color();
-                doc.setColor(current);
+                current = in.Color();
+                doc.SetColor(current);
                 break;
             case 1: {
-                const std::string t = in.text();
-                doc.append(t);
+                const std::string t = in.Text();
+                doc.Append(t);
                 point = text.size();
                 insertModel(t);
                 break;
             }
             case 2: {
-                const std::size_t at = std::size_t(in.byte()) << 8 | in.byte();
-                doc.setInsertionPoint(at);
+                const std::size_t at = std::size_t(in.Byte()) << 8 | in.Byte();
+                doc.SetInsertionPoint(at);
                 point = std::min(at, text.size());
-                FUZZ_CHECK(doc.insertionPoint() == point, "insertion point");
-                const std::string t = in.text();
-                doc.insert(t);
+                FUZZ_CHECK(doc.InsertionPoint() == point, "insertion point");
+                const std::string t = in.Text();
+                doc.Insert(t);
                 insertModel(t);
                 break;
             }
             case 3: {
-                current = in.color();
-                const std::string a = in.text(), b = in.text();
-                doc.append(current, a, b);
+                current = in.Color();
+                const std::string a = in.Text(), b = in.Text();
+                doc.Append(current, a, b);
                 point = text.size();
                 insertModel(a + b);
                 break;
             }
             case 4:
-                doc.clear();
+                doc.Clear();
                 text.clear();
                 colors.clear();
                 point = 0;
                 break;
             default: {
-                const std::string t = in.text();
-                doc.insert(t);
+                const std::string t = in.Text();
+                doc.Insert(t);
                 insertModel(t);
             }
         }
-        FUZZ_CHECK(doc.insertionPoint() == point, "insertion point after an operation");
+        FUZZ_CHECK(doc.InsertionPoint() == point, "insertion point after an operation");
     }
-    FUZZ_CHECK(doc.text() == text, "the document's text");
-    FUZZ_CHECK(text.empty() == (doc.runCount() == 0), "runs of an empty document");
-    for (std::size_t k = 0; k < doc.runCount(); ++k) {
-        FUZZ_CHECK(k > 0 || doc.runStart(k) == 0, "the first run starts at 0");
-        FUZZ_CHECK(doc.runStart(k) < doc.runEnd(k), "an empty run");
-        FUZZ_CHECK(k == 0 || !(doc.runColor(k) == doc.runColor(k - 1)), "adjacent runs of one colour");
+    FUZZ_CHECK(doc.Text() == text, "the document's text");
+    FUZZ_CHECK(text.empty() == (doc.RunCount() == 0), "runs of an empty document");
+    for (std::size_t k = 0; k < doc.RunCount(); ++k) {
+        FUZZ_CHECK(k > 0 || doc.RunStart(k) == 0, "the first run starts at 0");
+        FUZZ_CHECK(doc.RunStart(k) < doc.RunEnd(k), "an empty run");
+        FUZZ_CHECK(k == 0 || !(doc.RunColor(k) == doc.RunColor(k - 1)), "adjacent runs of one colour");
     }
     for (std::size_t p = 0; p < text.size(); ++p)
-        FUZZ_CHECK(doc.colorAt(p) == colors[p], "colour at " + std::to_string(p));
+        FUZZ_CHECK(doc.ColorAt(p) == colors[p], "colour at " + std::to_string(p));
     // The line index: every line starts behind an LF (or at 0), and every position is in its line.
     std::size_t line = 0;
-    FUZZ_CHECK(doc.lineStart(0) == 0, "the first line starts at 0");
+    FUZZ_CHECK(doc.LineStart(0) == 0, "the first line starts at 0");
     for (std::size_t p = 0; p <= text.size(); ++p) {
         if (p > 0 && text[p - 1] == '\n') {
             ++line;
-            FUZZ_CHECK(line < doc.lineCount() && doc.lineStart(line) == p,
+            FUZZ_CHECK(line < doc.LineCount() && doc.LineStart(line) == p,
                        "line start at " + std::to_string(p));
         }
-        FUZZ_CHECK(doc.lineOf(p) == line, "line of " + std::to_string(p));
+        FUZZ_CHECK(doc.LineOf(p) == line, "line of " + std::to_string(p));
     }
-    FUZZ_CHECK(doc.lineCount() == line + 1, "the line count");
+    FUZZ_CHECK(doc.LineCount() == line + 1, "the line count");
 
     std::ostringstream plain;
-    richtext::writePlain(doc, plain);
+    richtext::WritePlain(doc, plain);
     FUZZ_CHECK(plain.str() == text, "the plain text");
 
     richtext::RtfStyle style;
-    style.tabStopsTwips = richtext::tabStopsInM({0, 7, 21});
-    style.withColors = withColors;
-    const Reading r = ReadRtf(richtext::toRtf(doc, style), style);
+    style.TabStopsTwips = richtext::TabStopsInM({0, 7, 21});
+    style.WithColors = withColors;
+    const Reading r = ReadRtf(richtext::ToRtf(doc, style), style);
     std::string expected;
     std::vector<Rgb> expectedColors;
     for (std::size_t p = 0; p < text.size(); ++p) {
@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectedColors.push_back(colors[p]);
         if (c == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;  // CR LF is one paragraph mark
     }
-    FUZZ_CHECK(r.text == expected, "the RTF's text");
-    if (withColors) FUZZ_CHECK(r.colors == expectedColors, "the RTF's colours");
+    FUZZ_CHECK(r.Text == expected, "the RTF's text");
+    if (withColors) FUZZ_CHECK(r.Colors == expectedColors, "the RTF's colours");
     return 0;
 }

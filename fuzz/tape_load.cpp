@@ -14,6 +14,11 @@
 #include "intelhex.h"
 #include "tapefile.h"
 
+using kestrel::CTapefile;
+using kestrel::HexRecord;
+using kestrel::ParseIntelHex;
+using kestrel::ToneSink;
+
 namespace {
 
 struct QuickTones final : ToneSink {

@@ -76,7 +76,7 @@ std::string DiagnosticLine(const std::string& source, bool isError, std::string_
     return out + "\n";
 }
 
-int fail(const std::string& message) {
+int Fail(const std::string& message) {
     std::cerr << "anvil-cli: " << message << '\n';
     return 2;
 }
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         }
         if (arg == "--" && !hasValue) {  // the rest are file names, even those starting with "-"
             for (++i; i < argc; ++i) {
-                if (!source.empty()) return fail("only one source file, please\n" + std::string(kUsage));
+                if (!source.empty()) return Fail("only one source file, please\n" + std::string(kUsage));
                 source = argv[i];
             }
             break;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         }
         if (const auto it = fileOptions.find(arg); it != fileOptions.end()) {
             if (!hasValue) {
-                if (i + 1 >= argc) return fail("option " + arg + " needs a file name\n" + kUsage);
+                if (i + 1 >= argc) return Fail("option " + arg + " needs a file name\n" + kUsage);
                 value = argv[++i];
             }
             (it->second == "optable" ? opTable : outputs[it->second]) = value;
@@ -136,14 +136,14 @@ int main(int argc, char** argv) {
         } else if (flag && (arg == "-q" || arg == "--quiet")) {
             quiet = true;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return fail("unknown option " + std::string(argv[i]) + "\n" + kUsage);
+            return Fail("unknown option " + std::string(argv[i]) + "\n" + kUsage);
         } else if (source.empty()) {
             source = arg;
         } else {
-            return fail("only one source file, please\n" + std::string(kUsage));
+            return Fail("only one source file, please\n" + std::string(kUsage));
         }
     }
-    if (source.empty()) return fail(std::string("no source file\n") + kUsage);
+    if (source.empty()) return Fail(std::string("no source file\n") + kUsage);
 
         // Freed memory stays with the process for reuse: every pass reads the source anew, and the
         // views grow to a few times its size.
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     std::error_code sizeError;
     if (const auto bytes = std::filesystem::file_size(source, sizeError); !sizeError && bytes < (64u << 20)) {
         // The listing is about three times the source; the object texts follow the 64 KB image.
-        listing.reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->reserve(6 * 65536, 65536);
+        listing.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
+        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->Reserve(6 * 65536, 65536);
     }
     fileio::DiskReader files;
     anvil::Hooks hooks;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         // Standard error in blocks: a source with many errors gives many lines.
         static char errorBuffer[1 << 14];
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
-        hooks.diagnostic = [&source](bool isError, std::string_view message, std::string_view text,
+        hooks.Diagnostic = [&source](bool isError, std::string_view message, std::string_view text,
                                      std::int32_t line) {
             const std::string report = DiagnosticLine(source, isError, message, text, line);
             std::fwrite(report.data(), 1, report.size(), stderr);
@@ -177,17 +177,17 @@ int main(int argc, char** argv) {
         if (opTable.empty()) opTable = richtext::DataFileCandidates("OpTable.def", program).front();
     }
     engine.OpTablePath = opTable;
-    engine.chkZ80 = z80;
-    engine.chkz180 = z180;
-    engine.chkAllPasses = allPasses;
+    engine.Z80Enabled = z80;
+    engine.Z180Enabled = z180;
+    engine.ListAllPasses = allPasses;
     engine.Writers.DebugTextKind = sde ? "sde" : "ddt";
 
     const anvil::RunResult result = engine.Assemble(source);
-    if (result.status == anvil::RunStatus::NoOpTable || result.status == anvil::RunStatus::SourceUnreadable)
-        return fail(result.message);
+    if (result.Status == anvil::RunStatus::NoOpTable || result.Status == anvil::RunStatus::SourceUnreadable)
+        return Fail(result.Message);
 
     richtext::RtfStyle listingStyle;
-    listingStyle.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
+    listingStyle.TabStopsTwips = richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
     const richtext::RtfStyle plainStyle;
     const std::map<std::string, std::pair<const richtext::Document*, const richtext::RtfStyle*>> views = {
         {"listing", {&listing, &listingStyle}},
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<richtext::PendingFile>> saves;
     for (const auto& [kind, path] : outputs) {
         auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path));
-        if (!file.Open()) return fail(file.error());
+        if (!file.Open()) return Fail(file.Error());
         std::ostream& out = file.Stream();
         if (kind == "bin") {
             anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress,
@@ -208,15 +208,15 @@ int main(int argc, char** argv) {
         } else {
             const auto& [doc, style] = views.at(kind);
             if (rtf)
-                richtext::writeRtf(*doc, *style, out);
+                richtext::WriteRtf(*doc, *style, out);
             else
-                richtext::writePlain(*doc, out);
+                richtext::WritePlain(*doc, out);
         }
         out.flush();
-        if (!file.error().empty()) return fail(file.error());
+        if (!file.Error().empty()) return Fail(file.Error());
     }
     for (auto& file : saves)
-        if (std::string error = file->Commit(); !error.empty()) return fail(error);
+        if (std::string error = file->Commit(); !error.empty()) return Fail(error);
 
     const std::int64_t size = engine.LowestAddress > engine.HighestAddress
                                   ? 0
@@ -224,6 +224,6 @@ int main(int argc, char** argv) {
     std::cerr << engine.ErrorCount << " errors, " << engine.WarningCount << " warnings, lowest "
               << anvil::HexText(engine.LowestAddress, 16) << ", highest "
               << anvil::HexText(engine.HighestAddress, 16) << ", size " << anvil::HexDigits(size, 4) << '\n';
-    if (result.status == anvil::RunStatus::Stopped) return 2;
+    if (result.Status == anvil::RunStatus::Stopped) return 2;
     return engine.ErrorCount > 0 ? 1 : 0;
 }

@@ -47,36 +47,36 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
 
 namespace {
 // Appends "-message - text" as a line of its own colour, keeping the listing's current colour.
-void appendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message,
+void AppendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message,
                       std::string_view text) {
-    const richtext::Rgb remembered = listing.color();
+    const richtext::Rgb remembered = listing.Color();
     std::string line = "-";
     line.append(message).append(" - ").append(text).append("\r\n");
-    listing.append(color, line);
-    listing.setColor(remembered);
+    listing.Append(color, line);
+    listing.SetColor(remembered);
 }
 }  // namespace
 
 void ModAnvil::ReportError(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++ErrorCount;
-    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(true, message, text, SourceLine);
-    if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), listing_colors::kError);
-    appendDiagnostic(views_.rtbListing, listing_colors::kError, message, text);
+    if (hooks_.Diagnostic && PassNumber == 0) hooks_.Diagnostic(true, message, text, SourceLine);
+    if (hooks_.ErrorsLabel) hooks_.ErrorsLabel(std::to_string(ErrorCount), listing_colors::kError);
+    AppendDiagnostic(views_.rtbListing, listing_colors::kError, message, text);
 }
 
 void ModAnvil::ReportWarning(std::string_view message, std::string_view text) {
     if (!PassListed()) return;
     ++WarningCount;
-    if (hooks_.diagnostic && PassNumber == 0) hooks_.diagnostic(false, message, text, SourceLine);
-    if (hooks_.warningsLabel)
-        hooks_.warningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
-    appendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
+    if (hooks_.Diagnostic && PassNumber == 0) hooks_.Diagnostic(false, message, text, SourceLine);
+    if (hooks_.WarningsLabel)
+        hooks_.WarningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
+    AppendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
 }
 
 void ModAnvil::ShowCounters() {
-    if (hooks_.errorsLabel) hooks_.errorsLabel("0", listing_colors::kPlain);
-    if (hooks_.warningsLabel) hooks_.warningsLabel("0", listing_colors::kPlain);
+    if (hooks_.ErrorsLabel) hooks_.ErrorsLabel("0", listing_colors::kPlain);
+    if (hooks_.WarningsLabel) hooks_.WarningsLabel("0", listing_colors::kPlain);
 }
 
 }  // namespace anvil

@@ -35,7 +35,7 @@ enum class Word {
     I8080,
 };
 
-Word classify(std::string_view mnemonic) {
+Word Classify(std::string_view mnemonic) {
     switch (PackLower(mnemonic)) {
         case PackLower("org"):
             return Word::Org;
@@ -93,7 +93,7 @@ Word classify(std::string_view mnemonic) {
     }
 }
 
-std::string_view trimSpaces(std::string_view s) {
+std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
@@ -102,18 +102,18 @@ std::string_view trimSpaces(std::string_view s) {
 }  // namespace
 
 void ModAnvil::SetProcessor(bool z80, bool z180) {
-    chkZ80 = z80;
-    chkz180 = z180;
-    if (hooks_.processorChanged) hooks_.processorChanged();
+    Z80Enabled = z80;
+    Z180Enabled = z180;
+    if (hooks_.ProcessorChanged) hooks_.ProcessorChanged();
 }
 
 void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
                                 std::string_view& listComment) {
-    const Word word = classify(st.mnemonic);
+    const Word word = Classify(st.Mnemonic);
     if (word == Word::Else) SkipFlag = !SkipFlag;
     if (word == Word::Endif) SkipFlag = false;
     if (SkipFlag) return;
-    const std::string_view ops = st.operands;
+    const std::string_view ops = st.Operands;
     static constexpr const char* kTerminal = "  *** Terminal - Value must be Resolved NOW **** ";
 
     switch (word) {
@@ -129,7 +129,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         case Word::IfLt:
         case Word::IfLe: {
             const Value v = EvalExpr(ops, 16);
-            if (!v) throw TerminalStop{kTerminal, std::string(st.mnemonic)};
+            if (!v) throw TerminalStop{kTerminal, std::string(st.Mnemonic)};
             bool condition = false;
             switch (word) {
                 case Word::IfZero:
@@ -165,13 +165,13 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             SetProcessor(false, false);
             return;
         case Word::Equ: {
-            if (st.label.empty()) {
-                ReportError("Missing Label for ", st.mnemonic);
+            if (st.Label.empty()) {
+                ReportError("Missing Label for ", st.Mnemonic);
                 return;
             }
             const Value v = EvalExpr(ops, 16);
             hex += "  " + HexText(v.value_or(0), 16);
-            DefineSymbol(st.label, v);
+            DefineSymbol(st.Label, v);
             return;
         }
         case Word::Org: {
@@ -180,16 +180,16 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             hex += "  " + HexText(v.value_or(0), 16);
             LocationCounter = v.value_or(0);
             Writers.StartBlock(LocationCounter);
-            if (!v) throw TerminalStop{kTerminal, std::string(st.mnemonic)};
+            if (!v) throw TerminalStop{kTerminal, std::string(st.Mnemonic)};
             LineAddress = LocationCounter;
-            if (!st.label.empty()) DefineSymbol(st.label, EvalExpr(ops, 16));
+            if (!st.Label.empty()) DefineSymbol(st.Label, EvalExpr(ops, 16));
             return;
         }
         default:
             break;
     }
 
-    if (!st.label.empty()) DefineSymbol(st.label, LocationCounter);
+    if (!st.Label.empty()) DefineSymbol(st.Label, LocationCounter);
     switch (word) {
         case Word::End: {
             Value v = ops.empty() ? Value(0) : EvalExpr(ops, 16);
@@ -213,7 +213,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             for (std::size_t k = 0;; ++k) {
                 const std::size_t comma = ops.find(',', start);
                 const std::string_view item =
-                    trimSpaces(ops.substr(start, comma == std::string_view::npos ? comma : comma - start));
+                    TrimSpaces(ops.substr(start, comma == std::string_view::npos ? comma : comma - start));
                 if (k != 0 && k % perLine == 0) hex += "\r\n\t";
                 Emit(hex, EvalExpr(item, width), width);
                 hex += ' ';
@@ -240,13 +240,13 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
 // the string survive. The first character is the delimiter.
 void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::string& hex,
                              std::string_view& listOperands, std::string_view& listComment) {
-    if (st.operands.empty()) {
-        ReportError("Missing Operand ", st.operands);
+    if (st.Operands.empty()) {
+        ReportError("Missing Operand ", st.Operands);
         return;
     }
     // The operand starts behind the mnemonic field, counted in the line's own columns (a statement
     // after "!" or with an indented colon label starts further right in the line than in itself).
-    std::size_t from = st.lineColumn + st.movedBlanks + st.operandColumn + 1;
+    std::size_t from = st.LineColumn + st.MovedBlanks + st.OperandColumn + 1;
     while (from < line_.size() && (line_[from] == ' ' || line_[from] == '\t')) ++from;
     std::size_t to = line_.size();
     while (to > from && line_[to - 1] == ' ') --to;
@@ -277,7 +277,7 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
     // what follows the string up to the next statement.
     const std::size_t closeInLine = close == std::string_view::npos ? line_.size() : from + close;
     while (nextPiece_ < pieceStarts_.size() && pieceStarts_[nextPiece_] <= closeInLine) ++nextPiece_;
-    textOperands_ = trimSpaces(close == std::string_view::npos ? s : s.substr(0, close + 1));
+    textOperands_ = TrimSpaces(close == std::string_view::npos ? s : s.substr(0, close + 1));
     listOperands = textOperands_;
     std::string rest;
     if (close != std::string_view::npos) {
@@ -289,7 +289,7 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
         for (char& c : rest)
             if (c == '\t') c = ' ';
     }
-    textComment_ = trimSpaces(rest);
+    textComment_ = TrimSpaces(rest);
     listComment = textComment_;
 }
 

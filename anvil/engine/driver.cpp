@@ -13,13 +13,13 @@ namespace {
 // file starts no further line.
 class LineReader {
   public:
-    explicit LineReader(const std::string& text) : text_(text) { findLf(0); }
-    bool exhausted() const { return pos_ >= text_.size(); }
-    std::string_view next() {
+    explicit LineReader(const std::string& text) : text_(text) { FindLf(0); }
+    bool Exhausted() const { return pos_ >= text_.size(); }
+    std::string_view Next() {
         const std::size_t start = pos_;
         // The next LF is remembered, so that a file with CR line ends is not searched to its end
         // for every line.
-        if (nextLf_ < start) findLf(start);
+        if (nextLf_ < start) FindLf(start);
         const void* cr = std::memchr(text_.data() + start, '\r', nextLf_ - start);
         const std::size_t end =
             cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : nextLf_;
@@ -29,7 +29,7 @@ class LineReader {
     }
 
   private:
-    void findLf(std::size_t from) {
+    void FindLf(std::size_t from) {
         nextLf_ = text_.find('\n', from);
         if (nextLf_ == std::string::npos) nextLf_ = text_.size();
     }
@@ -47,18 +47,18 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     // here; every further pass reads it again from its first line.
     const fileio::ReadResult table = files_.Read(OpTablePath);
     if (!table) {
-        result.status = RunStatus::NoOpTable;
-        result.message = fileio::CannotRead(OpTablePath, table.Reason);
+        result.Status = RunStatus::NoOpTable;
+        result.Message = fileio::CannotRead(OpTablePath, table.Reason);
         return result;
     }
     fileio::ReadResult source = files_.Read(sourcePath);
     if (!source) {
-        result.status = RunStatus::SourceUnreadable;
-        result.message = fileio::CannotRead(sourcePath, source.Reason);
+        result.Status = RunStatus::SourceUnreadable;
+        result.Message = fileio::CannotRead(sourcePath, source.Reason);
         return result;
     }
-    if (!InitAssemblyFrom(table.Text, &result.message)) {
-        result.status = RunStatus::NoOpTable;
+    if (!InitAssemblyFrom(table.Text, &result.Message)) {
+        result.Status = RunStatus::NoOpTable;
         return result;
     }
     AbortRequested = false;
@@ -67,20 +67,20 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     std::int16_t pass = 1;
     bool more = RunPass(pass, source.Text);
     std::string().swap(source.Text);  // the next pass holds its own reading
-    result.passes = 1;
+    result.Passes = 1;
     while (!AbortRequested && more && !SourceUnreadable) {
         more = AssemblePass(++pass, sourcePath);
-        ++result.passes;
+        ++result.Passes;
     }
     if (!AbortRequested && !SourceUnreadable) {
         AssemblePass(0, sourcePath);
-        ++result.passes;
+        ++result.Passes;
     }
     if (SourceUnreadable) {
-        result.status = RunStatus::SourceUnreadable;
-        result.message = SourceMessage;
+        result.Status = RunStatus::SourceUnreadable;
+        result.Message = SourceMessage;
     } else if (AbortRequested) {
-        result.status = RunStatus::Stopped;
+        result.Status = RunStatus::Stopped;
     }
     return result;
 }
@@ -115,11 +115,11 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
 
     for (;;) {
         const bool pending = nextPiece_ < pieceStarts_.size();
-        if ((!pending && lines.exhausted()) || AbortRequested) break;
+        if ((!pending && lines.Exhausted()) || AbortRequested) break;
         UsedZ80 = UsedZ180 = UsedIndexReg = false;
         LineAddress = LocationCounter;
         if (!pending) {
-            line_ = lines.next();
+            line_ = lines.Next();
             ++SourceLine;
             if (line_.find('\'') != std::string_view::npos) {
                 protectedLine_ = ProtectQuotedChars(line_);
@@ -138,22 +138,22 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
 
         hex.clear();
         DirectiveLine = true;
-        listOperands = st.operands;
-        listComment = st.comment;
+        listOperands = st.Operands;
+        listComment = st.Comment;
         try {
             ProcessStatement(st, hex, listOperands, listComment);
         } catch (const TerminalStop& stop) {
             // Ends the pass at once: no listing line, no finished records, no statistics.
-            ReportError(stop.message, stop.text);
+            ReportError(stop.Message, stop.Text);
             return NewSymbolEntered;
         }
         const HexChars address =
             LocationCounter == LineAddress ? HexChars{{' ', ' ', ' ', ' '}, 4} : HexFixed(LineAddress, 16);
-        ListLine(address, hex, st.label, st.mnemonic, listOperands, listComment);
-        if (hooks_.yield) hooks_.yield();
+        ListLine(address, hex, st.Label, st.Mnemonic, listOperands, listComment);
+        if (hooks_.Yield) hooks_.Yield();
     }
 
-    views_.rtbListing.setColor(listing_colors::kPlain);
+    views_.rtbListing.SetColor(listing_colors::kPlain);
     Writers.SRecordFinish(PassNumber, EntryAddress);
     Writers.IntelHexFinish(PassNumber, EntryAddress);
     Writers.DebugTextFinish(PassNumber);

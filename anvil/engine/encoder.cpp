@@ -9,19 +9,19 @@ namespace anvil {
 
 namespace {
 
-std::string_view trimSpaces(std::string_view s) {
+std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
 // Pieces 0 and 1 of the operand field split at its commas; further pieces are ignored.
-std::pair<std::string_view, std::string_view> splitOperands(std::string_view field) {
+std::pair<std::string_view, std::string_view> SplitOperands(std::string_view field) {
     const std::size_t comma = field.find(',');
-    if (comma == std::string_view::npos) return {trimSpaces(field), {}};
+    if (comma == std::string_view::npos) return {TrimSpaces(field), {}};
     const std::size_t next = field.find(',', comma + 1);
-    return {trimSpaces(field.substr(0, comma)),
-            trimSpaces(field.substr(comma + 1, next == std::string_view::npos ? next : next - comma - 1))};
+    return {TrimSpaces(field.substr(0, comma)),
+            TrimSpaces(field.substr(comma + 1, next == std::string_view::npos ? next : next - comma - 1))};
 }
 
 }  // namespace
@@ -35,16 +35,16 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         if (name.size() < 4) break;
         const std::size_t at = name.find(index);
         if (at == std::string::npos) continue;
-        reg.displacement = EvalExpr(text.substr(0, at), 8, Mode::Signed);
-        reg.hasDisplacement = true;
+        reg.Displacement = EvalExpr(text.substr(0, at), 8, Mode::Signed);
+        reg.HasDisplacement = true;
         name = shown = index;
         UsedIndexReg = true;
-        if (!chkZ80) ReportWarning("z80 warning ", index);
+        if (!Z80Enabled) ReportWarning("z80 warning ", index);
     }
     const std::uint64_t packed = PackLower(name);
     if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") ||
         packed == PackLower("y")) {
-        if (!chkZ80) ReportWarning("z80 warning ", text);
+        if (!Z80Enabled) ReportWarning("z80 warning ", text);
         UsedIndexReg = true;
     }
     static const auto kRowKeys = [] {
@@ -56,8 +56,8 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
     for (std::size_t i = 0; i < kRowKeys.size(); ++i) {
         if (key == 0 || kRowKeys[i] != key) continue;
         const RegRecord& row = RegTable[i];
-        reg.code = row.Code;
-        reg.prefix = row.Prefix;
+        reg.Code = row.Code;
+        reg.Prefix = row.Prefix;
         if (need == Need::Bits8) {
             if (row.Size != 1 && row.Size != 3) ReportError("Register NOT 8 bits", shown);
         } else {
@@ -78,38 +78,38 @@ std::uint8_t ModAnvil::RelativeByte(std::int64_t distance) {
 
 void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
     DirectiveLine = false;
-    if (st.mnemonic.empty()) return;
-    const int index = LookupMnemonic(st.mnemonic);
+    if (st.Mnemonic.empty()) return;
+    const int index = LookupMnemonic(st.Mnemonic);
     if (index < 0) return;
     const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
     const std::string& cpu = cpuLower_[static_cast<std::size_t>(index)];
-    if (cpu == "z80" && !chkZ80) ReportWarning("Z80 Warning", st.mnemonic);
-    if (cpu == "z180" && !chkz180) ReportWarning("Z180 Warning", st.mnemonic);
+    if (cpu == "z80" && !Z80Enabled) ReportWarning("Z80 Warning", st.Mnemonic);
+    if (cpu == "z180" && !Z180Enabled) ReportWarning("Z180 Warning", st.Mnemonic);
 
-    const std::string_view field = st.operands;
-    const auto [first, second] = splitOperands(field);
+    const std::string_view field = st.Operands;
+    const auto [first, second] = SplitOperands(field);
     const int op = rec.Opcode;
     auto prefix = [&] {
         if (rec.Prefix) Emit(hex, *rec.Prefix);
     };
     auto indexPrefix = [&](const Register& r) {
-        if (r.prefix) Emit(hex, r.prefix);
+        if (r.Prefix) Emit(hex, r.Prefix);
     };
     // The displacement goes with the index prefix; without one written it is 0.
     auto displacement = [&](const Register& r) {
-        if (r.prefix) Emit(hex, r.displacement.value_or(0));
+        if (r.Prefix) Emit(hex, r.Displacement.value_or(0));
     };
-    auto code = [](const Register& r) -> int { return r.code.value_or(0); };
+    auto code = [](const Register& r) -> int { return r.Code.value_or(0); };
     auto bits345 = [&](const Register& r) { return (code(r) * 8) & 0x38; };
 
     switch (rec.Kind) {
-        case kBlank:
+        case OperandKind::Blank:
             if (!field.empty()) ReportError("No Operands Allowed", field);
             prefix();
             Emit(hex, op);
             break;
-        case kData:
-        case kPort: {
+        case OperandKind::Data:
+        case OperandKind::Port: {
             const Value n = EvalExpr(field, 8);
             prefix();
             Emit(hex, op);
@@ -117,7 +117,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             hex += ' ';
             break;
         }
-        case kRegOrMemS: {
+        case OperandKind::RegOrMemS: {
             const Register r = ParseRegister(field, Need::Bits8);
             indexPrefix(r);
             prefix();
@@ -125,7 +125,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(r);
             break;
         }
-        case kRegOrMemSRev: {
+        case OperandKind::RegOrMemSRev: {
             const Register r = ParseRegister(field, Need::Bits8);
             indexPrefix(r);
             prefix();
@@ -133,7 +133,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, op | (code(r) & 7));
             break;
         }
-        case kNumberRegOrMemS: {
+        case OperandKind::NumberRegOrMemS: {
             const Value b = EvalExpr(first, 3);
             const Register r = ParseRegister(second, Need::Bits8);
             indexPrefix(r);
@@ -142,9 +142,9 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, op | ((b.value_or(0) & 7) << 3) | (code(r) & 7));
             break;
         }
-        case kRegOrMemD: {
+        case OperandKind::RegOrMemD: {
             const Register r = ParseRegister(field, Need::Bits8);
-            if (r.prefix && (rec.Mnemonic == "outp" || rec.Mnemonic == "inp" || cpu == "z180"))
+            if (r.Prefix && (rec.Mnemonic == "outp" || rec.Mnemonic == "inp" || cpu == "z180"))
                 ReportError("ix or iy NOT allowed", field);
             indexPrefix(r);
             prefix();
@@ -152,16 +152,16 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(r);
             break;
         }
-        case kRegS:
-        case kRegD: {
+        case OperandKind::RegS:
+        case OperandKind::RegD: {
             const Register r = ParseRegister(field, Need::Bits8);
             if (code(r) == 6) ReportError("Memory Not Allowed ", field);
             prefix();
-            Emit(hex, op | (rec.Kind == kRegS ? code(r) & 7 : bits345(r)));
+            Emit(hex, op | (rec.Kind == OperandKind::RegS ? code(r) & 7 : bits345(r)));
             break;
         }
-        case kLabel:
-        case kAddress: {
+        case OperandKind::Label:
+        case OperandKind::Address: {
             const Value a = EvalExpr(field, 16);
             prefix();
             Emit(hex, op);
@@ -169,7 +169,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             hex += ' ';
             break;
         }
-        case kDisp: {
+        case OperandKind::Disp: {
             const Value t = EvalExpr(field, 16);
             prefix();
             Emit(hex, op);
@@ -177,26 +177,26 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, t ? Value(RelativeByte(std::int64_t(*t) - (std::int64_t(LineAddress) + 2))) : Value(0));
             break;
         }
-        case kRp1: {
+        case OperandKind::Rp1: {
             const Register r = ParseRegister(field, Need::PairBcDe);
             Emit(hex, op | ((code(r) * 8) & 0x10));
             break;
         }
-        case kRp2: {
+        case OperandKind::Rp2: {
             const Register r = ParseRegister(field, Need::Bits16);
-            bool withIndex = r.prefix != 0;
+            bool withIndex = r.Prefix != 0;
             if (withIndex && cpu != "8080") {
                 ReportError("Illegal use of ", field);
                 withIndex = false;
             }
             if ((rec.Mnemonic == "push" || rec.Mnemonic == "pop") && LowerAscii(field, lowerBuffer_) == "sp")
                 ReportError("sp NOT allowed", field);
-            if (withIndex) Emit(hex, r.prefix);
+            if (withIndex) Emit(hex, r.Prefix);
             prefix();
             Emit(hex, op | ((code(r) * 8) & 0x30));
             break;
         }
-        case kRpData16: {
+        case OperandKind::RpData16: {
             const Value v = EvalExpr(second, 16);
             const Register r = ParseRegister(first, Need::Bits16);
             indexPrefix(r);
@@ -205,10 +205,10 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             Emit(hex, v, 16);
             break;
         }
-        case kMemRegMem: {
+        case OperandKind::MemRegMem: {
             const Register s = ParseRegister(second, Need::Bits8);
             const Register t = ParseRegister(first, Need::Bits8);
-            if (s.code == 6 && t.code == 6) ReportError("Memory to Memory NOT allowed", field);
+            if (s.Code == 6 && t.Code == 6) ReportError("Memory to Memory NOT allowed", field);
             indexPrefix(s);
             indexPrefix(t);
             prefix();
@@ -217,21 +217,21 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             displacement(t);
             break;
         }
-        case kNumber: {
+        case OperandKind::Number: {
             const Value b = EvalExpr(field, 3);
             prefix();
             Emit(hex, op | ((b.value_or(0) & 7) << 3));
             break;
         }
-        case kRegOrMemData:
-        case kRegPort:
-        case kPortReg: {
+        case OperandKind::RegOrMemData:
+        case OperandKind::RegPort:
+        case OperandKind::PortReg: {
             // Register and value (regormemdata, regport) or port and register (portreg); the value is
             // evaluated first either way, and goes last.
-            const bool portFirst = rec.Kind == kPortReg;
+            const bool portFirst = rec.Kind == OperandKind::PortReg;
             const Value v = EvalExpr(portFirst ? first : second, 8);
             const Register r = ParseRegister(portFirst ? second : first, Need::Bits8);
-            if (r.prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
+            if (r.Prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
             indexPrefix(r);
             prefix();
             Emit(hex, op | bits345(r));

@@ -14,17 +14,17 @@ namespace {
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 
-std::string_view trimSpaces(std::string_view s) {
+std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
-bool isDigit(char c) {
+bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int digitValue(char c) {
+int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -33,11 +33,11 @@ int digitValue(char c) {
 
 // Digits in a base; nullopt when a digit is invalid or the body is empty. Sets *big when the value
 // does not fit in 31 bits.
-std::optional<std::int64_t> parseDigits(std::string_view body, int base, bool* big) {
+std::optional<std::int64_t> ParseDigits(std::string_view body, int base, bool* big) {
     if (body.empty()) return std::nullopt;
     std::int64_t v = 0;
     for (char c : body) {
-        const int d = digitValue(c);
+        const int d = DigitValue(c);
         if (d >= base) return std::nullopt;
         v = v * base + d;
         if (v > kMax32) {
@@ -70,20 +70,20 @@ Value ModAnvil::EvalTerm(std::string_view s) {
     bool big = false;
     std::optional<std::int64_t> v;
     const bool ampersand = s.size() > 2 && s[0] == '&';
-    if (std::all_of(s.begin(), s.end(), isDigit)) {
-        v = parseDigits(s, 10, &big);
-    } else if (ampersand && (s[1] == 'H' || s[1] == 'h') && (v = parseDigits(s.substr(2), 16, &big))) {
-    } else if (ampersand && (s[1] == 'O' || s[1] == 'o') && (v = parseDigits(s.substr(2), 8, &big))) {
-    } else if (isDigit(s[0])) {
+    if (std::all_of(s.begin(), s.end(), IsDigit)) {
+        v = ParseDigits(s, 10, &big);
+    } else if (ampersand && (s[1] == 'H' || s[1] == 'h') && (v = ParseDigits(s.substr(2), 16, &big))) {
+    } else if (ampersand && (s[1] == 'O' || s[1] == 'o') && (v = ParseDigits(s.substr(2), 8, &big))) {
+    } else if (IsDigit(s[0])) {
         const std::string_view body = s.substr(0, s.size() - 1);
         switch (s.back()) {
             case 'h':
             case 'H':
-                v = parseDigits(body, 16, &big);
+                v = ParseDigits(body, 16, &big);
                 break;
             case 'o':
             case 'O':
-                v = parseDigits(body, 8, &big);
+                v = ParseDigits(body, 8, &big);
                 break;
             case 'b':
             case 'B':
@@ -124,9 +124,9 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
         const char op = kOperators[best];
         const std::size_t first = t.find(op);
         const std::size_t second = t.find(op, first + 1);
-        const std::string_view left = trimSpaces(t.substr(0, first));
+        const std::string_view left = TrimSpaces(t.substr(0, first));
         const std::string_view right =
-            trimSpaces(t.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+            TrimSpaces(t.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
         if (left.empty() && (op == '*' || op == '/' || op == '%')) ReportError("Null operand", left);
         if (right.empty()) ReportError("Null operand", right);
         const Value a = EvalTerm(left);

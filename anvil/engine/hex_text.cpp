@@ -30,15 +30,15 @@ HexChars HexFixed(std::int64_t value, int width) {
     HexChars h{};
     const auto v = static_cast<std::uint32_t>(value);
     if (width == 8) {
-        h.text[0] = kDigits[(v >> 4) & 15];
-        h.text[1] = kDigits[v & 15];
-        h.size = 2;
+        h.Text[0] = kDigits[(v >> 4) & 15];
+        h.Text[1] = kDigits[v & 15];
+        h.Size = 2;
     } else {
-        h.text[0] = kDigits[(v >> 12) & 15];
-        h.text[1] = kDigits[(v >> 8) & 15];
-        h.text[2] = kDigits[(v >> 4) & 15];
-        h.text[3] = kDigits[v & 15];
-        h.size = 4;
+        h.Text[0] = kDigits[(v >> 12) & 15];
+        h.Text[1] = kDigits[(v >> 8) & 15];
+        h.Text[2] = kDigits[(v >> 4) & 15];
+        h.Text[3] = kDigits[v & 15];
+        h.Size = 4;
     }
     return h;
 }

@@ -16,9 +16,9 @@ std::string HexDigits(std::int64_t value, int width);
 
 // Two or four hex digits held by value, for the paths that run once per byte.
 struct HexChars {
-    char text[4];
-    std::size_t size;
-    operator std::string_view() const { return {text, size}; }
+    char Text[4];
+    std::size_t Size;
+    operator std::string_view() const { return {Text, Size}; }
 };
 HexChars HexFixed(std::int64_t value, int width);
 

@@ -11,10 +11,10 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
                         std::string_view mnemonic, std::string_view operands, std::string_view comment) {
     if (!PassListed()) return;
     richtext::View& v = views_.rtbListing;
-    auto put = [&](richtext::Rgb color, std::string_view text) { v.append(color, "\t", text); };
+    auto put = [&](richtext::Rgb color, std::string_view text) { v.Append(color, "\t", text); };
     const bool onlyComment = label.empty() && mnemonic.empty() && operands.empty();
     if (!SkipFlag) {
-        v.append(kPlain, address);
+        v.Append(kPlain, address);
         put(UsedZ180 ? kZ180 : (UsedIndexReg || UsedZ80) ? kZ80 : DirectiveLine ? kDirective : kPlain, hex);
         if (!onlyComment) {
             put(kPlain, label);
@@ -30,15 +30,15 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
         }
     }
     put(kComment, comment);
-    v.append("\r\n");
+    v.Append("\r\n");
 }
 
 void ModAnvil::ListStatistics() {
     if (!PassListed()) return;
     // The labels keep their colours: black from the start of the pass, or the colour of the last report.
-    if (hooks_.errorsLabel) hooks_.errorsLabel(std::to_string(ErrorCount), ErrorCount ? kError : kPlain);
-    if (hooks_.warningsLabel)
-        hooks_.warningsLabel(std::to_string(WarningCount), WarningCount ? kWarningLabel : kPlain);
+    if (hooks_.ErrorsLabel) hooks_.ErrorsLabel(std::to_string(ErrorCount), ErrorCount ? kError : kPlain);
+    if (hooks_.WarningsLabel)
+        hooks_.WarningsLabel(std::to_string(WarningCount), WarningCount ? kWarningLabel : kPlain);
     const std::int64_t size = std::int64_t(HighestAddress) - LowestAddress + 1;
     auto both = [](std::int64_t value) { return std::to_string(value) + "\t" + Hex4Full(value); };
     std::string text = "\r\n----Statistics -----\r\n";
@@ -47,7 +47,7 @@ void ModAnvil::ListStatistics() {
     text += "\tLowest Address  \t" + both(LowestAddress) + "\r\n";
     text += "\tHighest Address \t" + both(HighestAddress) + "\r\n";
     text += "\tSize in Bytes   \t" + both(size) + "\r\n";
-    views_.rtbListing.append(text);
+    views_.rtbListing.Append(text);
 }
 
 void ModAnvil::ListSymbols() {
@@ -70,7 +70,7 @@ void ModAnvil::ListSymbols() {
     table(true);
     text += "\r\n----Unreferenced Symbol Table-----\r\n";
     table(false);
-    views_.rtbListing.append(text);
+    views_.rtbListing.Append(text);
 }
 
 }  // namespace anvil

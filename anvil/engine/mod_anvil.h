@@ -35,42 +35,42 @@ namespace anvil {
 using Value = std::optional<std::int32_t>;
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
-enum OperandKind : std::int32_t {
-    kNone = 0,
-    kBlank = 1,
-    kData = 2,
-    kRegOrMemS = 3,
-    kRegOrMemSRev = 4,
-    kNumberRegOrMemS = 5,
-    kRegOrMemD = 6,
-    kRegS = 7,
-    kMemS = 8,
-    kRegD = 9,
-    kMemD = 10,
-    kLabel = 11,
-    kDisp = 12,
-    kRp1 = 13,
-    kRp2 = 14,
-    kRpData16 = 15,
-    kRegReg = 16,
-    kRegMem = 17,
-    kMemReg = 18,
-    kMemRegMem = 19,
-    kMemData = 20,
-    kRegOrMemData = 21,
-    kRegData = 22,
-    kNumber = 23,
-    kAddress = 24,
-    kPort = 25,
-    kPortReg = 26,
-    kRegPort = 27,
+enum class OperandKind : std::int32_t {
+    None = 0,
+    Blank = 1,
+    Data = 2,
+    RegOrMemS = 3,
+    RegOrMemSRev = 4,
+    NumberRegOrMemS = 5,
+    RegOrMemD = 6,
+    RegS = 7,
+    MemS = 8,
+    RegD = 9,
+    MemD = 10,
+    Label = 11,
+    Disp = 12,
+    Rp1 = 13,
+    Rp2 = 14,
+    RpData16 = 15,
+    RegReg = 16,
+    RegMem = 17,
+    MemReg = 18,
+    MemRegMem = 19,
+    MemData = 20,
+    RegOrMemData = 21,
+    RegData = 22,
+    Number = 23,
+    Address = 24,
+    Port = 25,
+    PortReg = 26,
+    RegPort = 27,
 };
 
 struct OpRecord {
     std::string Mnemonic;
     std::uint8_t Opcode = 0;
     std::int16_t Spare = 0;
-    std::int32_t Kind = 0;
+    OperandKind Kind = OperandKind::None;
     std::optional<std::uint8_t> Prefix;  // a prefix byte when the field held a number
     std::string Cpu;
 };
@@ -92,10 +92,10 @@ struct SymbolRecord {
 // The fields of one source statement after scanning; they point into the line being assembled (or
 // into the scanner's buffer when a colon label was moved).
 struct Statement {
-    std::string_view label, mnemonic, operands, comment;
-    std::size_t lineColumn = 0;                     // where the statement's text begins in the line
-    std::size_t movedBlanks = 0;                    // leading characters removed with a colon label
-    std::size_t operandColumn = std::string::npos;  // second field separator in the scanned statement
+    std::string_view Label, Mnemonic, Operands, Comment;
+    std::size_t LineColumn = 0;                     // where the statement's text begins in the line
+    std::size_t MovedBlanks = 0;                    // leading characters removed with a colon label
+    std::size_t OperandColumn = std::string::npos;  // second field separator in the scanned statement
 };
 
 struct Views {
@@ -107,24 +107,24 @@ struct Views {
 
 // What the engine tells the window besides the views.
 struct Hooks {
-    std::function<void()> yield;  // after every statement: process pending events
-    std::function<void(const std::string& text, richtext::Rgb color)> errorsLabel;
-    std::function<void(const std::string& text, richtext::Rgb color)> warningsLabel;
-    std::function<void()> processorChanged;  // z80/z180/i8080 changed chkZ80/chkz180
+    std::function<void()> Yield;  // after every statement: process pending events
+    std::function<void(const std::string& text, richtext::Rgb color)> ErrorsLabel;
+    std::function<void(const std::string& text, richtext::Rgb color)> WarningsLabel;
+    std::function<void()> ProcessorChanged;  // z80/z180/i8080 changed Z80Enabled/Z180Enabled
     // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
     // number of the source line it belongs to (SourceLine): for reports outside the listing.
     std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)>
-        diagnostic;
+        Diagnostic;
 };
 
 enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
 
 struct RunResult {
-    RunStatus status = RunStatus::Assembled;
+    RunStatus Status = RunStatus::Assembled;
     // Why the assembly could not run: "NAME: cannot read: REASON" for a table or source that cannot
     // be read (fileio::CannotRead), or where a table's field cannot be read as its type.
-    std::string message;
-    int passes = 0;  // passes run, the final one included
+    std::string Message;
+    int Passes = 0;  // passes run, the final one included
 };
 
 namespace listing_colors {
@@ -146,10 +146,10 @@ class ModAnvil {
 
     ModAnvil(Views views, const fileio::Reader& files, Hooks hooks = {});
 
-    // ---- window settings read at the moment of use ----
-    bool chkZ80 = false;
-    bool chkz180 = false;
-    bool chkAllPasses = false;
+    // ---- settings, read at the moment of use (the window's "Z80", "180" and "List All Passes" boxes) ----
+    bool Z80Enabled = false;     // Z80 instructions without a warning
+    bool Z180Enabled = false;    // Z180 instructions without a warning
+    bool ListAllPasses = false;  // the resolving passes write the listing too
     std::string OpTablePath = "OpTable.def";
 
     // ---- assembly state ----
@@ -194,7 +194,7 @@ class ModAnvil {
     std::string SourceMessage;      // then why: "NAME: cannot read: REASON"
 
     // ---- opcode table ----
-    static std::int32_t ClassifyKind(std::string_view word);
+    static OperandKind ClassifyKind(std::string_view word);
     int LookupMnemonic(std::string_view mnemonic);  // index or -1
     // Replaces the opcode table by the records of `text`; false (with the reason in `message`, and
     // the table as it was) when a field cannot be read as its type.
@@ -221,7 +221,7 @@ class ModAnvil {
     std::string EmitValue(Value value, int width);
     void ReportError(std::string_view message, std::string_view text);
     void ReportWarning(std::string_view message, std::string_view text);
-    bool PassListed() const { return PassNumber == 0 || chkAllPasses; }
+    bool PassListed() const { return PassNumber == 0 || ListAllPasses; }
 
     // ---- listing ----
     void ListLine(std::string_view address, std::string_view hex, std::string_view label,
@@ -231,10 +231,10 @@ class ModAnvil {
 
     // ---- instructions ----
     struct Register {
-        std::optional<std::uint8_t> code;
-        std::uint8_t prefix = 0;  // DD or FD for an index register
-        Value displacement;       // present only with the index memory forms
-        bool hasDisplacement = false;
+        std::optional<std::uint8_t> Code;
+        std::uint8_t Prefix = 0;  // DD or FD for an index register
+        Value Displacement;       // present only with the index memory forms
+        bool HasDisplacement = false;
     };
     enum class Need { Bits8, Bits16, PairBcDe };
     Register ParseRegister(std::string_view text, Need need);
@@ -242,7 +242,7 @@ class ModAnvil {
 
   private:
     struct TerminalStop {
-        std::string message, text;
+        std::string Message, Text;
     };
 
     // InitAssembly over a table already read; the pass over a source already read.

@@ -27,20 +27,20 @@ constexpr std::string_view kKindWords[] = {
     "address",   "port",      "portreg", "regport",
 };
 
-std::string lower(std::string_view s) {
+std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 struct Field {
-    std::string text;
-    int line;
+    std::string Text;
+    int Line;
 };
 
 // Fields of the table: separated by commas or line breaks; a field may be quoted; leading and
 // trailing blanks of an unquoted field are dropped; lines holding only blanks hold no field.
-std::vector<Field> tableFields(const std::string& text) {
+std::vector<Field> TableFields(const std::string& text) {
     std::vector<Field> fields;
     int line = 1;
     std::size_t i = 0;
@@ -81,7 +81,7 @@ std::vector<Field> tableFields(const std::string& text) {
     return fields;
 }
 
-bool parseInt(std::string_view s, long& out) {
+bool ParseInt(std::string_view s, long& out) {
     if (s.empty()) return false;
     const char* b = s.data();
     const char* e = s.data() + s.size();
@@ -92,15 +92,15 @@ bool parseInt(std::string_view s, long& out) {
 
 }  // namespace
 
-std::int32_t ModAnvil::ClassifyKind(std::string_view word) {
-    const std::string w = lower(word);
+OperandKind ModAnvil::ClassifyKind(std::string_view word) {
+    const std::string w = Lower(word);
     for (std::size_t k = 1; k < std::size(kKindWords); ++k)
-        if (kKindWords[k] == w) return static_cast<std::int32_t>(k);
-    return 0;
+        if (kKindWords[k] == w) return static_cast<OperandKind>(k);
+    return OperandKind::None;
 }
 
 bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
-    const std::vector<Field> fields = tableFields(text);
+    const std::vector<Field> fields = TableFields(text);
     const std::string name = OpTablePath.substr(OpTablePath.find_last_of('/') + 1);
     auto fail = [&](int line, const std::string& what) {
         if (message) *message = name + " line " + std::to_string(line) + ": " + what;
@@ -110,26 +110,26 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
     std::vector<OpRecord> table;
     std::size_t f = 0;
     while (table.size() < kOpTableSize && f < fields.size()) {
-        if (fields.size() - f < 6) return fail(fields[f].line, "incomplete record (a record has six fields)");
+        if (fields.size() - f < 6) return fail(fields[f].Line, "incomplete record (a record has six fields)");
         OpRecord r;
-        r.Mnemonic = fields[f].text;
+        r.Mnemonic = fields[f].Text;
         long v = 0;
-        if (!parseInt(fields[f + 1].text, v) || v < 0 || v > 255)
-            return fail(fields[f + 1].line,
-                        "opcode \"" + fields[f + 1].text + "\" is not a number from 0 to 255");
+        if (!ParseInt(fields[f + 1].Text, v) || v < 0 || v > 255)
+            return fail(fields[f + 1].Line,
+                        "opcode \"" + fields[f + 1].Text + "\" is not a number from 0 to 255");
         r.Opcode = static_cast<std::uint8_t>(v);
-        if (!parseInt(fields[f + 2].text, v) || v < -32768 || v > 32767)
-            return fail(fields[f + 2].line,
-                        "spare field \"" + fields[f + 2].text + "\" is not a number from -32768 to 32767");
+        if (!ParseInt(fields[f + 2].Text, v) || v < -32768 || v > 32767)
+            return fail(fields[f + 2].Line,
+                        "spare field \"" + fields[f + 2].Text + "\" is not a number from -32768 to 32767");
         r.Spare = static_cast<std::int16_t>(v);
-        r.Kind = ClassifyKind(fields[f + 3].text);
-        const std::string& prefix = fields[f + 4].text;
-        if (parseInt(prefix, v)) {
+        r.Kind = ClassifyKind(fields[f + 3].Text);
+        const std::string& prefix = fields[f + 4].Text;
+        if (ParseInt(prefix, v)) {
             if (v < 0 || v > 255)
-                return fail(fields[f + 4].line, "prefix \"" + prefix + "\" is not a byte from 0 to 255");
+                return fail(fields[f + 4].Line, "prefix \"" + prefix + "\" is not a byte from 0 to 255");
             r.Prefix = static_cast<std::uint8_t>(v);
         }
-        r.Cpu = fields[f + 5].text;
+        r.Cpu = fields[f + 5].Text;
         table.push_back(std::move(r));
         f += 6;
     }
@@ -147,7 +147,7 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
             packedMnemonics_.emplace(PackLower(m), i);
         else if (lowerCase)
             mnemonicIndex_.emplace(m, i);
-        cpuLower_.push_back(lower(OpTable[i].Cpu));
+        cpuLower_.push_back(Lower(OpTable[i].Cpu));
     }
     return true;
 }

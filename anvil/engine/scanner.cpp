@@ -7,13 +7,13 @@ namespace anvil {
 
 namespace {
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -47,7 +47,7 @@ std::string ModAnvil::MoveColonLabel(std::string_view statement, std::size_t* re
     const std::size_t colon = s.find(':');
     if (colon != std::string::npos) {
         s[colon] = ' ';
-        while (lead < s.size() && isBlank(s[lead])) ++lead;
+        while (lead < s.size() && IsBlank(s[lead])) ++lead;
         s.erase(0, lead);
     }
     if (removed) *removed = lead;
@@ -62,17 +62,17 @@ std::int16_t ModAnvil::CountChar(std::string_view text, char c) {
 
 Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn, std::string& movedBuffer) {
     Statement st;
-    st.lineColumn = lineColumn;
+    st.LineColumn = lineColumn;
     const std::size_t semi = piece.find(';');
     std::string_view body = piece;
     if (semi != std::string_view::npos) {
         std::string_view comment = piece.substr(semi);
         while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);
-        st.comment = comment;
+        st.Comment = comment;
         body = piece.substr(0, semi);
     }
     if (body.find(':') != std::string_view::npos) {
-        movedBuffer = MoveColonLabel(body, &st.movedBlanks);
+        movedBuffer = MoveColonLabel(body, &st.MovedBlanks);
         body = movedBuffer;
     }
     // The first blank (or tab) of every run of blanks separates two fields.
@@ -80,9 +80,9 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
     int field = 0;
     std::size_t fieldStart = 0;
     for (std::size_t i = 0; i < body.size() && field < 3; ++i) {
-        if (isBlank(body[i]) && (i == 0 || !isBlank(body[i - 1]))) {
+        if (IsBlank(body[i]) && (i == 0 || !IsBlank(body[i - 1]))) {
             fields[field] = body.substr(fieldStart, i - fieldStart);
-            if (field == 1) st.operandColumn = i;
+            if (field == 1) st.OperandColumn = i;
             ++field;
             fieldStart = i + 1;
         }
@@ -90,12 +90,12 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
     if (field < 3) {
         fields[field] = body.substr(fieldStart);
         // The scanned statement ends in three separators: the second one may be among them.
-        if (st.operandColumn == std::string::npos) st.operandColumn = body.size() + (field == 0 ? 1 : 0);
+        if (st.OperandColumn == std::string::npos) st.OperandColumn = body.size() + (field == 0 ? 1 : 0);
     }
-    st.label = trimBlanks(fields[0]);
-    st.mnemonic = trimBlanks(fields[1]);
-    st.operands = trimBlanks(fields[2]);
-    if (!st.label.empty() && st.label.back() == ':') st.label.remove_suffix(1);
+    st.Label = TrimBlanks(fields[0]);
+    st.Mnemonic = TrimBlanks(fields[1]);
+    st.Operands = TrimBlanks(fields[2]);
+    if (!st.Label.empty() && st.Label.back() == ':') st.Label.remove_suffix(1);
     return st;
 }
 

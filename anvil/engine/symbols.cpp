@@ -6,7 +6,7 @@
 namespace anvil {
 
 namespace {
-bool isLocal(std::string_view name) {
+bool IsLocal(std::string_view name) {
     return name.size() >= 2 && name[0] == '.' && name[1] == '.';
 }
 }  // namespace
@@ -21,7 +21,7 @@ Value ModAnvil::LookupSymbol(std::string_view term) {
         const auto it = symbolIndex_.find(term);
         if (it == symbolIndex_.end()) return std::nullopt;
         SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(it->second)];
-        if (isLocal(entry.Name) && entry.Pass != PassNumber) ReportError("Invalid forward reference", term);
+        if (IsLocal(entry.Name) && entry.Pass != PassNumber) ReportError("Invalid forward reference", term);
         value = entry.Value;
         entry.Referenced = true;
     }
@@ -33,7 +33,7 @@ void ModAnvil::DefineSymbol(std::string_view name, Value value) {
     const auto it = symbolIndex_.find(name);
     if (it != symbolIndex_.end()) {
         SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(it->second)];
-        if (isLocal(name)) {
+        if (IsLocal(name)) {
             entry.Value = *value;
             entry.Pass = PassNumber;
         } else if (PassNumber == 0) {

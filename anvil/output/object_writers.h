@@ -49,27 +49,27 @@ class ObjectWriters {
 
   private:
     struct RecordWriter {
-        richtext::View& view;
-        bool intel;
-        std::int32_t address = 0;  // next-byte address
-        bool newRecord = true;
-        std::size_t countPos = 0;
-        std::int32_t sum = 0;
-        std::int32_t count = 0;
+        richtext::View& View;
+        bool Intel;
+        std::int32_t Address = 0;  // next-byte address
+        bool NewRecord = true;
+        std::size_t CountPos = 0;
+        std::int32_t Sum = 0;
+        std::int32_t Count = 0;
     };
-    static void writeRecordValue(RecordWriter& w, std::int32_t value, int width);
-    static void writeRecordByte(RecordWriter& w, std::int32_t byte, richtext::Rgb color, bool splitting);
-    static void closeRecord(RecordWriter& w);
-    static void openRecord(RecordWriter& w, std::string_view markRun);
-    static void finishRecords(RecordWriter& w, std::int32_t entryAddress);
+    static void WriteRecordValue(RecordWriter& w, std::int32_t value, int width);
+    static void WriteRecordByte(RecordWriter& w, std::int32_t byte, richtext::Rgb color, bool splitting);
+    static void CloseRecord(RecordWriter& w);
+    static void OpenRecord(RecordWriter& w, std::string_view markRun);
+    static void FinishRecords(RecordWriter& w, std::int32_t entryAddress);
 
     richtext::View& rtbSRec;
     richtext::View& rtbHex;
     richtext::View& rtbSDe;
     RecordWriter srec_{rtbSRec, false};
     RecordWriter ihex_{rtbHex, true};
-    std::int32_t DebugAddress = 0;
-    bool DebugNewBlock = true;
+    std::int32_t debugAddress_ = 0;
+    bool debugNewBlock_ = true;
 };
 
 // The binary image: the bytes from lowest to highest address, nothing before or after them; an

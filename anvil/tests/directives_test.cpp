@@ -36,8 +36,8 @@ TEST(Directives, DataLocationAndText) {
 
 TEST(Directives, ListingColumnsOfDirectives) {
     Assembly a;
-    a.run(" ORG 100h\n db 1,2,3,4,5\n text /Hello, World!/ ;greet\nv equ 5\n end\n");
-    const std::string& t = a.listing.text();
+    a.Run(" ORG 100h\n db 1,2,3,4,5\n text /Hello, World!/ ;greet\nv equ 5\n end\n");
+    const std::string& t = a.Listing.Text();
     for (const char* line : {
              "    \t  0100\t\tORG\t100h\t\r\n",
              "0100\t01 02 03 04 \r\n\t05 \t\tdb\t1,2,3,4,5\t\r\n",
@@ -50,9 +50,9 @@ TEST(Directives, ListingColumnsOfDirectives) {
 
 TEST(Directives, ConditionalsOnTheSignedValue) {
     struct Cond {
-        const char* word;
-        int value;
-        bool assembles;
+        const char* Word;
+        int Value;
+        bool Assembles;
     };
     const Cond cases[] = {
         {"ifz", 0, true},   {"iff", 1, false}, {"ifeq", 0, true},   {"ifnz", 0, false},
@@ -62,8 +62,8 @@ TEST(Directives, ConditionalsOnTheSignedValue) {
     };
     for (const Cond& c : cases) {
         Assembly a;
-        a.run(std::string(" ") + c.word + " " + std::to_string(c.value) + "\n db 1\n endif\n db 2\n");
-        EXPECT_EQ(a.bytes(), c.assembles ? "01 02" : "02") << c.word << " " << c.value;
+        a.Run(std::string(" ") + c.Word + " " + std::to_string(c.Value) + "\n db 1\n endif\n db 2\n");
+        EXPECT_EQ(a.Bytes(), c.Assembles ? "01 02" : "02") << c.Word << " " << c.Value;
     }
 }
 
@@ -80,65 +80,65 @@ TEST(Directives, ConditionalsDoNotNestAndElseToggles) {
 
 TEST(Directives, SkippedStatementsAreListedInOrangeWithoutAddress) {
     Assembly a;
-    a.run(" ifz 1\n mvi a,5 ;x\n endif\n");
-    const std::string& t = a.listing.text();
+    a.Run(" ifz 1\n mvi a,5 ;x\n endif\n");
+    const std::string& t = a.Listing.Text();
     EXPECT_NE(t.find("\t  0001\t\tifz\t1\t\r\n\t\t\tmvi\ta,5\t;x\r\n    \t\t\tendif\t\t\r\n"),
               std::string::npos)
         << t;
     const auto at = t.find("mvi");
-    EXPECT_EQ(a.listing.colorAt(at), listing_colors::kSkipped);
-    EXPECT_EQ(a.listing.colorAt(t.find(";x")), listing_colors::kComment);
+    EXPECT_EQ(a.Listing.ColorAt(at), listing_colors::kSkipped);
+    EXPECT_EQ(a.Listing.ColorAt(t.find(";x")), listing_colors::kComment);
 }
 
 TEST(Directives, TerminalStopOnUnresolvedOrgOrConditional) {
     for (const char* word : {"org", "ifz"}) {
         Assembly a;
-        a.run(std::string(" nop\n ") + word + " later\nlater nop\n");
-        const std::string& t = a.listing.text();
+        a.Run(std::string(" nop\n ") + word + " later\nlater nop\n");
+        const std::string& t = a.Listing.Text();
         const std::string tail =
             "0000\t00\t\tnop\t\t\r\n-Undefined Symbol - later\r\n-  *** Terminal - Value must be Resolved "
             "NOW ****  - " +
             std::string(word) + "\r\n";
         ASSERT_GE(t.size(), tail.size());
         EXPECT_EQ(t.substr(t.size() - tail.size()), tail) << t;  // the listing ends there
-        EXPECT_EQ(a.engine.ErrorCount, 2);
-        EXPECT_EQ(a.result.passes, 2);
+        EXPECT_EQ(a.Engine.ErrorCount, 2);
+        EXPECT_EQ(a.Result.Passes, 2);
     }
 }
 
 TEST(Directives, DsWithForwardReferenceKeepsTheFirstPassAddresses) {
     Assembly a;
-    a.run(" ds n\nafter nop\nn equ 4\n dw after\n");
-    EXPECT_EQ(a.engine.SymbolTable[0].Name, "after");
-    EXPECT_EQ(a.engine.SymbolTable[0].Value, 0);  // entered in pass 1, before n was known
-    EXPECT_NE(a.listing.text().find("0004\t00\tafter\tnop"), std::string::npos);
-    EXPECT_NE(a.listing.text().find("0005\t0000 \t\tdw\tafter"), std::string::npos);
+    a.Run(" ds n\nafter nop\nn equ 4\n dw after\n");
+    EXPECT_EQ(a.Engine.SymbolTable[0].Name, "after");
+    EXPECT_EQ(a.Engine.SymbolTable[0].Value, 0);  // entered in pass 1, before n was known
+    EXPECT_NE(a.Listing.Text().find("0004\t00\tafter\tnop"), std::string::npos);
+    EXPECT_NE(a.Listing.Text().find("0005\t0000 \t\tdw\tafter"), std::string::npos);
 }
 
 TEST(Directives, ProcessorWordsSetTheBoxesForTheRestOfTheAssembly) {
     Assembly a;
-    a.run(" z180\n i8080\n ldir\n", true, true);
-    EXPECT_FALSE(a.engine.chkZ80);
-    EXPECT_FALSE(a.engine.chkz180);
-    EXPECT_EQ(a.diagnostics(), "-Z80 Warning - ldir");
+    a.Run(" z180\n i8080\n ldir\n", true, true);
+    EXPECT_FALSE(a.Engine.Z80Enabled);
+    EXPECT_FALSE(a.Engine.Z180Enabled);
+    EXPECT_EQ(a.Diagnostics(), "-Z80 Warning - ldir");
 
     Assembly b;
-    b.run(" mlt b\n z80\n mlt b\n ldir\n", false, false);
+    b.Run(" mlt b\n z80\n mlt b\n ldir\n", false, false);
     // In the final pass the z80 word of the earlier passes is already in force.
-    EXPECT_EQ(b.diagnostics(), "-Z180 Warning - mlt|-Z180 Warning - mlt");
-    EXPECT_TRUE(b.engine.chkZ80);
+    EXPECT_EQ(b.Diagnostics(), "-Z180 Warning - mlt|-Z180 Warning - mlt");
+    EXPECT_TRUE(b.Engine.Z80Enabled);
 
     Assembly c;
-    c.run(" z180\n mlt b\n", false, false);
-    EXPECT_EQ(c.diagnostics(), "");
+    c.Run(" z180\n mlt b\n", false, false);
+    EXPECT_EQ(c.Diagnostics(), "");
 }
 
 TEST(Directives, EndSetsTheEntryAddressOfTheEndRecords) {
     Assembly a;
-    a.run(" org 100h\n nop\n end 105h\n nop\n");
-    EXPECT_EQ(a.engine.EntryAddress, 0x105);
-    EXPECT_EQ(a.bytes(), "00 00");
-    EXPECT_EQ(a.srec.text().substr(a.srec.text().rfind("S9")), "S9030105F6");
+    a.Run(" org 100h\n nop\n end 105h\n nop\n");
+    EXPECT_EQ(a.Engine.EntryAddress, 0x105);
+    EXPECT_EQ(a.Bytes(), "00 00");
+    EXPECT_EQ(a.Srec.Text().substr(a.Srec.Text().rfind("S9")), "S9030105F6");
 }
 
 }  // namespace anvil::test

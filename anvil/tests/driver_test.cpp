@@ -11,7 +11,7 @@
 namespace anvil::test {
 
 namespace {
-std::size_t count(const std::string& text, const std::string& what) {
+std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -20,8 +20,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
     struct Case {
-        const char* source;
-        int passes;
+        const char* Source;
+        int Passes;
     };
     const Case cases[] = {
         {" nop\n", 2},                           // pass 1 enters nothing: final pass next
@@ -30,42 +30,42 @@ TEST(Driver, PassesUntilNoNewSymbolThenTheFinalPass) {
     };
     for (const Case& c : cases) {
         Assembly a;
-        a.run(c.source);
-        EXPECT_EQ(a.result.passes, c.passes) << c.source;
-        EXPECT_EQ(a.result.status, RunStatus::Assembled);
+        a.Run(c.Source);
+        EXPECT_EQ(a.Result.Passes, c.Passes) << c.Source;
+        EXPECT_EQ(a.Result.Status, RunStatus::Assembled);
     }
 }
 
 TEST(Driver, ListAllPassesListsEveryPassWithItsOwnCounts) {
     Assembly a;
-    a.engine.chkAllPasses = true;
-    a.run(" jmp later\nlater nop\n");
-    const std::string& t = a.listing.text();
-    EXPECT_EQ(count(t, "----Statistics -----"), 3u);
-    EXPECT_EQ(count(t, "----Unreferenced Symbol Table-----"), 3u);
-    EXPECT_EQ(count(t, "\tNumber of Errors   \t1\r\n"), 1u);  // pass 1 only: the forward reference
-    EXPECT_EQ(a.engine.ErrorCount, 0);                        // the final pass's count
+    a.Engine.ListAllPasses = true;
+    a.Run(" jmp later\nlater nop\n");
+    const std::string& t = a.Listing.Text();
+    EXPECT_EQ(Count(t, "----Statistics -----"), 3u);
+    EXPECT_EQ(Count(t, "----Unreferenced Symbol Table-----"), 3u);
+    EXPECT_EQ(Count(t, "\tNumber of Errors   \t1\r\n"), 1u);  // pass 1 only: the forward reference
+    EXPECT_EQ(a.Engine.ErrorCount, 0);                        // the final pass's count
 }
 
 TEST(Driver, StopInTheFirstPassRunsNoFinalPass) {
     ModAnvil* engine = nullptr;
     Hooks hooks;
-    hooks.yield = [&] { engine->AbortRequested = true; };  // Stop pressed during the first statement
+    hooks.Yield = [&] { engine->AbortRequested = true; };  // Stop pressed during the first statement
     Assembly a(KitOpTable(), hooks);
-    engine = &a.engine;
-    a.run(" org 100h\n nop\n");
-    EXPECT_EQ(a.result.status, RunStatus::Stopped);
-    EXPECT_EQ(a.result.passes, 1);
-    EXPECT_EQ(a.listing.text(), "");
-    EXPECT_EQ(a.srec.text(), "");
-    EXPECT_EQ(a.hex.text(), "");
-    EXPECT_EQ(a.sde.text(), "");
+    engine = &a.Engine;
+    a.Run(" org 100h\n nop\n");
+    EXPECT_EQ(a.Result.Status, RunStatus::Stopped);
+    EXPECT_EQ(a.Result.Passes, 1);
+    EXPECT_EQ(a.Listing.Text(), "");
+    EXPECT_EQ(a.Srec.Text(), "");
+    EXPECT_EQ(a.Hex.Text(), "");
+    EXPECT_EQ(a.Sde.Text(), "");
 }
 
 TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
     Assembly a;
-    a.run("; nothing\n");
-    EXPECT_EQ(a.listing.text(),
+    a.Run("; nothing\n");
+    EXPECT_EQ(a.Listing.Text(),
               "    \t\t; nothing\r\n"
               "\r\n----Statistics -----\r\n"
               "\tNumber of Errors   \t0\r\n"
@@ -79,18 +79,18 @@ TEST(Driver, StatisticsOfASourceThatEmitsNothing) {
 
 TEST(Driver, ListingLineColours) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
-    const auto& d = a.listing;
-    const std::string& t = d.text();
+    a.Run(" org 100h\n mvi a,5 ;load\n ldir\n mov a,2(ix)\n mlt b\n db 1\n", false, false);
+    const auto& d = a.Listing;
+    const std::string& t = d.Text();
     EXPECT_NE(t.find("0100\t3E05\t\tmvi\ta,5\t;load\r\n"), std::string::npos);
-    auto colourOf = [&](const std::string& text) { return d.colorAt(t.find(text)); };
+    auto colourOf = [&](const std::string& text) { return d.ColorAt(t.find(text)); };
     EXPECT_EQ(colourOf("3E05"), listing_colors::kPlain);
     EXPECT_EQ(colourOf(";load"), listing_colors::kComment);
     EXPECT_EQ(colourOf("EDB0"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("\tldir"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("DD7E02"), listing_colors::kZ80);
     EXPECT_EQ(colourOf("2(ix)"), listing_colors::kZ80);
-    EXPECT_EQ(d.colorAt(t.find("\tmov") + 1),
+    EXPECT_EQ(d.ColorAt(t.find("\tmov") + 1),
               listing_colors::kPlain);  // an 8080 mnemonic with an index operand
     EXPECT_EQ(colourOf("ED4C"), listing_colors::kZ180);
     EXPECT_EQ(colourOf("\tmlt"), listing_colors::kZ180);
@@ -102,34 +102,34 @@ TEST(Driver, ListingLineColours) {
 
 TEST(Driver, UnreadableSourceIsReported) {
     Assembly a;
-    a.files.Files.erase("src.asm");
-    a.result = a.engine.Assemble("missing.asm");
-    EXPECT_EQ(a.result.status, RunStatus::SourceUnreadable);
-    EXPECT_EQ(a.result.message, "missing.asm: cannot read: No such file or directory");
+    a.Files.Files.erase("src.asm");
+    a.Result = a.Engine.Assemble("missing.asm");
+    EXPECT_EQ(a.Result.Status, RunStatus::SourceUnreadable);
+    EXPECT_EQ(a.Result.Message, "missing.asm: cannot read: No such file or directory");
 }
 
 namespace {
 // What an assembly leaves behind: the four views, the image and its bounds, the symbols, the table.
 struct Aftermath {
-    std::string listing, srec, hex, sde;
-    std::array<std::uint8_t, 65536> image;
-    std::int32_t lowest, highest, entry, errors, warnings;
-    std::vector<std::string> symbols, mnemonics;
+    std::string Listing, Srec, Hex, Sde;
+    std::array<std::uint8_t, 65536> Image;
+    std::int32_t Lowest, Highest, Entry, Errors, Warnings;
+    std::vector<std::string> Symbols, Mnemonics;
 
     explicit Aftermath(const Assembly& a)
-        : listing(a.listing.text()),
-          srec(a.srec.text()),
-          hex(a.hex.text()),
-          sde(a.sde.text()),
-          image(a.engine.MemoryImage),
-          lowest(a.engine.LowestAddress),
-          highest(a.engine.HighestAddress),
-          entry(a.engine.EntryAddress),
-          errors(a.engine.ErrorCount),
-          warnings(a.engine.WarningCount) {
-        for (const SymbolRecord& r : a.engine.SymbolTable)
-            symbols.push_back(r.Name + "=" + std::to_string(r.Value));
-        for (const OpRecord& r : a.engine.OpTable) mnemonics.push_back(r.Mnemonic);
+        : Listing(a.Listing.Text()),
+          Srec(a.Srec.Text()),
+          Hex(a.Hex.Text()),
+          Sde(a.Sde.Text()),
+          Image(a.Engine.MemoryImage),
+          Lowest(a.Engine.LowestAddress),
+          Highest(a.Engine.HighestAddress),
+          Entry(a.Engine.EntryAddress),
+          Errors(a.Engine.ErrorCount),
+          Warnings(a.Engine.WarningCount) {
+        for (const SymbolRecord& r : a.Engine.SymbolTable)
+            Symbols.push_back(r.Name + "=" + std::to_string(r.Value));
+        for (const OpRecord& r : a.Engine.OpTable) Mnemonics.push_back(r.Mnemonic);
     }
     bool operator==(const Aftermath&) const = default;
 };
@@ -139,10 +139,10 @@ struct Aftermath {
 // why and leaves the views and the state of the last good one as they were.
 TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
     struct Case {
-        const char* what;
-        void (*spoil)(fileio::MemoryReader& files);
-        RunStatus status;
-        const char* message;
+        const char* What;
+        void (*Spoil)(fileio::MemoryReader& files);
+        RunStatus Status;
+        const char* Message;
     };
     const Case cases[] = {
         {"no source", [](fileio::MemoryReader& f) { f.Files.erase("src.asm"); }, RunStatus::SourceUnreadable,
@@ -162,17 +162,17 @@ TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
          RunStatus::SourceUnreadable, "src.asm: cannot read: No such file or directory"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Assembly a;
-        a.run(" org 100h\nstart: mvi a,5\n ldir\n jmp nowhere\n end start\n", false, false);
-        ASSERT_EQ(a.result.status, RunStatus::Assembled);
+        a.Run(" org 100h\nstart: mvi a,5\n ldir\n jmp nowhere\n end start\n", false, false);
+        ASSERT_EQ(a.Result.Status, RunStatus::Assembled);
         const Aftermath before(a);
-        ASSERT_NE(before.symbols.front(), "=0");
-        c.spoil(a.files);
-        const RunResult r = a.engine.Assemble("src.asm");
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.passes, 0);
+        ASSERT_NE(before.Symbols.front(), "=0");
+        c.Spoil(a.Files);
+        const RunResult r = a.Engine.Assemble("src.asm");
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Message, c.Message);
+        EXPECT_EQ(r.Passes, 0);
         EXPECT_TRUE(Aftermath(a) == before);
     }
 }
@@ -181,29 +181,29 @@ TEST(Driver, AnAssemblyThatCannotStartLeavesTheLastOneAsItWas) {
 // changes nothing there either.
 TEST(Driver, InitAssemblyAndAPassThatCannotReadChangeNothing) {
     Assembly a;
-    a.run("here: db 1,2,3\n dw here\n", false, false);
+    a.Run("here: db 1,2,3\n dw here\n", false, false);
     const Aftermath before(a);
 
-    a.files.Files.erase("OpTable.def");
+    a.Files.Files.erase("OpTable.def");
     std::string message;
-    EXPECT_FALSE(a.engine.InitAssembly(&message));
+    EXPECT_FALSE(a.Engine.InitAssembly(&message));
     EXPECT_EQ(message, "OpTable.def: cannot read: No such file or directory");
     EXPECT_TRUE(Aftermath(a) == before);
 
-    EXPECT_FALSE(a.engine.AssemblePass(0, "gone.asm"));
-    EXPECT_TRUE(a.engine.SourceUnreadable);
-    EXPECT_EQ(a.engine.SourceMessage, "gone.asm: cannot read: No such file or directory");
+    EXPECT_FALSE(a.Engine.AssemblePass(0, "gone.asm"));
+    EXPECT_TRUE(a.Engine.SourceUnreadable);
+    EXPECT_EQ(a.Engine.SourceMessage, "gone.asm: cannot read: No such file or directory");
     EXPECT_TRUE(Aftermath(a) == before);
 
-    a.engine.AssemblePass(0, "src.asm");
-    EXPECT_FALSE(a.engine.SourceUnreadable);
-    EXPECT_EQ(a.engine.SourceMessage, "");
+    a.Engine.AssemblePass(0, "src.asm");
+    EXPECT_FALSE(a.Engine.SourceUnreadable);
+    EXPECT_EQ(a.Engine.SourceMessage, "");
 }
 
 TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
     struct Case {
-        const char* source;
-        const char* error;
+        const char* Source;
+        const char* Error;
     };
     const Case cases[] = {
         {" org 0FFFFh\n nop\n nop\n", "-  *** Terminal - Address outside 0000-FFFF ****  - 10000"},
@@ -239,15 +239,15 @@ TEST(Driver, StoresOutsideTheImageEndThePassWithAnError) {
     };
     for (const Case& c : cases) {
         Assembly a;
-        a.run(c.source);
-        EXPECT_EQ(a.diagnostics(), c.error) << c.source;
-        EXPECT_EQ(a.engine.ErrorCount, std::count(c.error, c.error + std::strlen(c.error), '|') + 1);
-        EXPECT_LE(a.engine.HighestAddress, 0xFFFF);
+        a.Run(c.Source);
+        EXPECT_EQ(a.Diagnostics(), c.Error) << c.Source;
+        EXPECT_EQ(a.Engine.ErrorCount, std::count(c.Error, c.Error + std::strlen(c.Error), '|') + 1);
+        EXPECT_LE(a.Engine.HighestAddress, 0xFFFF);
     }
     Assembly last;
-    last.run(" org 0FFFEh\n dw 1234h\n");  // the last word of memory is fine
-    EXPECT_EQ(last.diagnostics(), "");
-    EXPECT_EQ(last.bytes(), "34 12");
+    last.Run(" org 0FFFEh\n dw 1234h\n");  // the last word of memory is fine
+    EXPECT_EQ(last.Diagnostics(), "");
+    EXPECT_EQ(last.Bytes(), "34 12");
 }
 
 }  // namespace anvil::test
@@ -257,15 +257,15 @@ namespace anvil::test {
 TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
     std::vector<std::string> errors, warnings;
     auto name = [](richtext::Rgb c) {
-        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
     };
     Hooks hooks;
-    hooks.errorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };
-    hooks.warningsLabel = [&](const std::string& t, richtext::Rgb c) {
+    hooks.ErrorsLabel = [&](const std::string& t, richtext::Rgb c) { errors.push_back(t + "@" + name(c)); };
+    hooks.WarningsLabel = [&](const std::string& t, richtext::Rgb c) {
         warnings.push_back(t + "@" + name(c));
     };
     Assembly a(KitOpTable(), hooks);
-    a.run(" jmp nowhere\n ldir\n", false, false);
+    a.Run(" jmp nowhere\n ldir\n", false, false);
     // Two passes (nothing is entered); each starts at "0" in black; the final pass counts and shows.
     EXPECT_EQ(errors, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@160,0,0", "1@160,0,0"}));
     EXPECT_EQ(warnings, (std::vector<std::string>{"0@0,0,0", "0@0,0,0", "1@80,80,0", "1@80,80,0"}));

@@ -7,7 +7,7 @@ namespace anvil::test {
 
 namespace {
 using Case = SourceCase;
-void check(const std::string& table, const Case& c, bool z80 = true) {
+void Check(const std::string& table, const Case& c, bool z80 = true) {
     ExpectAssembles(c, " org 100h\n", table, z80);
 }
 }  // namespace
@@ -49,7 +49,7 @@ TEST(Encoder, ExampleTableShapes) {
         {" mov sp,a", "77", "-Register NOT 8 bits - sp"},
         {" lxi b", "01 00 00", "-Null operand - "},
     };
-    for (const Case& c : cases) check(kExampleOpTable, c);
+    for (const Case& c : cases) Check(kExampleOpTable, c);
 }
 
 TEST(Encoder, Z80AndIndexWarningsWhenTheBoxesAreClear) {
@@ -59,7 +59,7 @@ TEST(Encoder, Z80AndIndexWarningsWhenTheBoxesAreClear) {
         {" push X", "DD E5", "-z80 warning  - X"},
         {" mov a,b", "78", ""},
     };
-    for (const Case& c : cases) check(kExampleOpTable, c, false);
+    for (const Case& c : cases) Check(kExampleOpTable, c, false);
 }
 
 TEST(Encoder, KitTableShapes) {
@@ -100,13 +100,13 @@ TEST(Encoder, KitTableShapes) {
         {" pcix", "DD E9", ""},
         {" nosuch a", "", "-Invalid Operation - nosuch"},
     };
-    for (const Case& c : cases) check(kit, c);
+    for (const Case& c : cases) Check(kit, c);
 }
 
 TEST(Encoder, HexTextOfTheListing) {
     Assembly a;
-    a.run(" mvi a,12h\n adi 5\n jmp 1234h\n lxi h,1234h\n mov 5(ix),a\n");
-    const std::string& t = a.listing.text();
+    a.Run(" mvi a,12h\n adi 5\n jmp 1234h\n lxi h,1234h\n mov 5(ix),a\n");
+    const std::string& t = a.Listing.Text();
     for (const char* line : {"0000\t3E12\t\tmvi\ta,12h\t\r\n", "0002\tC605 \t\tadi\t5\t\r\n",
                              "0004\tC31234 \t\tjmp\t1234h\t\r\n", "0007\t211234\t\tlxi\th,1234h\t\r\n",
                              "000A\tDD7705\t\tmov\t5(ix),a\t\r\n"})

@@ -9,18 +9,18 @@ namespace {
 // Evaluates an operand in a listed pass after defining a few symbols; returns the value (or
 // "undefined") and the diagnostics.
 struct Eval {
-    Assembly a;
+    Assembly A;
     Eval() {
-        a.run("m equ 15\nbig equ 7FFFFFFFh\n");
-        a.listing.clear();
-        a.engine.LineAddress = 0x1234;
+        A.Run("m equ 15\nbig equ 7FFFFFFFh\n");
+        A.Listing.Clear();
+        A.Engine.LineAddress = 0x1234;
     }
     std::string operator()(std::string_view text, int width = 16,
                            ModAnvil::Mode mode = ModAnvil::Mode::Plain) {
-        a.listing.clear();
-        const Value v = a.engine.EvalExpr(text, width, mode);
+        A.Listing.Clear();
+        const Value v = A.Engine.EvalExpr(text, width, mode);
         std::string out = v ? std::to_string(*v) : "undefined";
-        const std::string d = a.diagnostics();
+        const std::string d = A.Diagnostics();
         return d.empty() ? out : out + " " + d;
     }
 };
@@ -29,9 +29,9 @@ struct Eval {
 TEST(Expressions, NumberFormsOperatorsAndMessages) {
     Eval eval;
     struct Case {
-        const char* text;
-        int width;
-        const char* expected;
+        const char* Text;
+        int Width;
+        const char* Expected;
     };
     const Case cases[] = {
         {"0FFh", 8, "255"},
@@ -87,7 +87,7 @@ TEST(Expressions, NumberFormsOperatorsAndMessages) {
         {"1+100000000h", 16, "undefined -Number beyond 32 bits - 100000000h"},
         {"2147483647", 16, "2147483647 -Value out of Range - 2147483647 - 2147483647"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval(c.text, c.width), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(eval(c.Text, c.Width), c.Expected) << c.Text;
 }
 
 TEST(Expressions, SignedDisplacementRange) {
@@ -99,31 +99,31 @@ TEST(Expressions, SignedDisplacementRange) {
 
 TEST(Expressions, ForwardReferenceIsQuietInEarlyPassesAndDefinedInTheFinalPass) {
     Assembly a;
-    a.engine.chkAllPasses = true;
-    a.run(" jmp later\nlater nop\n");
-    EXPECT_EQ(a.diagnostics(), "-Undefined Symbol - later");  // pass 1 only; passes 2 and 0 see it
+    a.Engine.ListAllPasses = true;
+    a.Run(" jmp later\nlater nop\n");
+    EXPECT_EQ(a.Diagnostics(), "-Undefined Symbol - later");  // pass 1 only; passes 2 and 0 see it
     Assembly b;
-    b.run(" jmp later\nlater nop\n");
-    EXPECT_EQ(b.diagnostics(), "");
-    EXPECT_EQ(b.bytes(), "C3 03 00 00");
+    b.Run(" jmp later\nlater nop\n");
+    EXPECT_EQ(b.Diagnostics(), "");
+    EXPECT_EQ(b.Bytes(), "C3 03 00 00");
 }
 
 TEST(Symbols, CaseLabelsDollarAndDuplicates) {
     Assembly a;
-    a.run(" org 100h\nStart nop\nstart nop\n jmp $\n jmp Start\nStart hlt\n jmp Start\n");
-    EXPECT_EQ(a.bytes(), "00 00 C3 02 01 C3 00 01 76 C3 00 01");
-    EXPECT_EQ(a.diagnostics(), "-Symbol Already Defined - Start");
+    a.Run(" org 100h\nStart nop\nstart nop\n jmp $\n jmp Start\nStart hlt\n jmp Start\n");
+    EXPECT_EQ(a.Bytes(), "00 00 C3 02 01 C3 00 01 76 C3 00 01");
+    EXPECT_EQ(a.Diagnostics(), "-Symbol Already Defined - Start");
 }
 
 TEST(Symbols, LocalLabelsSeeTheNearestPrecedingDefinition) {
     Assembly a;
-    a.run(" org 10h\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n");
-    EXPECT_EQ(a.bytes(), "00 C3 10 00 00 C3 14 00 00 C3 18 00");
-    EXPECT_EQ(a.diagnostics(), "");
+    a.Run(" org 10h\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n..l nop\n jmp ..l\n");
+    EXPECT_EQ(a.Bytes(), "00 C3 10 00 00 C3 14 00 00 C3 18 00");
+    EXPECT_EQ(a.Diagnostics(), "");
 
     Assembly forward;
-    forward.run(" jmp ..x\n..x nop\n");
-    EXPECT_EQ(forward.diagnostics(), "-Invalid forward reference - ..x");
+    forward.Run(" jmp ..x\n..x nop\n");
+    EXPECT_EQ(forward.Diagnostics(), "-Invalid forward reference - ..x");
 }
 
 TEST(Symbols, TableHolds4097NamesAndReportsTheNext) {
@@ -131,15 +131,15 @@ TEST(Symbols, TableHolds4097NamesAndReportsTheNext) {
     for (int i = 0; i < 4098; ++i) source += "s" + std::to_string(i) + " equ " + std::to_string(i) + "\n";
     source += " dw s4096,s4097\n";
     Assembly a;
-    a.run(source);
-    EXPECT_EQ(a.diagnostics(), "-Symbol Table is full - s4097|-Undefined Symbol - s4097");
-    EXPECT_EQ(a.bytes(), "00 10 00 00");
+    a.Run(source);
+    EXPECT_EQ(a.Diagnostics(), "-Symbol Table is full - s4097|-Undefined Symbol - s4097");
+    EXPECT_EQ(a.Bytes(), "00 10 00 00");
 }
 
 TEST(Symbols, ReferencedAndUnreferencedTablesInOrderOfDefinition) {
     Assembly a;
-    a.run("zeta equ 1\nalpha equ -2\nmid equ 3\n dw mid,zeta\n ifz 1\n dw alpha\n endif\n");
-    const std::string& t = a.listing.text();
+    a.Run("zeta equ 1\nalpha equ -2\nmid equ 3\n dw mid,zeta\n ifz 1\n dw alpha\n endif\n");
+    const std::string& t = a.Listing.Text();
     EXPECT_NE(t.find("----Symbol Table-----\r\n\tzeta\t1\t0001\r\n\tmid\t3\t0003\r\n\r\n"
                      "----Unreferenced Symbol Table-----\r\n\talpha\t-2\tFFFE\r\n"),
               std::string::npos)

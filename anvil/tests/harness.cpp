@@ -16,18 +16,18 @@ std::string KitOpTable() {
     return s.str();
 }
 
-std::string Assembly::bytes() const {
+std::string Assembly::Bytes() const {
     std::string out;
-    for (std::int32_t a = engine.LowestAddress; a <= engine.HighestAddress; ++a) {
+    for (std::int32_t a = Engine.LowestAddress; a <= Engine.HighestAddress; ++a) {
         if (!out.empty()) out += ' ';
-        out += HexText(engine.MemoryImage[static_cast<std::size_t>(a)], 8);
+        out += HexText(Engine.MemoryImage[static_cast<std::size_t>(a)], 8);
     }
     return out;
 }
 
-std::string Assembly::diagnostics() const {
+std::string Assembly::Diagnostics() const {
     std::string out;
-    std::istringstream lines(listing.text());
+    std::istringstream lines(Listing.Text());
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("-", 0) != 0 || line.rfind("----", 0) == 0) continue;
@@ -40,9 +40,9 @@ std::string Assembly::diagnostics() const {
 
 void ExpectAssembles(const SourceCase& c, const std::string& prefix, const std::string& opTable, bool z80) {
     Assembly a(opTable);
-    a.run(prefix + c.source + "\n", z80, z80);
-    EXPECT_EQ(a.bytes(), c.bytes) << c.source;
-    EXPECT_EQ(a.diagnostics(), c.diagnostics) << c.source;
+    a.Run(prefix + c.Source + "\n", z80, z80);
+    EXPECT_EQ(a.Bytes(), c.Bytes) << c.Source;
+    EXPECT_EQ(a.Diagnostics(), c.Diagnostics) << c.Source;
 }
 
 }  // namespace anvil::test

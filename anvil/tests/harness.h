@@ -24,36 +24,36 @@ inline const char* const kExampleOpTable =
     "rst,199,0,number,NO,8080\n";
 
 struct Assembly {
-    fileio::MemoryReader files;
-    richtext::Document listing, srec, hex, sde;
-    ModAnvil engine;
-    RunResult result;
+    fileio::MemoryReader Files;
+    richtext::Document Listing, Srec, Hex, Sde;
+    ModAnvil Engine;
+    RunResult Result;
 
     // hooks stand for the window (a yield callback may set engine.AbortRequested, as Stop does).
     explicit Assembly(const std::string& opTable = KitOpTable(), Hooks hooks = {})
-        : engine({listing, srec, hex, sde}, files, std::move(hooks)) {
-        files.Files["OpTable.def"] = opTable;
-        engine.OpTablePath = "OpTable.def";
+        : Engine({Listing, Srec, Hex, Sde}, Files, std::move(hooks)) {
+        Files.Files["OpTable.def"] = opTable;
+        Engine.OpTablePath = "OpTable.def";
     }
     // Assembles the source (given as its lines) with the Z80 and Z180 boxes as given.
-    Assembly& run(const std::string& source, bool z80 = true, bool z180 = true) {
-        files.Files["src.asm"] = source;
-        engine.chkZ80 = z80;
-        engine.chkz180 = z180;
-        result = engine.Assemble("src.asm");
+    Assembly& Run(const std::string& source, bool z80 = true, bool z180 = true) {
+        Files.Files["src.asm"] = source;
+        Engine.Z80Enabled = z80;
+        Engine.Z180Enabled = z180;
+        Result = Engine.Assemble("src.asm");
         return *this;
     }
     // The bytes from the lowest to the highest address, as hex pairs separated by blanks.
-    std::string bytes() const;
+    std::string Bytes() const;
     // The error and warning lines of the listing ("-message - text"), joined by "|".
-    std::string diagnostics() const;
+    std::string Diagnostics() const;
 };
 
-// One source with the bytes it must give (as Assembly::bytes writes them) and its diagnostics.
+// One source with the bytes it must give (as Assembly::Bytes writes them) and its diagnostics.
 struct SourceCase {
-    const char* source;
-    const char* bytes;
-    const char* diagnostics;
+    const char* Source;
+    const char* Bytes;
+    const char* Diagnostics;
 };
 
 // Assembles prefix + the case's source with the given table and boxes and checks both.

@@ -6,32 +6,32 @@
 namespace anvil::test {
 
 TEST(OpTable, ClassifiesKindWordsCaseInsensitively) {
-    EXPECT_EQ(ModAnvil::ClassifyKind("blank"), kBlank);
-    EXPECT_EQ(ModAnvil::ClassifyKind("RegOrMemData"), kRegOrMemData);
-    EXPECT_EQ(ModAnvil::ClassifyKind("regdata"), kRegData);
-    EXPECT_EQ(ModAnvil::ClassifyKind("regport"), kRegPort);
-    EXPECT_EQ(ModAnvil::ClassifyKind("nonsense"), kNone);
+    EXPECT_EQ(ModAnvil::ClassifyKind("blank"), OperandKind::Blank);
+    EXPECT_EQ(ModAnvil::ClassifyKind("RegOrMemData"), OperandKind::RegOrMemData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regdata"), OperandKind::RegData);
+    EXPECT_EQ(ModAnvil::ClassifyKind("regport"), OperandKind::RegPort);
+    EXPECT_EQ(ModAnvil::ClassifyKind("nonsense"), OperandKind::None);
 }
 
 TEST(OpTable, ReadsQuotedFieldsBlanksAndRecordsSpanningLines) {
     Assembly a("\"mvi\", 6 ,0,regormemdata,NO,8080\r\nldir,176,0\nblank,237,z80\n\n  \nnop,0,-5,blank,,8080");
-    ASSERT_TRUE(a.engine.InitAssembly());
-    ASSERT_EQ(a.engine.OpCount, 3);
-    EXPECT_EQ(a.engine.OpTable[0].Mnemonic, "mvi");
-    EXPECT_EQ(a.engine.OpTable[0].Opcode, 6);
-    EXPECT_EQ(a.engine.OpTable[1].Prefix, std::optional<std::uint8_t>(237));
-    EXPECT_EQ(a.engine.OpTable[1].Cpu, "z80");
-    EXPECT_EQ(a.engine.OpTable[2].Spare, -5);
-    EXPECT_FALSE(a.engine.OpTable[2].Prefix);  // empty field: no prefix
-    EXPECT_FALSE(a.engine.OpTable[0].Prefix);  // NO: no prefix
+    ASSERT_TRUE(a.Engine.InitAssembly());
+    ASSERT_EQ(a.Engine.OpCount, 3);
+    EXPECT_EQ(a.Engine.OpTable[0].Mnemonic, "mvi");
+    EXPECT_EQ(a.Engine.OpTable[0].Opcode, 6);
+    EXPECT_EQ(a.Engine.OpTable[1].Prefix, std::optional<std::uint8_t>(237));
+    EXPECT_EQ(a.Engine.OpTable[1].Cpu, "z80");
+    EXPECT_EQ(a.Engine.OpTable[2].Spare, -5);
+    EXPECT_FALSE(a.Engine.OpTable[2].Prefix);  // empty field: no prefix
+    EXPECT_FALSE(a.Engine.OpTable[0].Prefix);  // NO: no prefix
 }
 
 TEST(OpTable, KitTableHoldsTheWholeInstructionSet) {
     Assembly a;
-    ASSERT_TRUE(a.engine.InitAssembly());
-    EXPECT_EQ(a.engine.OpCount, 158);  // the reference set and sllr
-    for (const OpRecord& r : a.engine.OpTable) {
-        EXPECT_NE(r.Kind, kNone) << r.Mnemonic;
+    ASSERT_TRUE(a.Engine.InitAssembly());
+    EXPECT_EQ(a.Engine.OpCount, 158);  // the reference set and sllr
+    for (const OpRecord& r : a.Engine.OpTable) {
+        EXPECT_NE(r.Kind, OperandKind::None) << r.Mnemonic;
         EXPECT_TRUE(r.Cpu == "8080" || r.Cpu == "z80" || r.Cpu == "z180") << r.Mnemonic;
     }
 }
@@ -42,31 +42,31 @@ TEST(OpTable, UsesAtMost257RecordsAndTheFirstOfTwoNames) {
         table += "op" + std::to_string(i) + "," + std::to_string(i % 256) + ",0,blank,NO,8080\n";
     table += "op257,1,0,blank,NO,8080\nbroken,999,x\n";  // never read: no error for it
     Assembly a("nop,1,0,blank,NO,8080\nnop,2,0,blank,NO,8080\n" + table);
-    a.run(" nop\n op254\n op255\n");
-    EXPECT_EQ(a.result.status, RunStatus::Assembled) << a.result.message;
-    EXPECT_EQ(a.engine.OpCount, 257);
-    EXPECT_EQ(a.bytes(), "01 FE");                             // the first nop; op254 is record 256
-    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - op255");  // record 258: not read
+    a.Run(" nop\n op254\n op255\n");
+    EXPECT_EQ(a.Result.Status, RunStatus::Assembled) << a.Result.Message;
+    EXPECT_EQ(a.Engine.OpCount, 257);
+    EXPECT_EQ(a.Bytes(), "01 FE");                             // the first nop; op254 is record 256
+    EXPECT_EQ(a.Diagnostics(), "-Invalid Operation - op255");  // record 258: not read
 }
 
 TEST(OpTable, EmptyTableRejectsInstructionsButKeepsDirectives) {
     Assembly a("");
-    a.run(" mvi a,5\n db 7\n");
-    EXPECT_EQ(a.result.status, RunStatus::Assembled);
-    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - mvi");
-    EXPECT_EQ(a.bytes(), "07");
+    a.Run(" mvi a,5\n db 7\n");
+    EXPECT_EQ(a.Result.Status, RunStatus::Assembled);
+    EXPECT_EQ(a.Diagnostics(), "-Invalid Operation - mvi");
+    EXPECT_EQ(a.Bytes(), "07");
 }
 
 TEST(OpTable, UpperCaseMnemonicInTheFileIsNeverFound) {
     Assembly a("MVI,6,0,regormemdata,NO,8080\n");
-    a.run(" mvi a,5\n MVI a,5\n");
-    EXPECT_EQ(a.diagnostics(), "-Invalid Operation - mvi|-Invalid Operation - MVI");
+    a.Run(" mvi a,5\n MVI a,5\n");
+    EXPECT_EQ(a.Diagnostics(), "-Invalid Operation - mvi|-Invalid Operation - MVI");
 }
 
 TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
     struct Case {
-        const char* table;  // nullptr: no file
-        const char* message;
+        const char* Table;  // nullptr: no file
+        const char* Message;
     };
     const Case cases[] = {
         {nullptr, "OpTable.def: cannot read: No such file or directory"},
@@ -81,15 +81,15 @@ TEST(OpTable, UnusableTableStopsBeforeTheFirstPass) {
     };
     for (const Case& c : cases) {
         Assembly a;
-        if (c.table)
-            a.files.Files["OpTable.def"] = c.table;
+        if (c.Table)
+            a.Files.Files["OpTable.def"] = c.Table;
         else
-            a.files.Files.erase("OpTable.def");
-        a.run(" nop\n");
-        EXPECT_EQ(a.result.status, RunStatus::NoOpTable) << c.message;
-        EXPECT_EQ(a.result.message, c.message);
-        EXPECT_EQ(a.result.passes, 0);
-        EXPECT_EQ(a.listing.text(), "");
+            a.Files.Files.erase("OpTable.def");
+        a.Run(" nop\n");
+        EXPECT_EQ(a.Result.Status, RunStatus::NoOpTable) << c.Message;
+        EXPECT_EQ(a.Result.Message, c.Message);
+        EXPECT_EQ(a.Result.Passes, 0);
+        EXPECT_EQ(a.Listing.Text(), "");
     }
 }
 

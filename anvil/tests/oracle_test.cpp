@@ -29,11 +29,11 @@ namespace {
 // The cases: one instruction in Anvil's notation and the same one in Zilog's.
 
 struct Operand {
-    std::string anvil, zilog;
+    std::string Anvil, Zilog;
 };
 
 struct Case {
-    std::string anvil, zilog;
+    std::string Anvil, Zilog;
 };
 
 using Operands = std::vector<Operand>;
@@ -55,7 +55,7 @@ const Operands kIndexed = {{"5(ix)", "(ix+5)"},     {"-3(iy)", "(iy-3)"},     {"
                            {"-1(ix)", "(ix-1)"},    {"&H7F(ix)", "(ix+127)"}};
 const Operands kReg8Mem = kReg8 + kIndexed;
 
-bool isMemory(const std::string& zilog) {
+bool IsMemory(const std::string& zilog) {
     return zilog.front() == '(';
 }
 
@@ -70,42 +70,42 @@ const Operands kWord = {{"0", "0"},           {"1234h", "0x1234"},  {"0FFFFh", "
                         {"1000h-1", "0xfff"}, {"'*'", "42"}};
 const Operands kPort = {{"0", "0"}, {"5", "5"}, {"0FEh", "0xfe"}, {"255", "255"}, {"'!'", "33"}};
 
-std::string hex2(unsigned v) {
+std::string Hex2(unsigned v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02x", v);
     return buf;
 }
 
-std::vector<Case> instructionCases() {
+std::vector<Case> InstructionCases() {
     std::vector<Case> cases;
     auto add = [&](const std::string& anvil, const std::string& zilog) { cases.push_back({anvil, zilog}); };
     auto each = [&](const std::string& anvilMnemonic, const std::string& zilogPrefix, const Operands& set) {
-        for (const Operand& o : set) add(anvilMnemonic + " " + o.anvil, zilogPrefix + o.zilog);
+        for (const Operand& o : set) add(anvilMnemonic + " " + o.Anvil, zilogPrefix + o.Zilog);
     };
 
     // ---- 8080 ----
     for (const Operand& d : kReg8Mem)
         for (const Operand& s : kReg8Mem)
-            if (!(isMemory(d.zilog) && isMemory(s.zilog)))
-                add("mov " + d.anvil + "," + s.anvil, "ld " + d.zilog + "," + s.zilog);
-    for (const Operand& r : kReg8Mem) add("mvi " + r.anvil + ",42", "ld " + r.zilog + ",42");
-    for (const Operand& n : kByte) add("mvi a," + n.anvil, "ld a," + n.zilog);
+            if (!(IsMemory(d.Zilog) && IsMemory(s.Zilog)))
+                add("mov " + d.Anvil + "," + s.Anvil, "ld " + d.Zilog + "," + s.Zilog);
+    for (const Operand& r : kReg8Mem) add("mvi " + r.Anvil + ",42", "ld " + r.Zilog + ",42");
+    for (const Operand& n : kByte) add("mvi a," + n.Anvil, "ld a," + n.Zilog);
     add("mvi 3(iy),0", "ld (iy+3),0");
     add("mvi -2(ix),0FFh", "ld (ix-2),255");
     const Operands pairs = {{"b", "bc"},  {"d", "de"},  {"h", "hl"},  {"sp", "sp"},
                             {"bc", "bc"}, {"de", "de"}, {"hl", "hl"}, {"SP", "sp"},
                             {"ix", "ix"}, {"iy", "iy"}, {"x", "ix"},  {"y", "iy"}};
-    for (const Operand& p : pairs) add("lxi " + p.anvil + ",1234h", "ld " + p.zilog + ",0x1234");
-    for (const Operand& n : kWord) add("lxi h," + n.anvil, "ld hl," + n.zilog);
+    for (const Operand& p : pairs) add("lxi " + p.Anvil + ",1234h", "ld " + p.Zilog + ",0x1234");
+    for (const Operand& n : kWord) add("lxi h," + n.Anvil, "ld hl," + n.Zilog);
     for (const Operand& n : kWord) {
-        add("lda " + n.anvil, "ld a,(" + n.zilog + ")");
-        add("sta " + n.anvil, "ld (" + n.zilog + "),a");
-        add("lhld " + n.anvil, "ld hl,(" + n.zilog + ")");
-        add("shld " + n.anvil, "ld (" + n.zilog + "),hl");
+        add("lda " + n.Anvil, "ld a,(" + n.Zilog + ")");
+        add("sta " + n.Anvil, "ld (" + n.Zilog + "),a");
+        add("lhld " + n.Anvil, "ld hl,(" + n.Zilog + ")");
+        add("shld " + n.Anvil, "ld (" + n.Zilog + "),hl");
     }
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"bc", "bc"}, {"de", "de"}}) {
-        add("ldax " + p.anvil, "ld a,(" + p.zilog + ")");
-        add("stax " + p.anvil, "ld (" + p.zilog + "),a");
+        add("ldax " + p.Anvil, "ld a,(" + p.Zilog + ")");
+        add("stax " + p.Anvil, "ld (" + p.Zilog + "),a");
     }
     const std::vector<std::pair<std::string, std::string>> alu = {
         {"add", "add a,"}, {"adc", "adc a,"}, {"sub", "sub "}, {"sbb", "sbc a,"},
@@ -120,7 +120,7 @@ std::vector<Case> instructionCases() {
     each("inx", "inc ", pairs);
     each("dcx", "dec ", pairs);
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "hl"}, {"sp", "sp"}, {"hl", "hl"}})
-        add("dad " + p.anvil, "add hl," + p.zilog);
+        add("dad " + p.Anvil, "add hl," + p.Zilog);
     add("dad ix", "add ix,ix");
     add("dad iy", "add iy,iy");
     add("dad x", "add ix,ix");
@@ -138,12 +138,12 @@ std::vector<Case> instructionCases() {
     for (const auto& [m, z] : jumps)
         for (const Operand& n :
              Operands{{"0", "0"}, {"1234h", "0x1234"}, {"0FFFFh", "0xffff"}, {"&H8000", "0x8000"}})
-            add(m + " " + n.anvil, z + n.zilog);
+            add(m + " " + n.Anvil, z + n.Zilog);
     const std::vector<std::pair<std::string, std::string>> returns = {
         {"rnz", "ret nz"}, {"rz", "ret z"},   {"rnc", "ret nc"}, {"rc", "ret c"},
         {"rpo", "ret po"}, {"rpe", "ret pe"}, {"rp", "ret p"},   {"rm", "ret m"}};
     for (const auto& [m, z] : returns) add(m, z);
-    for (unsigned n = 0; n < 8; ++n) add("rst " + std::to_string(n), "rst " + hex2(8 * n));
+    for (unsigned n = 0; n < 8; ++n) add("rst " + std::to_string(n), "rst " + Hex2(8 * n));
     add("rst 7o", "rst 0x38");
     for (const Operand& p : Operands{{"b", "bc"},
                                      {"d", "de"},
@@ -155,12 +155,12 @@ std::vector<Case> instructionCases() {
                                      {"iy", "iy"},
                                      {"x", "ix"},
                                      {"y", "iy"}}) {
-        add("push " + p.anvil, "push " + p.zilog);
-        add("pop " + p.anvil, "pop " + p.zilog);
+        add("push " + p.Anvil, "push " + p.Zilog);
+        add("pop " + p.Anvil, "pop " + p.Zilog);
     }
     for (const Operand& p : kPort) {
-        add("in " + p.anvil, "in a,(" + p.zilog + ")");
-        add("out " + p.anvil, "out (" + p.zilog + "),a");
+        add("in " + p.Anvil, "in a,(" + p.Zilog + ")");
+        add("out " + p.Anvil, "out (" + p.Zilog + "),a");
     }
 
     // ---- Z80 ----
@@ -185,24 +185,24 @@ std::vector<Case> instructionCases() {
         {"spix", "ld sp,ix"}, {"spiy", "ld sp,iy"}};
     for (const auto& [m, z] : blankZ80) add(m, z);
     for (const Operand& r : kReg8NoMem) {
-        add("inp " + r.anvil, "in " + r.zilog + ",(c)");
-        add("outp " + r.anvil, "out (c)," + r.zilog);
+        add("inp " + r.Anvil, "in " + r.Zilog + ",(c)");
+        add("outp " + r.Anvil, "out (c)," + r.Zilog);
     }
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "hl"}, {"sp", "sp"}, {"de", "de"}}) {
-        add("dadc " + p.anvil, "adc hl," + p.zilog);
-        add("dsbc " + p.anvil, "sbc hl," + p.zilog);
+        add("dadc " + p.Anvil, "adc hl," + p.Zilog);
+        add("dsbc " + p.Anvil, "sbc hl," + p.Zilog);
     }
     for (const Operand& n : Operands{{"0", "0"}, {"1234h", "0x1234"}, {"0FFFFh", "0xffff"}}) {
-        add("lbcd " + n.anvil, "ld bc,(" + n.zilog + ")");
-        add("sbcd " + n.anvil, "ld (" + n.zilog + "),bc");
-        add("lded " + n.anvil, "ld de,(" + n.zilog + ")");
-        add("sded " + n.anvil, "ld (" + n.zilog + "),de");
-        add("lspd " + n.anvil, "ld sp,(" + n.zilog + ")");
-        add("sspd " + n.anvil, "ld (" + n.zilog + "),sp");
-        add("lixd " + n.anvil, "ld ix,(" + n.zilog + ")");
-        add("sixd " + n.anvil, "ld (" + n.zilog + "),ix");
-        add("liyd " + n.anvil, "ld iy,(" + n.zilog + ")");
-        add("siyd " + n.anvil, "ld (" + n.zilog + "),iy");
+        add("lbcd " + n.Anvil, "ld bc,(" + n.Zilog + ")");
+        add("sbcd " + n.Anvil, "ld (" + n.Zilog + "),bc");
+        add("lded " + n.Anvil, "ld de,(" + n.Zilog + ")");
+        add("sded " + n.Anvil, "ld (" + n.Zilog + "),de");
+        add("lspd " + n.Anvil, "ld sp,(" + n.Zilog + ")");
+        add("sspd " + n.Anvil, "ld (" + n.Zilog + "),sp");
+        add("lixd " + n.Anvil, "ld ix,(" + n.Zilog + ")");
+        add("sixd " + n.Anvil, "ld (" + n.Zilog + "),ix");
+        add("liyd " + n.Anvil, "ld iy,(" + n.Zilog + ")");
+        add("siyd " + n.Anvil, "ld (" + n.Zilog + "),iy");
     }
     const std::vector<std::pair<std::string, std::string>> shifts = {
         {"rlcr", "rlc "}, {"rrcr", "rrc "}, {"ralr", "rl "}, {"rarr", "rr "},
@@ -211,22 +211,22 @@ std::vector<Case> instructionCases() {
     for (const std::string m : {"bit", "res", "set"})
         for (unsigned b = 0; b < 8; ++b)
             for (const Operand& r : kReg8Mem)
-                add(m + " " + std::to_string(b) + "," + r.anvil, m + " " + std::to_string(b) + "," + r.zilog);
+                add(m + " " + std::to_string(b) + "," + r.Anvil, m + " " + std::to_string(b) + "," + r.Zilog);
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "ix"}, {"sp", "sp"}})
-        add("dadx " + p.anvil, "add ix," + p.zilog);
+        add("dadx " + p.Anvil, "add ix," + p.Zilog);
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "iy"}, {"sp", "sp"}})
-        add("dady " + p.anvil, "add iy," + p.zilog);
+        add("dady " + p.Anvil, "add iy," + p.Zilog);
 
     // ---- Z180 ----
     for (const Operand& p : Operands{{"b", "bc"}, {"d", "de"}, {"h", "hl"}, {"sp", "sp"}, {"hl", "hl"}})
-        add("mlt " + p.anvil, "mlt " + p.zilog);
+        add("mlt " + p.Anvil, "mlt " + p.Zilog);
     each("tst", "tst ", kReg8);
     each("tsti", "tst ", kByte);
     each("tstio", "tstio ", kPort);
     for (const Operand& r : kReg8NoMem)
         for (const Operand& p : kPort) {
-            add("in0 " + r.anvil + "," + p.anvil, "in0 " + r.zilog + ",(" + p.zilog + ")");
-            add("out0 " + p.anvil + "," + r.anvil, "out0 (" + p.zilog + ")," + r.zilog);
+            add("in0 " + r.Anvil + "," + p.Anvil, "in0 " + r.Zilog + ",(" + p.Zilog + ")");
+            add("out0 " + p.Anvil + "," + r.Anvil, "out0 (" + p.Zilog + ")," + r.Zilog);
         }
     for (const std::string m : {"otim", "otdm", "otimr", "otdmr", "slp"}) add(m, m);
     return cases;
@@ -234,37 +234,37 @@ std::vector<Case> instructionCases() {
 
 // Forms that give the Z80's undocumented opcodes: the memory operand of inp and outp (ED 70, ED 71)
 // and the shift sllr (CB 30); GNU as takes them only in its full Z80 mode, not as a Z180.
-std::vector<Case> undocumentedZ80Cases() {
+std::vector<Case> UndocumentedZ80Cases() {
     std::vector<Case> cases = {{"inp m", "in f,(c)"}, {"outp m", "out (c),0"}};
-    for (const Operand& r : kReg8Mem) cases.push_back({"sllr " + r.anvil, "sli " + r.zilog});
+    for (const Operand& r : kReg8Mem) cases.push_back({"sllr " + r.Anvil, "sli " + r.Zilog});
     return cases;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Running the tools.
 
-std::string envOr(const char* name, const std::string& fallback) {
+std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
 }
 
-std::string quote(const fs::path& p) {
+std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-std::string readFile(const fs::path& p) {
+std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const fs::path& p, const std::string& text) {
+void WriteFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
 
 // Runs a shell command with its output in files beside the work; returns the exit status.
-int run(const std::string& command, const fs::path& outFile, const fs::path& errFile) {
-    const std::string full = command + " >" + quote(outFile) + " 2>" + quote(errFile);
+int RunShell(const std::string& command, const fs::path& outFile, const fs::path& errFile) {
+    const std::string full = command + " >" + Quote(outFile) + " 2>" + Quote(errFile);
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -272,7 +272,7 @@ int run(const std::string& command, const fs::path& outFile, const fs::path& err
 class ToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        bin_ = envOr("KIT_BIN_DIR", "");
+        bin_ = EnvOr("KIT_BIN_DIR", "");
         ASSERT_FALSE(bin_.empty()) << "KIT_BIN_DIR is not set";
         ASSERT_TRUE(fs::exists(bin_ / "anvil-cli")) << bin_ / "anvil-cli";
         std::string pattern = (fs::temp_directory_path() / "anvil-oracle-XXXXXX").string();
@@ -280,7 +280,8 @@ class ToolTest : public ::testing::Test {
         work_ = pattern;
         for (const char* tool : {"z80-unknown-coff-as", "z80-unknown-coff-objcopy",
                                  "z80-unknown-coff-objdump", "objcopy", "srec_cat"})
-            ASSERT_EQ(run(std::string("command -v ") + tool, work_ / "which.out", work_ / "which.err"), 0)
+            ASSERT_EQ(RunShell(std::string("command -v ") + tool, work_ / "which.out", work_ / "which.err"),
+                      0)
                 << tool << " is missing: scripts/install-deps installs binutils-z80, binutils and srecord";
     }
     void TearDown() override {
@@ -291,10 +292,10 @@ class ToolTest : public ::testing::Test {
     }
 
     // Assembles with anvil-cli; returns its exit status and fills in its summary line.
-    int anvil(const std::string& name, const std::string& options, std::string& summary) {
-        const int rc = run(quote(bin_ / "anvil-cli") + " " + options + " " + quote(work_ / name),
-                           work_ / (name + ".out"), work_ / (name + ".err"));
-        summary = readFile(work_ / (name + ".err"));
+    int Anvil(const std::string& name, const std::string& options, std::string& summary) {
+        const int rc = RunShell(Quote(bin_ / "anvil-cli") + " " + options + " " + Quote(work_ / name),
+                                work_ / (name + ".out"), work_ / (name + ".err"));
+        summary = ReadFile(work_ / (name + ".err"));
         return rc;
     }
 
@@ -311,17 +312,17 @@ constexpr unsigned char kMarker = 0xE5;
 
 // Numbers in objdump's text and in ours, as decimal values: "0x0092", "146" and "92h" all become
 // "146"; "$+k" becomes the target address of the slot at `address`.
-std::string normalise(std::string text, unsigned address) {
+std::string Normalise(std::string text, unsigned address) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::regex relative(R"(\$([+-]\d+)?)");
+    static const std::regex kRelative(R"(\$([+-]\d+)?)");
     std::smatch m;
-    if (std::regex_search(text, m, relative)) {
+    if (std::regex_search(text, m, kRelative)) {
         const long target = long(address) + (m[1].matched ? std::stol(m[1].str()) : 0);
         text = m.prefix().str() + std::to_string(target & 0xFFFF) + m.suffix().str();
     }
-    static const std::regex number(R"(\b(0x[0-9a-f]+|[0-9]+)\b)");
+    static const std::regex kNumber(R"(\b(0x[0-9a-f]+|[0-9]+)\b)");
     std::string out;
-    auto begin = std::sregex_iterator(text.begin(), text.end(), number);
+    auto begin = std::sregex_iterator(text.begin(), text.end(), kNumber);
     std::size_t last = 0;
     for (auto it = begin; it != std::sregex_iterator(); ++it) {
         out += text.substr(last, std::size_t(it->position()) - last);
@@ -333,30 +334,30 @@ std::string normalise(std::string text, unsigned address) {
 }
 
 struct Decoded {
-    unsigned length = 0;
-    std::string text;
+    unsigned Length = 0;
+    std::string Text;
 };
 
 // objdump's decoding of a flat binary, by address.
-std::map<unsigned, Decoded> disassemble(const fs::path& work, const fs::path& binary,
+std::map<unsigned, Decoded> Disassemble(const fs::path& work, const fs::path& binary,
                                         const std::string& machine) {
     std::map<unsigned, Decoded> lines;
     const fs::path out = work / (binary.filename().string() + ".dis");
-    const int rc = run("z80-unknown-coff-objdump -D -b binary -m " + machine + " " + quote(binary), out,
-                       work / "objdump.err");
-    EXPECT_EQ(rc, 0) << readFile(work / "objdump.err");
-    std::istringstream in(readFile(out));
+    const int rc = RunShell("z80-unknown-coff-objdump -D -b binary -m " + machine + " " + Quote(binary), out,
+                            work / "objdump.err");
+    EXPECT_EQ(rc, 0) << ReadFile(work / "objdump.err");
+    std::istringstream in(ReadFile(out));
     std::string line;
-    static const std::regex decoded(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
+    static const std::regex kDecoded(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
     std::smatch m;
     while (std::getline(in, line)) {
-        if (!std::regex_match(line, m, decoded)) continue;
+        if (!std::regex_match(line, m, kDecoded)) continue;
         lines[unsigned(std::stoul(m[1].str(), nullptr, 16))] = {unsigned(m[2].str().size() / 3), m[3].str()};
     }
     return lines;
 }
 
-std::string hexBytes(const std::string& bytes, std::size_t from, std::size_t count) {
+std::string HexBytes(const std::string& bytes, std::size_t from, std::size_t count) {
     std::string s;
     char buf[4];
     for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) {
@@ -370,38 +371,38 @@ class MnemonicOracle : public ToolTest {
   protected:
     // Assembles the cases with anvil-cli and with GNU as (in the given -march mode), compares the
     // slots byte for byte, and checks objdump's decoding (in the given -m mode) of Anvil's bytes.
-    void check(const std::vector<Case>& cases, const std::string& march, const std::string& machine) {
+    void Check(const std::vector<Case>& cases, const std::string& march, const std::string& machine) {
         std::string anvilSource, gnuSource;
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            anvilSource += " org " + std::to_string(i * kSlot) + "\n " + cases[i].anvil + "\n db 0E5h\n";
-            gnuSource += " .org " + std::to_string(i * kSlot) + "\n " + cases[i].zilog + "\n .byte 0xe5\n";
+            anvilSource += " org " + std::to_string(i * kSlot) + "\n " + cases[i].Anvil + "\n db 0E5h\n";
+            gnuSource += " .org " + std::to_string(i * kSlot) + "\n " + cases[i].Zilog + "\n .byte 0xe5\n";
         }
         anvilSource += " end\n";
-        writeFile(work_ / "cases.asm", anvilSource);
-        writeFile(work_ / "cases.s", gnuSource);
+        WriteFile(work_ / "cases.asm", anvilSource);
+        WriteFile(work_ / "cases.s", gnuSource);
 
         std::string summary;
         const int rc =
-            anvil("cases.asm", "--z180 -b " + quote(work_ / "anvil.bin") + " -l " + quote(work_ / "cases.ls"),
+            Anvil("cases.asm", "--z180 -b " + Quote(work_ / "anvil.bin") + " -l " + Quote(work_ / "cases.ls"),
                   summary);
         ASSERT_EQ(rc, 0) << summary << "listing: " << work_ / "cases.ls";
         EXPECT_EQ(summary.substr(0, summary.find(", lowest")), "0 errors, 0 warnings");
 
-        ASSERT_EQ(run("z80-unknown-coff-as -march=" + march + " -o " + quote(work_ / "cases.o") + " " +
-                          quote(work_ / "cases.s"),
-                      work_ / "as.out", work_ / "as.err"),
+        ASSERT_EQ(RunShell("z80-unknown-coff-as -march=" + march + " -o " + Quote(work_ / "cases.o") + " " +
+                               Quote(work_ / "cases.s"),
+                           work_ / "as.out", work_ / "as.err"),
                   0)
-            << readFile(work_ / "as.err");
-        ASSERT_EQ(run("z80-unknown-coff-objcopy -O binary -j .text " + quote(work_ / "cases.o") + " " +
-                          quote(work_ / "gnu.bin"),
-                      work_ / "objcopy.out", work_ / "objcopy.err"),
+            << ReadFile(work_ / "as.err");
+        ASSERT_EQ(RunShell("z80-unknown-coff-objcopy -O binary -j .text " + Quote(work_ / "cases.o") + " " +
+                               Quote(work_ / "gnu.bin"),
+                           work_ / "objcopy.out", work_ / "objcopy.err"),
                   0)
-            << readFile(work_ / "objcopy.err");
+            << ReadFile(work_ / "objcopy.err");
 
-        const std::string ours = readFile(work_ / "anvil.bin");
-        const std::string theirs = readFile(work_ / "gnu.bin");
+        const std::string ours = ReadFile(work_ / "anvil.bin");
+        const std::string theirs = ReadFile(work_ / "gnu.bin");
         ASSERT_EQ(ours.size(), theirs.size()) << "the two images differ in length";
-        const std::map<unsigned, Decoded> decoded = disassemble(work_, work_ / "anvil.bin", machine);
+        const std::map<unsigned, Decoded> decoded = Disassemble(work_, work_ / "anvil.bin", machine);
 
         int failures = 0;
         for (std::size_t i = 0; i < cases.size() && failures < 20; ++i) {
@@ -410,42 +411,42 @@ class MnemonicOracle : public ToolTest {
             const std::size_t length = g.rfind(static_cast<char>(kMarker));  // only zeros follow it
             if (a != g) {
                 ++failures;
-                ADD_FAILURE() << cases[i].anvil << "  (Zilog: " << cases[i].zilog
-                              << ")\n  anvil-cli: " << hexBytes(a, 0, kSlot)
-                              << "\n  GNU as:    " << hexBytes(g, 0, kSlot);
+                ADD_FAILURE() << cases[i].Anvil << "  (Zilog: " << cases[i].Zilog
+                              << ")\n  anvil-cli: " << HexBytes(a, 0, kSlot)
+                              << "\n  GNU as:    " << HexBytes(g, 0, kSlot);
                 continue;
             }
             const auto it = decoded.find(at);
-            const std::string expected = normalise(cases[i].zilog, at);
-            if (it == decoded.end() || it->second.length != length ||
-                normalise(it->second.text, at) != expected) {
+            const std::string expected = Normalise(cases[i].Zilog, at);
+            if (it == decoded.end() || it->second.Length != length ||
+                Normalise(it->second.Text, at) != expected) {
                 ++failures;
-                ADD_FAILURE() << cases[i].anvil << " gives " << hexBytes(a, 0, length) << "; objdump reads "
-                              << (it == decoded.end() ? "nothing here" : it->second.text) << ", expected "
-                              << cases[i].zilog;
+                ADD_FAILURE() << cases[i].Anvil << " gives " << HexBytes(a, 0, length) << "; objdump reads "
+                              << (it == decoded.end() ? "nothing here" : it->second.Text) << ", expected "
+                              << cases[i].Zilog;
             }
         }
     }
 };
 
 TEST_F(MnemonicOracle, EveryMnemonicAssemblesToTheBytesOfItsZilogForm) {
-    const std::vector<Case> cases = instructionCases();
+    const std::vector<Case> cases = InstructionCases();
     ASSERT_LT(cases.size() * kSlot, 65536u);
-    check(cases, "z180", "z180");
+    Check(cases, "z180", "z180");
 }
 
 TEST_F(MnemonicOracle, MemoryOperandOfInpAndOutpGivesTheUndocumentedZ80Forms) {
-    check(undocumentedZ80Cases(), "z80+full", "z80");
+    Check(UndocumentedZ80Cases(), "z80+full", "z80");
 }
 
 // Every record mnemonic of the installed table is covered by the cases above.
 TEST_F(MnemonicOracle, CasesCoverEveryMnemonicOfTheInstalledTable) {
-    const std::string table = readFile(bin_ / "OpTable.def");
+    const std::string table = ReadFile(bin_ / "OpTable.def");
     ASSERT_FALSE(table.empty());
     std::map<std::string, int> covered;
-    for (const auto& list : {instructionCases(), undocumentedZ80Cases()})
+    for (const auto& list : {InstructionCases(), UndocumentedZ80Cases()})
         for (const Case& c : list) {
-            std::string m = c.anvil.substr(0, c.anvil.find(' '));
+            std::string m = c.Anvil.substr(0, c.Anvil.find(' '));
             for (char& ch : m) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             ++covered[m];
         }
@@ -465,62 +466,62 @@ TEST_F(MnemonicOracle, CasesCoverEveryMnemonicOfTheInstalledTable) {
 // The record texts read back into the binary image.
 
 struct Readback {
-    std::string name;       // the program under anvil/tests/oracle
-    std::string lowestHex;  // its lowest address, as the summary line gives it
+    std::string Name;       // the program under anvil/tests/oracle
+    std::string LowestHex;  // its lowest address, as the summary line gives it
 };
 
 void PrintTo(const Readback& r, std::ostream* os) {
-    *os << r.name;
+    *os << r.Name;
 }
 
 class RecordReadback : public ToolTest, public ::testing::WithParamInterface<Readback> {};
 
 TEST_P(RecordReadback, IntelHexAndSRecordsGiveTheBinaryImageBack) {
     const Readback& p = GetParam();
-    const fs::path source = fs::path(envOr("KIT_SOURCE_DIR", "../..")) / "anvil/tests/oracle" / p.name;
+    const fs::path source = fs::path(EnvOr("KIT_SOURCE_DIR", "../..")) / "anvil/tests/oracle" / p.Name;
     ASSERT_TRUE(fs::exists(source)) << source;
-    fs::copy_file(source, work_ / p.name);
+    fs::copy_file(source, work_ / p.Name);
     std::string summary;
-    ASSERT_EQ(anvil(p.name,
-                    "--z80 -b " + quote(work_ / "image.bin") + " -x " + quote(work_ / "image.hex") + " -s " +
-                        quote(work_ / "image.mx"),
+    ASSERT_EQ(Anvil(p.Name,
+                    "--z80 -b " + Quote(work_ / "image.bin") + " -x " + Quote(work_ / "image.hex") + " -s " +
+                        Quote(work_ / "image.mx"),
                     summary),
               0)
         << summary;
-    ASSERT_NE(summary.find("lowest " + p.lowestHex + ","), std::string::npos) << summary;
-    const std::string image = readFile(work_ / "image.bin");
+    ASSERT_NE(summary.find("lowest " + p.LowestHex + ","), std::string::npos) << summary;
+    const std::string image = ReadFile(work_ / "image.bin");
     ASSERT_FALSE(image.empty());
-    const std::string offset = "-0x" + p.lowestHex;
+    const std::string offset = "-0x" + p.LowestHex;
 
     struct Reader {
-        std::string label, command;
+        std::string Label, Command;
     };
     const std::vector<Reader> readers = {
         {"objcopy -I ihex",
-         "objcopy -I ihex -O binary " + quote(work_ / "image.hex") + " " + quote(work_ / "r1.bin")},
+         "objcopy -I ihex -O binary " + Quote(work_ / "image.hex") + " " + Quote(work_ / "r1.bin")},
         {"objcopy -I srec",
-         "objcopy -I srec -O binary " + quote(work_ / "image.mx") + " " + quote(work_ / "r2.bin")},
-        {"srec_cat -intel", "srec_cat " + quote(work_ / "image.hex") + " -intel -offset " + offset + " -o " +
-                                quote(work_ / "r3.bin") + " -binary"},
-        {"srec_cat -motorola", "srec_cat " + quote(work_ / "image.mx") + " -motorola -offset " + offset +
-                                   " -o " + quote(work_ / "r4.bin") + " -binary"},
+         "objcopy -I srec -O binary " + Quote(work_ / "image.mx") + " " + Quote(work_ / "r2.bin")},
+        {"srec_cat -intel", "srec_cat " + Quote(work_ / "image.hex") + " -intel -offset " + offset + " -o " +
+                                Quote(work_ / "r3.bin") + " -binary"},
+        {"srec_cat -motorola", "srec_cat " + Quote(work_ / "image.mx") + " -motorola -offset " + offset +
+                                   " -o " + Quote(work_ / "r4.bin") + " -binary"},
     };
     int n = 0;
     for (const Reader& r : readers) {
         const fs::path out = work_ / ("r" + std::to_string(++n) + ".bin");
-        const int rc = run(r.command, work_ / "reader.out", work_ / "reader.err");
-        EXPECT_EQ(rc, 0) << r.label << ": " << readFile(work_ / "reader.err");
+        const int rc = RunShell(r.Command, work_ / "reader.out", work_ / "reader.err");
+        EXPECT_EQ(rc, 0) << r.Label << ": " << ReadFile(work_ / "reader.err");
         if (rc != 0) continue;
-        const std::string back = readFile(out);
-        EXPECT_EQ(back.size(), image.size()) << r.label;
-        EXPECT_TRUE(back == image) << r.label << " reads other bytes than the binary image";
+        const std::string back = ReadFile(out);
+        EXPECT_EQ(back.size(), image.size()) << r.Label;
+        EXPECT_TRUE(back == image) << r.Label << " reads other bytes than the binary image";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RecordReadback,
                          ::testing::Values(Readback{"blocks.asm", "0104"}, Readback{"low_entry.asm", "8000"}),
                          [](const auto& testInfo) {
-                             std::string n = testInfo.param.name.substr(0, testInfo.param.name.find('.'));
+                             std::string n = testInfo.param.Name.substr(0, testInfo.param.Name.find('.'));
                              return n;
                          });
 

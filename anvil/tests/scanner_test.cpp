@@ -7,11 +7,11 @@ namespace anvil::test {
 
 TEST(Scanner, SplitsStatementsIntoFields) {
     struct Case {
-        const char* statement;
-        const char* label;
-        const char* mnemonic;
-        const char* operands;
-        const char* comment;
+        const char* Statement;
+        const char* Label;
+        const char* Mnemonic;
+        const char* Operands;
+        const char* Comment;
     };
     const Case cases[] = {
         {"start mvi a,5 ;init", "start", "mvi", "a,5", ";init"},
@@ -28,18 +28,18 @@ TEST(Scanner, SplitsStatementsIntoFields) {
     };
     for (const Case& c : cases) {
         std::string buffer;
-        const Statement st = ModAnvil::ScanStatement(c.statement, 0, buffer);
-        EXPECT_EQ(st.label, c.label) << c.statement;
-        EXPECT_EQ(st.mnemonic, c.mnemonic) << c.statement;
-        EXPECT_EQ(st.operands, c.operands) << c.statement;
-        EXPECT_EQ(st.comment, c.comment) << c.statement;
+        const Statement st = ModAnvil::ScanStatement(c.Statement, 0, buffer);
+        EXPECT_EQ(st.Label, c.Label) << c.Statement;
+        EXPECT_EQ(st.Mnemonic, c.Mnemonic) << c.Statement;
+        EXPECT_EQ(st.Operands, c.Operands) << c.Statement;
+        EXPECT_EQ(st.Comment, c.Comment) << c.Statement;
     }
 }
 
 TEST(Scanner, ProtectsQuotedCharactersThatWouldSplitTheLine) {
     struct Case {
-        const char* in;
-        const char* out;
+        const char* In;
+        const char* Out;
     };
     const Case cases[] = {
         {" mvi a,';'", " mvi a,059"},     {" mvi a,' '", " mvi a,032"},
@@ -49,7 +49,7 @@ TEST(Scanner, ProtectsQuotedCharactersThatWouldSplitTheLine) {
         {" db 'x'+'-'", " db 'x'+045"},   {"'", "'"},
         {" text /it's/", " text /it's/"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ModAnvil::ProtectQuotedChars(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(ModAnvil::ProtectQuotedChars(c.In), c.Out) << c.In;
 }
 
 TEST(Scanner, MoveColonLabelAndCountChar) {
@@ -63,27 +63,27 @@ TEST(Scanner, MoveColonLabelAndCountChar) {
 
 TEST(Scanner, EveryStatementOfALineIsAssembledAndListedWithItsAddress) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
-    EXPECT_EQ(a.bytes(), "3E 05 06 06 00 00 0E 3B");
-    EXPECT_NE(a.listing.text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
+    a.Run(" org 100h\n mvi a,5 ! mvi b,6\n nop ! nop ! mvi c,';'");  // the last line has no line end
+    EXPECT_EQ(a.Bytes(), "3E 05 06 06 00 00 0E 3B");
+    EXPECT_NE(a.Listing.Text().find("0100\t3E05\t\tmvi\ta,5\t\r\n0102\t0606\t\tmvi\tb,6\t\r\n"),
               std::string::npos)
-        << a.listing.text();
+        << a.Listing.Text();
 }
 
 TEST(Scanner, AcceptsLfCrLfAndCrLineEnds) {
     for (const char* source :
          {" nop\n nop\n hlt\n", " nop\r\n nop\r\n hlt\r\n", " nop\r nop\r hlt\r", " nop\n nop\r\n hlt"}) {
         Assembly a;
-        a.run(source);
-        EXPECT_EQ(a.bytes(), "00 00 76") << source;
-        EXPECT_EQ(a.diagnostics(), "");
+        a.Run(source);
+        EXPECT_EQ(a.Bytes(), "00 00 76") << source;
+        EXPECT_EQ(a.Diagnostics(), "");
     }
 }
 
 TEST(Scanner, EmptyLineIsOneEmptyStatementAndACommentLineIsListedAsSuch) {
     Assembly a;
-    a.run("\n; hello\n");
-    EXPECT_EQ(a.listing.text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
+    a.Run("\n; hello\n");
+    EXPECT_EQ(a.Listing.Text().substr(0, 23), "    \t\t\r\n    \t\t; hello\r\n");
 }
 
 }  // namespace anvil::test

@@ -36,13 +36,13 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-using anvil::FrmAssembler;
+using anvil::frmAssembler;
 using richtext_qt::FileAnswer;
 using richtext_qt::ScriptedDialogs;
 
 namespace {
 
-void ensureApp() {
+void EnsureApp() {
     static int argc = 1;
     static char name[] = "anvil_window_tests";
     static char* argv[] = {name, nullptr};
@@ -51,14 +51,14 @@ void ensureApp() {
     (void)app;
 }
 
-std::string slurp(const QString& path) {
+std::string Slurp(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-QString binDir() {
+QString BinDir() {
     const char* bin = std::getenv("KIT_BIN_DIR");
     return QString::fromLocal8Bit(bin ? bin : "");
 }
@@ -68,24 +68,24 @@ const QString kGolden = QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golde
 class Window : public ::testing::Test {
   protected:
     explicit Window(std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16)) {
-        ensureApp();
-        dialogs.unexpected = [](const QString& what) {
+        EnsureApp();
+        dialogs_.Unexpected = [](const QString& what) {
             ADD_FAILURE() << "unexpected " << what.toStdString();
         };
-        FrmAssembler::Options o;
-        o.useSettings = false;
-        o.pumpInterval = pumpInterval;
-        o.opTablePath = binDir() + QStringLiteral("/OpTable.def");
-        w = std::make_unique<FrmAssembler>(dialogs, o);
-        w->show();
-        w->activateWindow();  // the shortcuts act in the active window
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 2000));
+        frmAssembler::Options o;
+        o.UseSettings = false;
+        o.PumpInterval = pumpInterval;
+        o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
+        w_ = std::make_unique<frmAssembler>(dialogs_, o);
+        w_->show();
+        w_->activateWindow();  // the shortcuts act in the active window
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get(), 2000));
     }
-    ~Window() override { EXPECT_FALSE(dialogs.answersLeft()) << "a queued answer was never asked for"; }
+    ~Window() override { EXPECT_FALSE(dialogs_.AnswersLeft()) << "a queued answer was never asked for"; }
 
     // A source of `lines` statements with forward references, so that it takes several passes.
-    QString bigSource(int lines) {
-        const QString path = dir.filePath(QStringLiteral("big.asm"));
+    QString BigSource(int lines) {
+        const QString path = dir_.filePath(QStringLiteral("big.asm"));
         std::ofstream out(path.toStdString(), std::ios::binary);
         out << "\torg 100h\r\n\tjmp later\r\n";
         for (int i = 0; i < lines; ++i) {
@@ -96,60 +96,60 @@ class Window : public ::testing::Test {
         return path;
     }
     // Runs `action` once, from the event processing of a running assembly, when `when` holds.
-    void during(std::function<bool()> when, std::function<void()> action) {
-        auto* t = new QTimer(w.get());
+    void During(std::function<bool()> when, std::function<void()> action) {
+        auto* t = new QTimer(w_.get());
         t->setInterval(0);
-        QObject::connect(t, &QTimer::timeout, w.get(), [t, when, action] {
+        QObject::connect(t, &QTimer::timeout, w_.get(), [t, when, action] {
             if (!when()) return;
             t->stop();
             action();
         });
         t->start();
     }
-    QString writeFile(const QString& name, const std::string& text) {
-        const QString path = dir.filePath(name);
+    QString WriteFile(const QString& name, const std::string& text) {
+        const QString path = dir_.filePath(name);
         std::ofstream(path.toStdString(), std::ios::binary) << text;
         return path;
     }
 
     // Every save the window offers for what it shows: the four views as text and as RTF, and the
     // binary image, each through the Save command. Keyed by the extension ("ls", "ls.rtf", "bin").
-    std::map<std::string, std::string> saveEverything() {
+    std::map<std::string, std::string> SaveEverything() {
         struct Save {
-            QRadioButton* view;
-            QRadioButton* format;
-            const char* key;
+            QRadioButton* View;
+            QRadioButton* Format;
+            const char* Key;
         };
         const Save saves[] = {
-            {w->optList, w->optText, "ls"},   {w->optList, w->optRtf, "ls.rtf"},
-            {w->optSrec, w->optText, "mx"},   {w->optSrec, w->optRtf, "mx.rtf"},
-            {w->optHex, w->optText, "hex"},   {w->optHex, w->optRtf, "hex.rtf"},
-            {w->optSDE, w->optText, "txt"},   {w->optSDE, w->optRtf, "txt.rtf"},
-            {w->optBin, w->optBinary, "bin"},
+            {w_->optList, w_->optText, "ls"},   {w_->optList, w_->optRtf, "ls.rtf"},
+            {w_->optSrec, w_->optText, "mx"},   {w_->optSrec, w_->optRtf, "mx.rtf"},
+            {w_->optHex, w_->optText, "hex"},   {w_->optHex, w_->optRtf, "hex.rtf"},
+            {w_->optSDE, w_->optText, "txt"},   {w_->optSDE, w_->optRtf, "txt.rtf"},
+            {w_->optBin, w_->optBinary, "bin"},
         };
         std::map<std::string, std::string> out;
         for (const Save& s : saves) {
             // A press on the debugger option while its view is shown would change the dialect.
-            if (!s.view->isChecked()) QTest::mouseClick(s.view, Qt::LeftButton);
-            QTest::mouseClick(s.format, Qt::LeftButton);
-            const QString path = dir.filePath(QStringLiteral("window.") + QString::fromLatin1(s.key));
-            dialogs.queueFile(FileAnswer::chosen(path));
-            w->cmdSave->click();
-            out[s.key] = slurp(path);
+            if (!s.View->isChecked()) QTest::mouseClick(s.View, Qt::LeftButton);
+            QTest::mouseClick(s.Format, Qt::LeftButton);
+            const QString path = dir_.filePath(QStringLiteral("window.") + QString::fromLatin1(s.Key));
+            dialogs_.QueueFile(FileAnswer::Chosen(path));
+            w_->cmdSave->click();
+            out[s.Key] = Slurp(path);
         }
-        QTest::mouseClick(w->optList, Qt::LeftButton);
+        QTest::mouseClick(w_->optList, Qt::LeftButton);
         return out;
     }
     // The same outputs made by anvil-cli from `source`, with the window's dialect and boxes.
-    std::map<std::string, std::string> cliOutputs(const QString& source) {
-        const QString out = dir.filePath(QStringLiteral("cli"));
+    std::map<std::string, std::string> CliOutputs(const QString& source) {
+        const QString out = dir_.filePath(QStringLiteral("cli"));
         QDir().mkpath(out);
         std::string flags;
-        if (w->engine().Writers.DebugTextKind == "sde") flags += " --sde";
-        if (w->chkz180->isChecked()) flags += " --z180";
-        if (w->chkZ80->isChecked()) flags += " --z80";
-        if (w->chkAllPasses->isChecked()) flags += " --all-passes";
-        const std::string cli = "'" + binDir().toStdString() + "/anvil-cli'" + flags;
+        if (w_->Engine().Writers.DebugTextKind == "sde") flags += " --sde";
+        if (w_->chkz180->isChecked()) flags += " --z180";
+        if (w_->chkZ80->isChecked()) flags += " --z80";
+        if (w_->chkAllPasses->isChecked()) flags += " --all-passes";
+        const std::string cli = "'" + BinDir().toStdString() + "/anvil-cli'" + flags;
         const std::string cmd =
             "cd '" + out.toStdString() + "' && " + cli + " -l ls -s mx -x hex -d txt -b bin '" +
             source.toStdString() + "' >/dev/null 2>&1; " + cli +
@@ -157,13 +157,13 @@ class Window : public ::testing::Test {
         EXPECT_NE(std::system(cmd.c_str()), -1);
         std::map<std::string, std::string> files;
         for (const char* key : {"ls", "ls.rtf", "mx", "mx.rtf", "hex", "hex.rtf", "txt", "txt.rtf", "bin"})
-            files[key] = slurp(out + QLatin1Char('/') + QLatin1String(key));
+            files[key] = Slurp(out + QLatin1Char('/') + QLatin1String(key));
         return files;
     }
 
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<FrmAssembler> w;
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<frmAssembler> w_;
 };
 
 // Events processed after every statement, so that a test acts at a statement of its choice.
@@ -175,12 +175,12 @@ class WindowRun : public Window {
 }  // namespace
 
 TEST_F(Window, ControlsHaveTheirCaptionsTipsPlacesAndStartStates) {
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Anvil"));
+    EXPECT_EQ(w_->windowTitle(), QStringLiteral("Anvil"));
     struct Control {
-        QWidget* widget;
-        const char* caption;
-        QRect twips;
-        const char* tip;
+        QWidget* Widget;
+        const char* Caption;
+        QRect Twips;
+        const char* Tip;
     };
     auto text = [](QWidget* x) -> QString {
         if (auto* b = qobject_cast<QAbstractButton*>(x)) return b->text();
@@ -189,88 +189,88 @@ TEST_F(Window, ControlsHaveTheirCaptionsTipsPlacesAndStartStates) {
         return {};
     };
     const Control controls[] = {
-        {w->Frame1, "View", {120, 0, 1335, 1455}, ""},
-        {w->optList, "Listing", {240, 240, 765, 195}, ""},
-        {w->optSrec, "sRec", {240, 480, 765, 195}, ""},
-        {w->optHex, "iHex", {240, 720, 765, 195}, ""},
-        {w->optSDE, "DDT", {240, 960, 975, 195}, "Click to change type - SDE or DDT"},
-        {w->optBin, "Binary", {240, 1200, 735, 195}, ""},
-        {w->cmdOpen, "Open", {1560, 120, 975, 375}, ""},
-        {w->cmdAssemble, "Assemble", {1560, 600, 975, 375}, ""},
-        {w->cmdSave, "Save", {1560, 1080, 975, 375}, ""},
-        {w->Frame2, "Save Format", {2640, 0, 1215, 1095}, ""},
-        {w->optRtf, "RTF", {240, 240, 735, 195}, "Save in RTF format"},
-        {w->optText, "Text", {240, 480, 735, 195}, "Save in Plain Text Format"},
-        {w->optBinary, "Binary", {240, 720, 855, 195}, "Save in Binary File Format"},
-        {w->chkZ80, "Z80", {2640, 1200, 615, 255}, "Check to turn off Z80 warnings"},
-        {w->chkz180, "180", {3240, 1200, 615, 255}, ""},
-        {w->Frame3, "Statistics", {3960, 0, 2775, 1455}, ""},
-        {w->Label1, "Lowest Address", {120, 240, 1125, 195}, ""},
-        {w->lblMIN, "", {1800, 240, 735, 255}, ""},
-        {w->Label2, "Highest Address", {120, 480, 1155, 195}, ""},
-        {w->Label3, "Size in Bytes", {120, 720, 900, 195}, ""},
-        {w->Label4, "Errors", {120, 960, 615, 255}, ""},
-        {w->Label5, "Warnings", {120, 1200, 855, 195}, ""},
-        {w->lblWarnings, "", {1800, 1200, 735, 200}, ""},
-        {w->chkAllPasses, "List All Passes", {6960, 120, 1335, 255}, "For Testing Assembler"},
-        {w->cmdAbort, "Stop", {6960, 480, 1335, 855}, ""},
+        {w_->Frame1, "View", {120, 0, 1335, 1455}, ""},
+        {w_->optList, "Listing", {240, 240, 765, 195}, ""},
+        {w_->optSrec, "sRec", {240, 480, 765, 195}, ""},
+        {w_->optHex, "iHex", {240, 720, 765, 195}, ""},
+        {w_->optSDE, "DDT", {240, 960, 975, 195}, "Click to change type - SDE or DDT"},
+        {w_->optBin, "Binary", {240, 1200, 735, 195}, ""},
+        {w_->cmdOpen, "Open", {1560, 120, 975, 375}, ""},
+        {w_->cmdAssemble, "Assemble", {1560, 600, 975, 375}, ""},
+        {w_->cmdSave, "Save", {1560, 1080, 975, 375}, ""},
+        {w_->Frame2, "Save Format", {2640, 0, 1215, 1095}, ""},
+        {w_->optRtf, "RTF", {240, 240, 735, 195}, "Save in RTF format"},
+        {w_->optText, "Text", {240, 480, 735, 195}, "Save in Plain Text Format"},
+        {w_->optBinary, "Binary", {240, 720, 855, 195}, "Save in Binary File Format"},
+        {w_->chkZ80, "Z80", {2640, 1200, 615, 255}, "Check to turn off Z80 warnings"},
+        {w_->chkz180, "180", {3240, 1200, 615, 255}, ""},
+        {w_->Frame3, "Statistics", {3960, 0, 2775, 1455}, ""},
+        {w_->Label1, "Lowest Address", {120, 240, 1125, 195}, ""},
+        {w_->lblMIN, "", {1800, 240, 735, 255}, ""},
+        {w_->Label2, "Highest Address", {120, 480, 1155, 195}, ""},
+        {w_->Label3, "Size in Bytes", {120, 720, 900, 195}, ""},
+        {w_->Label4, "Errors", {120, 960, 615, 255}, ""},
+        {w_->Label5, "Warnings", {120, 1200, 855, 195}, ""},
+        {w_->lblWarnings, "", {1800, 1200, 735, 200}, ""},
+        {w_->chkAllPasses, "List All Passes", {6960, 120, 1335, 255}, "For Testing Assembler"},
+        {w_->cmdAbort, "Stop", {6960, 480, 1335, 855}, ""},
     };
     for (const Control& c : controls) {
-        SCOPED_TRACE(c.widget->objectName().toStdString());
-        EXPECT_EQ(text(c.widget), QString::fromUtf8(c.caption));
-        EXPECT_EQ(c.widget->toolTip(), QString::fromUtf8(c.tip));
-        const QRect px((c.twips.x() + 7) / 15, (c.twips.y() + 7) / 15, (c.twips.width() + 7) / 15,
-                       (c.twips.height() + 7) / 15);
+        SCOPED_TRACE(c.Widget->objectName().toStdString());
+        EXPECT_EQ(text(c.Widget), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(c.Widget->toolTip(), QString::fromUtf8(c.Tip));
+        const QRect px((c.Twips.x() + 7) / 15, (c.Twips.y() + 7) / 15, (c.Twips.width() + 7) / 15,
+                       (c.Twips.height() + 7) / 15);
         // A caption wider than its design width grows to the right; nothing else moves.
-        const QRect g = c.widget->geometry();
+        const QRect g = c.Widget->geometry();
         EXPECT_EQ(g.topLeft(), px.topLeft());
         EXPECT_EQ(g.height(), px.height());
         EXPECT_GE(g.width(), px.width());
-        if (auto* b = qobject_cast<QAbstractButton*>(c.widget); b && !qobject_cast<QPushButton*>(b)) {
+        if (auto* b = qobject_cast<QAbstractButton*>(c.Widget); b && !qobject_cast<QPushButton*>(b)) {
             EXPECT_GE(g.width(), b->sizeHint().width()) << "the caption fits";
         }
     }
-    EXPECT_EQ(w->txtInFile->toolTip(), QStringLiteral("Double click to Open File"));
-    EXPECT_TRUE(w->optList->isChecked());
-    EXPECT_TRUE(w->optRtf->isChecked());
-    EXPECT_FALSE(w->optBinary->isEnabled());
-    EXPECT_FALSE(w->chkZ80->isChecked());
-    EXPECT_FALSE(w->chkz180->isChecked());
-    EXPECT_FALSE(w->chkAllPasses->isChecked());
-    EXPECT_TRUE(w->rtbListing->isVisible());
-    EXPECT_FALSE(w->rtbSRec->isVisible() || w->rtbHex->isVisible() || w->rtbSDe->isVisible());
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
-    EXPECT_EQ(w->InputTitle, QString());
+    EXPECT_EQ(w_->txtInFile->toolTip(), QStringLiteral("Double click to Open File"));
+    EXPECT_TRUE(w_->optList->isChecked());
+    EXPECT_TRUE(w_->optRtf->isChecked());
+    EXPECT_FALSE(w_->optBinary->isEnabled());
+    EXPECT_FALSE(w_->chkZ80->isChecked());
+    EXPECT_FALSE(w_->chkz180->isChecked());
+    EXPECT_FALSE(w_->chkAllPasses->isChecked());
+    EXPECT_TRUE(w_->rtbListing->isVisible());
+    EXPECT_FALSE(w_->rtbSRec->isVisible() || w_->rtbHex->isVisible() || w_->rtbSDe->isVisible());
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "ddt");
+    EXPECT_EQ(w_->InputTitle, QString());
     // The listing's tabs: 0, 7, 21, 28, 35, 49, 56, 63, 70, 77 times the letter M.
-    const int m = QFontMetrics(w->rtbListing->font()).horizontalAdvance(QLatin1Char('M'));
+    const int m = QFontMetrics(w_->rtbListing->font()).horizontalAdvance(QLatin1Char('M'));
     std::vector<int> expected;
     for (int k : {0, 7, 21, 28, 35, 49, 56, 63, 70, 77}) expected.push_back(k * m);
-    EXPECT_EQ(w->rtbListing->tabStopsPixels(), expected);
+    EXPECT_EQ(w_->rtbListing->TabStopsPixels(), expected);
 }
 
 TEST_F(Window, ViewsFillTheClientBelowThePathBoxAndNeverGetANegativeHeight) {
-    QWidget* client = w->centralWidget();
+    QWidget* client = w_->centralWidget();
     client->resize(900, 500);
-    for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
+    for (auto* v : {w_->rtbListing, w_->rtbSRec, w_->rtbHex, w_->rtbSDe})
         EXPECT_EQ(v->geometry(), QRect(0, 128, 900, 372));
-    EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 104, 900, 25));
+    EXPECT_EQ(w_->txtInFile->geometry(), QRect(0, 104, 900, 25));
     client->resize(300, 90);  // held at the window's minimum, which keeps the strip whole
-    for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
+    for (auto* v : {w_->rtbListing, w_->rtbSRec, w_->rtbHex, w_->rtbSDe})
         EXPECT_EQ(v->geometry(), QRect(0, 128, client->width(), std::max(0, client->height() - 128)));
-    EXPECT_EQ(w->cmdAbort->geometry(), QRect(464, 32, 89, 57)) << "the strip keeps its places";
+    EXPECT_EQ(w_->cmdAbort->geometry(), QRect(464, 32, 89, 57)) << "the strip keeps its places";
 }
 
 TEST_F(Window, TheWindowCannotBeMadeSmallerThanItsTopStripAndPathBox) {
-    QWidget* client = w->centralWidget();
+    QWidget* client = w_->centralWidget();
     const std::vector<QWidget*> controls = {
-        w->Frame1,    w->optList,     w->optSrec,      w->optHex,       w->optSDE,   w->optBin,
-        w->cmdOpen,   w->cmdAssemble, w->cmdSave,      w->Frame2,       w->optRtf,   w->optText,
-        w->optBinary, w->chkZ80,      w->chkz180,      w->Frame3,       w->Label1,   w->lblMIN,
-        w->Label2,    w->lblMAX,      w->Label3,       w->lblSizeBytes, w->Label4,   w->lblErrors,
-        w->Label5,    w->lblWarnings, w->chkAllPasses, w->cmdAbort,     w->txtInFile};
+        w_->Frame1,    w_->optList,     w_->optSrec,      w_->optHex,       w_->optSDE,   w_->optBin,
+        w_->cmdOpen,   w_->cmdAssemble, w_->cmdSave,      w_->Frame2,       w_->optRtf,   w_->optText,
+        w_->optBinary, w_->chkZ80,      w_->chkz180,      w_->Frame3,       w_->Label1,   w_->lblMIN,
+        w_->Label2,    w_->lblMAX,      w_->Label3,       w_->lblSizeBytes, w_->Label4,   w_->lblErrors,
+        w_->Label5,    w_->lblWarnings, w_->chkAllPasses, w_->cmdAbort,     w_->txtInFile};
     for (const QSize tried : {QSize(100, 60), QSize(540, 400), QSize(900, 100)}) {
         SCOPED_TRACE(std::to_string(tried.width()) + "x" + std::to_string(tried.height()));
-        w->resize(tried);  // as a user drags the frame
+        w_->resize(tried);  // as a user drags the frame
         QCoreApplication::processEvents();
         const QRect area(QPoint(0, 0), client->size());
         int right = 0;
@@ -284,241 +284,242 @@ TEST_F(Window, TheWindowCannotBeMadeSmallerThanItsTopStripAndPathBox) {
             if (auto* frame = qobject_cast<QGroupBox*>(c->parentWidget())) {
                 EXPECT_TRUE(frame->rect().contains(c->geometry())) << "whole inside its frame";
             }
-            if (c != w->txtInFile) right = std::max(right, place.right() + 1);
+            if (c != w_->txtInFile) right = std::max(right, place.right() + 1);
         }
         // Not held wider than the strip needs: its rightmost control and a margin.
-        EXPECT_LE(w->minimumWidth(), right + 16);
+        EXPECT_LE(w_->minimumWidth(), right + 16);
     }
 }
 
 TEST_F(Window, AssembleWithAnEmptyPathChangesNothing) {
-    w->txtInFile->setText(kGolden);
-    w->cmdAssemble->click();
-    const std::string listing = w->listing().text();
+    w_->txtInFile->setText(kGolden);
+    w_->cmdAssemble->click();
+    const std::string listing = w_->Listing().Text();
     ASSERT_FALSE(listing.empty());
-    w->txtInFile->setText(QString());
-    w->cmdAssemble->click();
-    EXPECT_EQ(w->listing().text(), listing);
-    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
-    EXPECT_TRUE(dialogs.asked().empty());
+    w_->txtInFile->setText(QString());
+    w_->cmdAssemble->click();
+    EXPECT_EQ(w_->Listing().Text(), listing);
+    EXPECT_EQ(w_->lblMIN->text(), QStringLiteral("&H0100"));
+    EXPECT_TRUE(dialogs_.Asked().empty());
 }
 
 TEST_F(Window, ASourceThatCannotBeReadKeepsTheLastRunAndShowsTheReason) {
-    w->txtInFile->setText(kGolden);
-    w->cmdAssemble->click();
-    const std::string listing = w->listing().text(), srec = w->sRecords().text();
-    const QString status = w->statusText();
+    w_->txtInFile->setText(kGolden);
+    w_->cmdAssemble->click();
+    const std::string listing = w_->Listing().Text(), srec = w_->SRecords().Text();
+    const QString status = w_->StatusText();
     ASSERT_FALSE(listing.empty());
 
-    const QString folder = dir.filePath(QStringLiteral("folder.asm"));
+    const QString folder = dir_.filePath(QStringLiteral("folder.asm"));
     QDir().mkpath(folder);
-    const QString fifo = dir.filePath(QStringLiteral("fifo.asm"));
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.asm"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);  // opening it must not wait for a writer
-    const QString locked = writeFile(QStringLiteral("locked.asm"), "\tnop\r\n");
+    const QString locked = WriteFile(QStringLiteral("locked.asm"), "\tnop\r\n");
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
     struct Case {
-        QString path;
-        int number;
-        const char* reason;
+        QString Path;
+        int Number;
+        const char* Reason;
     };
-    std::vector<Case> cases = {{dir.filePath(QStringLiteral("missing.asm")), 53, "No such file or directory"},
-                               {folder, 75, "Is a directory"},
-                               {fifo, 75, "Not a regular file"}};
+    std::vector<Case> cases = {
+        {dir_.filePath(QStringLiteral("missing.asm")), 53, "No such file or directory"},
+        {folder, 75, "Is a directory"},
+        {fifo, 75, "Not a regular file"}};
     if (::geteuid() != 0) cases.push_back({locked, 70, "Permission denied"});  // root reads it anyway
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        w->txtInFile->setText(c.path);
-        dialogs.queueMessage(richtext_qt::Ok);
-        const std::size_t asked = dialogs.asked().size();
-        w->cmdAssemble->click();
-        ASSERT_EQ(dialogs.asked().size(), asked + 1) << "the error box";
-        const auto& box = dialogs.asked().back().message;
-        EXPECT_EQ(box.title, QStringLiteral("Error"));
-        EXPECT_EQ(box.text, QStringLiteral("Error # %1 was generated by prjAnvil\n%2: cannot read: %3")
-                                .arg(c.number)
-                                .arg(c.path, QString::fromLatin1(c.reason)));
-        EXPECT_EQ(box.buttons, richtext_qt::Ok);
+        SCOPED_TRACE(c.Reason);
+        w_->txtInFile->setText(c.Path);
+        dialogs_.QueueMessage(richtext_qt::Ok);
+        const std::size_t asked = dialogs_.Asked().size();
+        w_->cmdAssemble->click();
+        ASSERT_EQ(dialogs_.Asked().size(), asked + 1) << "the error box";
+        const auto& box = dialogs_.Asked().back().Message;
+        EXPECT_EQ(box.Title, QStringLiteral("Error"));
+        EXPECT_EQ(box.Text, QStringLiteral("Error # %1 was generated by prjAnvil\n%2: cannot read: %3")
+                                .arg(c.Number)
+                                .arg(c.Path, QString::fromLatin1(c.Reason)));
+        EXPECT_EQ(box.Buttons, richtext_qt::Ok);
         // The last good run stays: views, statistics, status line and the proposed name.
-        EXPECT_EQ(w->listing().text(), listing);
-        EXPECT_EQ(w->sRecords().text(), srec);
-        EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
-        EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
-        EXPECT_EQ(w->lblErrors->text(), QStringLiteral("1"));
-        EXPECT_EQ(w->lblWarnings->text(), QStringLiteral("4"));
-        EXPECT_EQ(w->statusText(), status);
-        EXPECT_TRUE(w->cmdAssemble->isEnabled());
-        dialogs.queueFile(FileAnswer::cancelled());
-        w->cmdSave->click();
-        EXPECT_EQ(dialogs.asked().back().file.fileName, QStringLiteral("golden.ls"));
+        EXPECT_EQ(w_->Listing().Text(), listing);
+        EXPECT_EQ(w_->SRecords().Text(), srec);
+        EXPECT_EQ(w_->lblMIN->text(), QStringLiteral("&H0100"));
+        EXPECT_EQ(w_->lblSizeBytes->text(), QStringLiteral("&H002C"));
+        EXPECT_EQ(w_->lblErrors->text(), QStringLiteral("1"));
+        EXPECT_EQ(w_->lblWarnings->text(), QStringLiteral("4"));
+        EXPECT_EQ(w_->StatusText(), status);
+        EXPECT_TRUE(w_->cmdAssemble->isEnabled());
+        dialogs_.QueueFile(FileAnswer::Cancelled());
+        w_->cmdSave->click();
+        EXPECT_EQ(dialogs_.Asked().back().File.FileName, QStringLiteral("golden.ls"));
     }
 }
 
 TEST_F(Window, ViewOptionsShowTheirViewAndPresetTheSaveFormat) {
     struct Case {
-        QRadioButton* option;
-        richtext_qt::RichTextView* view;  // none for Binary
-        QRadioButton* format;
+        QRadioButton* Option;
+        richtext_qt::RichTextView* View;  // none for Binary
+        QRadioButton* Format;
     };
-    const Case cases[] = {{w->optSrec, w->rtbSRec, w->optText},
-                          {w->optHex, w->rtbHex, w->optText},
-                          {w->optSDE, w->rtbSDe, w->optText},
-                          {w->optBin, nullptr, w->optBinary},
-                          {w->optList, w->rtbListing, w->optRtf}};
+    const Case cases[] = {{w_->optSrec, w_->rtbSRec, w_->optText},
+                          {w_->optHex, w_->rtbHex, w_->optText},
+                          {w_->optSDE, w_->rtbSDe, w_->optText},
+                          {w_->optBin, nullptr, w_->optBinary},
+                          {w_->optList, w_->rtbListing, w_->optRtf}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.option->objectName().toStdString());
-        QTest::mouseClick(c.option, Qt::LeftButton);
-        for (auto* v : {w->rtbListing, w->rtbSRec, w->rtbHex, w->rtbSDe})
-            EXPECT_EQ(v->isVisible(), v == c.view);
-        EXPECT_TRUE(c.format->isChecked());
-        const bool binary = c.view == nullptr;
-        EXPECT_EQ(w->optBinary->isEnabled(), binary);
-        EXPECT_EQ(w->optText->isEnabled(), !binary);
-        EXPECT_EQ(w->optRtf->isEnabled(), !binary);
+        SCOPED_TRACE(c.Option->objectName().toStdString());
+        QTest::mouseClick(c.Option, Qt::LeftButton);
+        for (auto* v : {w_->rtbListing, w_->rtbSRec, w_->rtbHex, w_->rtbSDe})
+            EXPECT_EQ(v->isVisible(), v == c.View);
+        EXPECT_TRUE(c.Format->isChecked());
+        const bool binary = c.View == nullptr;
+        EXPECT_EQ(w_->optBinary->isEnabled(), binary);
+        EXPECT_EQ(w_->optText->isEnabled(), !binary);
+        EXPECT_EQ(w_->optRtf->isEnabled(), !binary);
     }
     // The user may change between Text and RTF afterwards.
-    QTest::mouseClick(w->optText, Qt::LeftButton);
-    EXPECT_TRUE(w->optText->isChecked());
+    QTest::mouseClick(w_->optText, Qt::LeftButton);
+    EXPECT_TRUE(w_->optText->isChecked());
 }
 
 TEST_F(Window, PressingTheDebuggerOptionSelectsItFirstThenTogglesTheDialect) {
-    QTest::mouseClick(w->optSDE, Qt::LeftButton);
-    EXPECT_TRUE(w->rtbSDe->isVisible());
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
-    QTest::mouseClick(w->optSDE, Qt::LeftButton);
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "sde");
-    QTest::mousePress(w->optSDE, Qt::RightButton);  // any button
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
-    QTest::mouseRelease(w->optSDE, Qt::RightButton);
+    QTest::mouseClick(w_->optSDE, Qt::LeftButton);
+    EXPECT_TRUE(w_->rtbSDe->isVisible());
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "ddt");
+    QTest::mouseClick(w_->optSDE, Qt::LeftButton);
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "sde");
+    QTest::mousePress(w_->optSDE, Qt::RightButton);  // any button
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "ddt");
+    QTest::mouseRelease(w_->optSDE, Qt::RightButton);
 
     // The next assembly writes the new dialect.
-    QTest::mouseClick(w->optSDE, Qt::LeftButton);
-    w->txtInFile->setText(kGolden);
-    w->cmdAssemble->click();
-    EXPECT_EQ(richtext::toRtf(w->debugText(), richtext::RtfStyle{}),
-              slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
+    QTest::mouseClick(w_->optSDE, Qt::LeftButton);
+    w_->txtInFile->setText(kGolden);
+    w_->cmdAssemble->click();
+    EXPECT_EQ(richtext::ToRtf(w_->DebugText(), richtext::RtfStyle{}),
+              Slurp(QStringLiteral(KIT_SOURCE_DIR "/anvil/tests/golden/golden.sde")));
 }
 
 TEST_F(Window, SpaceOnTheFocusedDebuggerOptionActsAsAClick) {
     // Keyboard only: the arrow keys move through the view options to the debugger option and select
     // its view; Space then toggles the dialect, as a further click would.
-    w->optList->setFocus();
+    w_->optList->setFocus();
     for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    ASSERT_EQ(QApplication::focusWidget(), w->optSDE);
-    EXPECT_TRUE(w->rtbSDe->isVisible());
-    EXPECT_TRUE(w->optText->isChecked());
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
-    QTest::keyClick(w->optSDE, Qt::Key_Space);
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "sde");
-    QTest::keyClick(w->optSDE, Qt::Key_Space);
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
-    EXPECT_EQ(w->engine().Writers.DebugTextKind, "ddt");
-    EXPECT_TRUE(w->optSDE->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), w_->optSDE);
+    EXPECT_TRUE(w_->rtbSDe->isVisible());
+    EXPECT_TRUE(w_->optText->isChecked());
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w_->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("SDE"));
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "sde");
+    QTest::keyClick(w_->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
+    EXPECT_EQ(w_->Engine().Writers.DebugTextKind, "ddt");
+    EXPECT_TRUE(w_->optSDE->isChecked());
 
     // A held Space toggles once, not with every repeat.
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-    QApplication::sendEvent(w->optSDE, &repeat);
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
+    QApplication::sendEvent(w_->optSDE, &repeat);
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
 
     // While another view is shown, Space on the option selects it without toggling.
-    QTest::mouseClick(w->optHex, Qt::LeftButton);
-    w->optSDE->setFocus();
-    QTest::keyClick(w->optSDE, Qt::Key_Space);
-    EXPECT_TRUE(w->rtbSDe->isVisible());
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("DDT"));
-    QTest::keyClick(w->optSDE, Qt::Key_Space);
-    EXPECT_EQ(w->optSDE->text(), QStringLiteral("SDE"));
+    QTest::mouseClick(w_->optHex, Qt::LeftButton);
+    w_->optSDE->setFocus();
+    QTest::keyClick(w_->optSDE, Qt::Key_Space);
+    EXPECT_TRUE(w_->rtbSDe->isVisible());
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("DDT"));
+    QTest::keyClick(w_->optSDE, Qt::Key_Space);
+    EXPECT_EQ(w_->optSDE->text(), QStringLiteral("SDE"));
 }
 
 TEST_F(Window, TheProcessorBoxesStayConsistentAndFollowTheCpuDirectives) {
-    QTest::mouseClick(w->chkz180, Qt::LeftButton);
-    EXPECT_TRUE(w->chkZ80->isChecked());
-    EXPECT_TRUE(w->engine().chkz180);
-    QTest::mouseClick(w->chkz180, Qt::LeftButton);  // unchecking 180 leaves Z80
-    EXPECT_TRUE(w->chkZ80->isChecked());
-    EXPECT_FALSE(w->chkz180->isChecked());
-    QTest::mouseClick(w->chkz180, Qt::LeftButton);
-    QTest::mouseClick(w->chkZ80, Qt::LeftButton);  // unchecking Z80 unchecks 180
-    EXPECT_FALSE(w->chkZ80->isChecked());
-    EXPECT_FALSE(w->chkz180->isChecked());
-    EXPECT_FALSE(w->engine().chkZ80);
+    QTest::mouseClick(w_->chkz180, Qt::LeftButton);
+    EXPECT_TRUE(w_->chkZ80->isChecked());
+    EXPECT_TRUE(w_->Engine().Z180Enabled);
+    QTest::mouseClick(w_->chkz180, Qt::LeftButton);  // unchecking 180 leaves Z80
+    EXPECT_TRUE(w_->chkZ80->isChecked());
+    EXPECT_FALSE(w_->chkz180->isChecked());
+    QTest::mouseClick(w_->chkz180, Qt::LeftButton);
+    QTest::mouseClick(w_->chkZ80, Qt::LeftButton);  // unchecking Z80 unchecks 180
+    EXPECT_FALSE(w_->chkZ80->isChecked());
+    EXPECT_FALSE(w_->chkz180->isChecked());
+    EXPECT_FALSE(w_->Engine().Z80Enabled);
 
-    w->txtInFile->setText(writeFile(QStringLiteral("cpu.asm"), "\tz180\r\n\tnop\r\n"));
-    w->cmdAssemble->click();
-    EXPECT_TRUE(w->chkZ80->isChecked());
-    EXPECT_TRUE(w->chkz180->isChecked());
-    w->txtInFile->setText(writeFile(QStringLiteral("cpu2.asm"), "\ti8080\r\n\tnop\r\n"));
-    w->cmdAssemble->click();
-    EXPECT_FALSE(w->chkZ80->isChecked());
-    EXPECT_FALSE(w->chkz180->isChecked());
+    w_->txtInFile->setText(WriteFile(QStringLiteral("cpu.asm"), "\tz180\r\n\tnop\r\n"));
+    w_->cmdAssemble->click();
+    EXPECT_TRUE(w_->chkZ80->isChecked());
+    EXPECT_TRUE(w_->chkz180->isChecked());
+    w_->txtInFile->setText(WriteFile(QStringLiteral("cpu2.asm"), "\ti8080\r\n\tnop\r\n"));
+    w_->cmdAssemble->click();
+    EXPECT_FALSE(w_->chkZ80->isChecked());
+    EXPECT_FALSE(w_->chkz180->isChecked());
 }
 
 TEST_F(Window, SavedOutputsAreByteForByteThoseOfAnvilCli) {
-    const QString cliDir = dir.filePath(QStringLiteral("cli"));
+    const QString cliDir = dir_.filePath(QStringLiteral("cli"));
     QDir().mkpath(cliDir);
-    const std::string cmd = "cd '" + cliDir.toStdString() + "' && '" + binDir().toStdString() +
+    const std::string cmd = "cd '" + cliDir.toStdString() + "' && '" + BinDir().toStdString() +
                             "/anvil-cli' -l out.ls -s out.mx -x out.hex -d out.txt -b out.bin '" +
-                            kGolden.toStdString() + "' 2>/dev/null; '" + binDir().toStdString() +
+                            kGolden.toStdString() + "' 2>/dev/null; '" + BinDir().toStdString() +
                             "/anvil-cli' --rtf -l out.rtf '" + kGolden.toStdString() + "' 2>/dev/null";
     ASSERT_NE(std::system(cmd.c_str()), -1);
 
-    dialogs.queueFile(FileAnswer::chosen(kGolden));
-    QTest::mouseClick(w->cmdOpen, Qt::LeftButton);
-    EXPECT_EQ(w->txtInFile->text(), kGolden);
-    EXPECT_EQ(w->InputTitle, QString()) << "named after the file once it is assembled";
-    const auto& open = dialogs.asked().at(0).file;
-    EXPECT_EQ(open.title, QStringLiteral("Input File"));
-    EXPECT_EQ(open.filterIndex, 3);
-    EXPECT_EQ(open.defaultExtension, QStringLiteral("s"));
+    dialogs_.QueueFile(FileAnswer::Chosen(kGolden));
+    QTest::mouseClick(w_->cmdOpen, Qt::LeftButton);
+    EXPECT_EQ(w_->txtInFile->text(), kGolden);
+    EXPECT_EQ(w_->InputTitle, QString()) << "named after the file once it is assembled";
+    const auto& open = dialogs_.Asked().at(0).File;
+    EXPECT_EQ(open.Title, QStringLiteral("Input File"));
+    EXPECT_EQ(open.FilterIndex, 3);
+    EXPECT_EQ(open.DefaultExtension, QStringLiteral("s"));
     EXPECT_TRUE(
-        open.filter.startsWith(QStringLiteral("Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler")));
+        open.Filter.startsWith(QStringLiteral("Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler")));
 
-    QTest::keyClick(w.get(), Qt::Key_F5);
-    EXPECT_EQ(w->InputTitle, QStringLiteral("golden.asm"));
-    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
-    EXPECT_EQ(w->lblMAX->text(), QStringLiteral("&H012B"));
-    EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H002C"));
-    EXPECT_EQ(w->lblErrors->text(), QStringLiteral("1"));
-    EXPECT_EQ(w->lblWarnings->text(), QStringLiteral("4"));
-    EXPECT_EQ(w->statusText(), QStringLiteral("1 errors, 4 warnings, lowest 0100, highest 012B, size 002C"));
-    EXPECT_TRUE(w->cmdAssemble->isEnabled());
-    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    QTest::keyClick(w_.get(), Qt::Key_F5);
+    EXPECT_EQ(w_->InputTitle, QStringLiteral("golden.asm"));
+    EXPECT_EQ(w_->lblMIN->text(), QStringLiteral("&H0100"));
+    EXPECT_EQ(w_->lblMAX->text(), QStringLiteral("&H012B"));
+    EXPECT_EQ(w_->lblSizeBytes->text(), QStringLiteral("&H002C"));
+    EXPECT_EQ(w_->lblErrors->text(), QStringLiteral("1"));
+    EXPECT_EQ(w_->lblWarnings->text(), QStringLiteral("4"));
+    EXPECT_EQ(w_->StatusText(), QStringLiteral("1 errors, 4 warnings, lowest 0100, highest 012B, size 002C"));
+    EXPECT_TRUE(w_->cmdAssemble->isEnabled());
+    EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
 
     struct Case {
-        QRadioButton* view;
-        QRadioButton* format;
-        const char* proposed;
-        int filterIndex;
-        const char* cliFile;
+        QRadioButton* View;
+        QRadioButton* Format;
+        const char* Proposed;
+        int FilterIndex;
+        const char* CliFile;
     };
     const Case cases[] = {
-        {w->optList, w->optText, "golden.ls", 2, "out.ls"},
-        {w->optList, w->optRtf, "golden.ls", 2, "out.rtf"},
-        {w->optSrec, w->optText, "golden.mx", 3, "out.mx"},
-        {w->optHex, w->optText, "golden.hex", 4, "out.hex"},
-        {w->optSDE, w->optText, "golden.txt", 1, "out.txt"},
-        {w->optBin, w->optBinary, "golden.bin", 5, "out.bin"},
+        {w_->optList, w_->optText, "golden.ls", 2, "out.ls"},
+        {w_->optList, w_->optRtf, "golden.ls", 2, "out.rtf"},
+        {w_->optSrec, w_->optText, "golden.mx", 3, "out.mx"},
+        {w_->optHex, w_->optText, "golden.hex", 4, "out.hex"},
+        {w_->optSDE, w_->optText, "golden.txt", 1, "out.txt"},
+        {w_->optBin, w_->optBinary, "golden.bin", 5, "out.bin"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cliFile);
-        QTest::mouseClick(c.view, Qt::LeftButton);
-        QTest::mouseClick(c.format, Qt::LeftButton);
-        const QString path = dir.filePath(QStringLiteral("saved%1").arg(n++));
-        dialogs.queueFile(FileAnswer::chosen(path));
-        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-        const auto& asked = dialogs.asked().back().file;
-        EXPECT_EQ(asked.title, QStringLiteral("Save File"));
-        EXPECT_EQ(asked.fileName, QString::fromLatin1(c.proposed));
-        EXPECT_EQ(asked.filterIndex, c.filterIndex);
-        const std::string saved = slurp(path);
+        SCOPED_TRACE(c.CliFile);
+        QTest::mouseClick(c.View, Qt::LeftButton);
+        QTest::mouseClick(c.Format, Qt::LeftButton);
+        const QString path = dir_.filePath(QStringLiteral("saved%1").arg(n++));
+        dialogs_.QueueFile(FileAnswer::Chosen(path));
+        QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
+        const auto& asked = dialogs_.Asked().back().File;
+        EXPECT_EQ(asked.Title, QStringLiteral("Save File"));
+        EXPECT_EQ(asked.FileName, QString::fromLatin1(c.Proposed));
+        EXPECT_EQ(asked.FilterIndex, c.FilterIndex);
+        const std::string saved = Slurp(path);
         EXPECT_FALSE(saved.empty());
-        EXPECT_EQ(saved, slurp(cliDir + QLatin1Char('/') + QLatin1String(c.cliFile)));
+        EXPECT_EQ(saved, Slurp(cliDir + QLatin1Char('/') + QLatin1String(c.CliFile)));
     }
-    EXPECT_EQ(w->InputTitle, QStringLiteral("golden")) << "the save cut the title at its dot";
+    EXPECT_EQ(w_->InputTitle, QStringLiteral("golden")) << "the save cut the title at its dot";
 }
 
 TEST_F(Window, EveryRunStartsAfreshWhateverRanBefore) {
@@ -528,76 +529,76 @@ TEST_F(Window, EveryRunStartsAfreshWhateverRanBefore) {
     // view's colour, and a run ending on the engine's terminal stop leaves a record open.
     const QString hello = QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm");
     const QString counter = QStringLiteral(KIT_SOURCE_DIR "/examples/counter.asm");
-    const QString empty = writeFile(QStringLiteral("empty.asm"), "; nothing here\r\n");
-    const QString terminal = writeFile(QStringLiteral("past.asm"), "\torg 0FFFEh\r\n\tdb 1,2,3\r\n\tnop\r\n");
+    const QString empty = WriteFile(QStringLiteral("empty.asm"), "; nothing here\r\n");
+    const QString terminal = WriteFile(QStringLiteral("past.asm"), "\torg 0FFFEh\r\n\tdb 1,2,3\r\n\tnop\r\n");
     struct Step {
-        QString source;
-        bool sde;
+        QString Source;
+        bool Sde;
     };
     const Step steps[] = {{hello, false},   {empty, false}, {kGolden, false}, {terminal, false},
                           {hello, false},   {empty, true},  {counter, true},  {empty, true},
                           {terminal, true}, {kGolden, true}};
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.source.toStdString() + (step.sde ? " (SDE)" : " (DDT)"));
-        if ((w->engine().Writers.DebugTextKind == "sde") != step.sde) {
-            QTest::mouseClick(w->optSDE, Qt::LeftButton);
-            if (!w->rtbSDe->isVisible()) QTest::mouseClick(w->optSDE, Qt::LeftButton);
-            QTest::mouseClick(w->optList, Qt::LeftButton);
+        SCOPED_TRACE(step.Source.toStdString() + (step.Sde ? " (SDE)" : " (DDT)"));
+        if ((w_->Engine().Writers.DebugTextKind == "sde") != step.Sde) {
+            QTest::mouseClick(w_->optSDE, Qt::LeftButton);
+            if (!w_->rtbSDe->isVisible()) QTest::mouseClick(w_->optSDE, Qt::LeftButton);
+            QTest::mouseClick(w_->optList, Qt::LeftButton);
         }
-        w->txtInFile->setText(step.source);
-        w->cmdAssemble->click();
-        const auto saved = saveEverything();
-        const auto expected = cliOutputs(step.source);
+        w_->txtInFile->setText(step.Source);
+        w_->cmdAssemble->click();
+        const auto saved = SaveEverything();
+        const auto expected = CliOutputs(step.Source);
         for (const auto& [key, text] : expected) EXPECT_EQ(saved.at(key), text) << key;
     }
 }
 
 TEST_F(Window, ProposedNamesComeFromTheFileWhoseOutputTheViewsHold) {
-    const QString demo = writeFile(QStringLiteral("demo.rev.asm"), "\torg 100h\r\n\tnop\r\n");
-    const QString other = writeFile(QStringLiteral("other.asm"), "\torg 200h\r\n\tnop\r\n");
-    const QString hidden = writeFile(QStringLiteral(".hidden.asm"), "\tnop\r\n");
+    const QString demo = WriteFile(QStringLiteral("demo.rev.asm"), "\torg 100h\r\n\tnop\r\n");
+    const QString other = WriteFile(QStringLiteral("other.asm"), "\torg 200h\r\n\tnop\r\n");
+    const QString hidden = WriteFile(QStringLiteral(".hidden.asm"), "\tnop\r\n");
     auto proposed = [&](QRadioButton* view) {
         if (!view->isChecked()) QTest::mouseClick(view, Qt::LeftButton);
-        dialogs.queueFile(FileAnswer::cancelled());
-        w->cmdSave->click();
-        return dialogs.asked().back().file.fileName;
+        dialogs_.QueueFile(FileAnswer::Cancelled());
+        w_->cmdSave->click();
+        return dialogs_.Asked().back().File.FileName;
     };
     // Nothing assembled yet: no name is proposed (the user types one), never a bare ".ls".
-    EXPECT_EQ(proposed(w->optList), QString());
+    EXPECT_EQ(proposed(w_->optList), QString());
 
     // A typed path names the output once it is assembled; the title is cut at its first dot.
-    w->txtInFile->setText(demo);
-    w->cmdAssemble->click();
-    EXPECT_EQ(proposed(w->optHex), QStringLiteral("demo.hex"));
-    EXPECT_EQ(dialogs.asked().back().file.defaultExtension, QStringLiteral("hex"));
-    EXPECT_EQ(w->InputTitle, QStringLiteral("demo")) << "the save keeps the cut title";
+    w_->txtInFile->setText(demo);
+    w_->cmdAssemble->click();
+    EXPECT_EQ(proposed(w_->optHex), QStringLiteral("demo.hex"));
+    EXPECT_EQ(dialogs_.Asked().back().File.DefaultExtension, QStringLiteral("hex"));
+    EXPECT_EQ(w_->InputTitle, QStringLiteral("demo")) << "the save keeps the cut title";
 
     // A file picked in the Open dialog (here through a double-click on the path box) but not yet
     // assembled changes nothing: the views still hold demo's output.
-    dialogs.queueFile(FileAnswer::chosen(other));
-    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
-    EXPECT_EQ(w->txtInFile->text(), other);
-    EXPECT_EQ(proposed(w->optList), QStringLiteral("demo.ls"));
-    w->cmdAssemble->click();
-    EXPECT_EQ(proposed(w->optList), QStringLiteral("other.ls"));
+    dialogs_.QueueFile(FileAnswer::Chosen(other));
+    QTest::mouseDClick(w_->txtInFile, Qt::LeftButton);
+    EXPECT_EQ(w_->txtInFile->text(), other);
+    EXPECT_EQ(proposed(w_->optList), QStringLiteral("demo.ls"));
+    w_->cmdAssemble->click();
+    EXPECT_EQ(proposed(w_->optList), QStringLiteral("other.ls"));
 
     // Picked demo.rev.asm, then typed another path and assembled that one.
-    dialogs.queueFile(FileAnswer::chosen(demo));
-    w->cmdOpen->click();
-    w->txtInFile->setText(other);
-    w->cmdAssemble->click();
-    EXPECT_EQ(proposed(w->optList), QStringLiteral("other.ls"));
+    dialogs_.QueueFile(FileAnswer::Chosen(demo));
+    w_->cmdOpen->click();
+    w_->txtInFile->setText(other);
+    w_->cmdAssemble->click();
+    EXPECT_EQ(proposed(w_->optList), QStringLiteral("other.ls"));
 
     // The leading dot of a hidden file's name is part of the name, not the place of the cut.
-    w->txtInFile->setText(hidden);
-    w->cmdAssemble->click();
-    EXPECT_EQ(proposed(w->optSrec), QStringLiteral(".hidden.mx"));
+    w_->txtInFile->setText(hidden);
+    w_->cmdAssemble->click();
+    EXPECT_EQ(proposed(w_->optSrec), QStringLiteral(".hidden.mx"));
 
     // Cancelled open leaves the path; the cancelled saves wrote nothing anywhere.
-    dialogs.queueFile(FileAnswer::cancelled());
-    w->cmdOpen->click();
-    EXPECT_EQ(w->txtInFile->text(), hidden);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    dialogs_.QueueFile(FileAnswer::Cancelled());
+    w_->cmdOpen->click();
+    EXPECT_EQ(w_->txtInFile->text(), hidden);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     EXPECT_EQ(QDir::current().entryList({QStringLiteral("*.hex"), QStringLiteral("*.ls")}, QDir::Files),
               QStringList{});
 }
@@ -612,142 +613,143 @@ TEST(CutAtFirstDot, KeepsThePartBeforeTheFirstDotAfterTheLeadingOnes) {
 }
 
 TEST_F(Window, FailedSavesAndDialogsShowTheErrorBoxAndWriteNothing) {
-    w->txtInFile->setText(kGolden);
-    w->cmdAssemble->click();
-    const QString target = dir.filePath(QStringLiteral("no/such/folder/out.ls"));
-    dialogs.queueFile(FileAnswer::chosen(target));
-    dialogs.queueMessage(richtext_qt::Ok);
-    w->cmdSave->click();
-    const auto& box = dialogs.asked().back().message;
-    EXPECT_EQ(box.title, QStringLiteral("Error"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error # "))) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QStringLiteral(" was generated by prjAnvil\n"))) << box.text.toStdString();
-    EXPECT_EQ(box.buttons, richtext_qt::Ok);
+    w_->txtInFile->setText(kGolden);
+    w_->cmdAssemble->click();
+    const QString target = dir_.filePath(QStringLiteral("no/such/folder/out.ls"));
+    dialogs_.QueueFile(FileAnswer::Chosen(target));
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    w_->cmdSave->click();
+    const auto& box = dialogs_.Asked().back().Message;
+    EXPECT_EQ(box.Title, QStringLiteral("Error"));
+    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("Error # "))) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QStringLiteral(" was generated by prjAnvil\n"))) << box.Text.toStdString();
+    EXPECT_EQ(box.Buttons, richtext_qt::Ok);
     EXPECT_FALSE(QFileInfo::exists(target));
 
-    dialogs.queueFile(
-        FileAnswer::failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
-    dialogs.queueMessage(richtext_qt::Ok);
-    w->cmdSave->click();
-    EXPECT_EQ(dialogs.asked().back().message.text,
+    dialogs_.QueueFile(
+        FileAnswer::Failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    w_->cmdSave->click();
+    EXPECT_EQ(dialogs_.Asked().back().Message.Text,
               QStringLiteral("Error # 32755 was generated by CommonDialog\nDialog failed"));
-    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_TRUE(w_->cmdSave->isEnabled());
 }
 
 TEST_F(WindowRun, StopDuringAResolvingPassEndsTheRunWithinAFewStatements) {
-    w->txtInFile->setText(bigSource(3000));
+    w_->txtInFile->setText(BigSource(3000));
     std::int32_t counterAtStop = -1;
     bool disabledDuringRun = false, busyPointer = false;
-    during(
+    During(
         [&] {
-            return w->statusText() == QStringLiteral("Assembling pass 1...") &&
-                   w->engine().LocationCounter > 0x200;
+            return w_->StatusText() == QStringLiteral("Assembling pass 1...") &&
+                   w_->Engine().LocationCounter > 0x200;
         },
         [&] {
-            disabledDuringRun = !w->cmdAssemble->isEnabled() && !w->optHex->isEnabled() &&
-                                !w->cmdSave->isEnabled() && !w->rtbListing->isEnabled() &&
-                                w->cmdAbort->isEnabled() && w->chkZ80->isEnabled() && w->optText->isEnabled();
-            busyPointer = w->cursor().shape() == Qt::WaitCursor;
-            EXPECT_EQ(w->statusText(), QStringLiteral("Assembling pass 1..."));
+            disabledDuringRun = !w_->cmdAssemble->isEnabled() && !w_->optHex->isEnabled() &&
+                                !w_->cmdSave->isEnabled() && !w_->rtbListing->isEnabled() &&
+                                w_->cmdAbort->isEnabled() && w_->chkZ80->isEnabled() &&
+                                w_->optText->isEnabled();
+            busyPointer = w_->cursor().shape() == Qt::WaitCursor;
+            EXPECT_EQ(w_->StatusText(), QStringLiteral("Assembling pass 1..."));
             // A second Assemble, a Save or a view switch cannot start now.
-            QTest::keyClick(w.get(), Qt::Key_F5);
-            w->assemble();
-            w->save();
-            QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-            counterAtStop = w->engine().LocationCounter;
-            QTest::mouseClick(w->cmdAbort, Qt::LeftButton);
+            QTest::keyClick(w_.get(), Qt::Key_F5);
+            w_->Assemble();
+            w_->Save();
+            QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
+            counterAtStop = w_->Engine().LocationCounter;
+            QTest::mouseClick(w_->cmdAbort, Qt::LeftButton);
         });
-    w->cmdAssemble->click();
+    w_->cmdAssemble->click();
     EXPECT_TRUE(disabledDuringRun);
     EXPECT_TRUE(busyPointer);
     ASSERT_GT(counterAtStop, 0);
-    EXPECT_LE(w->engine().LocationCounter - counterAtStop, 2) << "statements run after Stop";
-    EXPECT_TRUE(w->listing().text().empty());
-    EXPECT_TRUE(w->sRecords().text().empty());
-    EXPECT_TRUE(w->intelHex().text().empty());
-    EXPECT_TRUE(w->lblMIN->text().isEmpty());
-    EXPECT_TRUE(w->lblSizeBytes->text().isEmpty());
-    EXPECT_TRUE(w->cmdAssemble->isEnabled());
-    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_LE(w_->Engine().LocationCounter - counterAtStop, 2) << "statements run after Stop";
+    EXPECT_TRUE(w_->Listing().Text().empty());
+    EXPECT_TRUE(w_->SRecords().Text().empty());
+    EXPECT_TRUE(w_->IntelHex().Text().empty());
+    EXPECT_TRUE(w_->lblMIN->text().isEmpty());
+    EXPECT_TRUE(w_->lblSizeBytes->text().isEmpty());
+    EXPECT_TRUE(w_->cmdAssemble->isEnabled());
+    EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(dialogs_.Asked().empty());
 }
 
 TEST_F(WindowRun, ASourceThatGoesAwayBetweenThePassesEndsTheRunWithTheReason) {
-    const QString path = bigSource(1000);
-    w->txtInFile->setText(path);
-    during([&] { return w->engine().PassNumber == 1 && w->engine().LocationCounter > 0x200; },
+    const QString path = BigSource(1000);
+    w_->txtInFile->setText(path);
+    During([&] { return w_->Engine().PassNumber == 1 && w_->Engine().LocationCounter > 0x200; },
            [&] { QFile::remove(path); });
-    dialogs.queueMessage(richtext_qt::Ok);
-    w->cmdAssemble->click();
-    ASSERT_EQ(dialogs.asked().size(), 1u);
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    w_->cmdAssemble->click();
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
     EXPECT_EQ(
-        dialogs.asked().back().message.text,
+        dialogs_.Asked().back().Message.Text,
         QStringLiteral("Error # 53 was generated by prjAnvil\n%1: cannot read: No such file or directory")
             .arg(path));
-    EXPECT_EQ(w->statusText(), QStringLiteral("Ended in pass 2: the source could not be read"));
-    EXPECT_TRUE(w->lblMIN->text().isEmpty());
-    EXPECT_TRUE(w->cmdAssemble->isEnabled());
+    EXPECT_EQ(w_->StatusText(), QStringLiteral("Ended in pass 2: the source could not be read"));
+    EXPECT_TRUE(w_->lblMIN->text().isEmpty());
+    EXPECT_TRUE(w_->cmdAssemble->isEnabled());
 }
 
 TEST_F(WindowRun, StopDuringTheFinalPassKeepsCompleteRecordsAndFillsTheLabels) {
-    w->txtInFile->setText(bigSource(3000));
-    during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x400; },
-           [&] { w->stop(); });
-    w->cmdAssemble->click();
-    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&H0100"));
-    EXPECT_FALSE(w->lblMAX->text().isEmpty());
-    const std::string& srec = w->sRecords().text();
+    w_->txtInFile->setText(BigSource(3000));
+    During([&] { return w_->Engine().PassNumber == 0 && w_->Engine().LocationCounter > 0x400; },
+           [&] { w_->Stop(); });
+    w_->cmdAssemble->click();
+    EXPECT_EQ(w_->lblMIN->text(), QStringLiteral("&H0100"));
+    EXPECT_FALSE(w_->lblMAX->text().isEmpty());
+    const std::string& srec = w_->SRecords().Text();
     ASSERT_FALSE(srec.empty());
     EXPECT_EQ(srec.substr(srec.rfind('\n', srec.size() - 3) + 1, 2), "S9")
         << "the end record closes the text";
-    EXPECT_LT(w->listing().lineCount(), 3000u);
-    EXPECT_NE(w->listing().text().find("statement 700"), std::string::npos);
+    EXPECT_LT(w_->Listing().LineCount(), 3000u);
+    EXPECT_NE(w_->Listing().Text().find("statement 700"), std::string::npos);
 }
 
 TEST_F(WindowRun, ClosingDuringARunStopsItAndClosesAfterwards) {
-    w->txtInFile->setText(bigSource(3000));
-    during([&] { return w->engine().LocationCounter > 0x200; }, [&] { w->close(); });
-    w->cmdAssemble->click();
-    EXPECT_TRUE(w->engine().AbortRequested);
+    w_->txtInFile->setText(BigSource(3000));
+    During([&] { return w_->Engine().LocationCounter > 0x200; }, [&] { w_->close(); });
+    w_->cmdAssemble->click();
+    EXPECT_TRUE(w_->Engine().AbortRequested);
     QTest::qWait(20);
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w_->isVisible());
 }
 
 TEST_F(Window, F8WalksTheErrorAndWarningLinesOfTheListing) {
-    w->txtInFile->setText(kGolden);
-    w->cmdAssemble->click();
-    const richtext::Document& doc = w->listing();
+    w_->txtInFile->setText(kGolden);
+    w_->cmdAssemble->click();
+    const richtext::Document& doc = w_->Listing();
     std::vector<std::size_t> diagnostics;
-    for (std::size_t line = 0; line < doc.lineCount(); ++line)
-        if (doc.text().compare(doc.lineStart(line), 2, "--") != 0 && doc.text()[doc.lineStart(line)] == '-')
+    for (std::size_t line = 0; line < doc.LineCount(); ++line)
+        if (doc.Text().compare(doc.LineStart(line), 2, "--") != 0 && doc.Text()[doc.LineStart(line)] == '-')
             diagnostics.push_back(line);
     ASSERT_EQ(diagnostics.size(), 5u);  // one error, four warnings
-    QTest::mouseClick(w->optHex, Qt::LeftButton);
-    w->rtbListing->setSelection(0, 0);
-    QTest::keyClick(w.get(), Qt::Key_F8);
-    EXPECT_TRUE(w->rtbListing->isVisible()) << "F8 brings the listing back";
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[0]);
-    EXPECT_EQ(w->rtbListing->selectedText().toStdString(),
-              doc.text().substr(doc.lineStart(diagnostics[0]),
-                                doc.lineEnd(diagnostics[0]) - doc.lineStart(diagnostics[0])));
-    QTest::keyClick(w.get(), Qt::Key_F8);
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[1]);
-    QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);
-    QTest::keyClick(w.get(), Qt::Key_F8, Qt::ShiftModifier);  // wraps to the last
-    EXPECT_EQ(doc.lineOf(w->rtbListing->selectionStart()), diagnostics[4]);
+    QTest::mouseClick(w_->optHex, Qt::LeftButton);
+    w_->rtbListing->SetSelection(0, 0);
+    QTest::keyClick(w_.get(), Qt::Key_F8);
+    EXPECT_TRUE(w_->rtbListing->isVisible()) << "F8 brings the listing back";
+    EXPECT_EQ(doc.LineOf(w_->rtbListing->SelectionStart()), diagnostics[0]);
+    EXPECT_EQ(w_->rtbListing->SelectedText().toStdString(),
+              doc.Text().substr(doc.LineStart(diagnostics[0]),
+                                doc.LineEnd(diagnostics[0]) - doc.LineStart(diagnostics[0])));
+    QTest::keyClick(w_.get(), Qt::Key_F8);
+    EXPECT_EQ(doc.LineOf(w_->rtbListing->SelectionStart()), diagnostics[1]);
+    QTest::keyClick(w_.get(), Qt::Key_F8, Qt::ShiftModifier);
+    QTest::keyClick(w_.get(), Qt::Key_F8, Qt::ShiftModifier);  // wraps to the last
+    EXPECT_EQ(doc.LineOf(w_->rtbListing->SelectionStart()), diagnostics[4]);
 }
 
 TEST_F(Window, ASourceWithoutBytesShowsTheEmptyBoundsAndSizeZero) {
-    w->txtInFile->setText(writeFile(QStringLiteral("empty.asm"), "; nothing\r\nx equ 5\r\n"));
-    w->cmdAssemble->click();
-    EXPECT_EQ(w->lblMIN->text(), QStringLiteral("&HFFFF"));
-    EXPECT_EQ(w->lblMAX->text(), QStringLiteral("&H0000"));
-    EXPECT_EQ(w->lblSizeBytes->text(), QStringLiteral("&H0000"));
+    w_->txtInFile->setText(WriteFile(QStringLiteral("empty.asm"), "; nothing\r\nx equ 5\r\n"));
+    w_->cmdAssemble->click();
+    EXPECT_EQ(w_->lblMIN->text(), QStringLiteral("&HFFFF"));
+    EXPECT_EQ(w_->lblMAX->text(), QStringLiteral("&H0000"));
+    EXPECT_EQ(w_->lblSizeBytes->text(), QStringLiteral("&H0000"));
 }
 
 namespace {
 // Drags `path` onto the window and drops it there; true when the window took the drag.
-bool dropOnto(QWidget* window, const QString& path) {
+bool DropOnto(QWidget* window, const QString& path) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -759,43 +761,43 @@ bool dropOnto(QWidget* window, const QString& path) {
 }  // namespace
 
 TEST_F(Window, ADroppedFileGoesIntoThePathBox) {
-    const QString source = writeFile(QStringLiteral("drop.asm"), "\tnop\r\n");
-    EXPECT_TRUE(dropOnto(w.get(), source));
-    EXPECT_EQ(w->txtInFile->text(), source);
-    EXPECT_EQ(w->InputTitle, QString()) << "the output is named after it once it is assembled";
-    w->cmdAssemble->click();
-    EXPECT_EQ(w->InputTitle, QStringLiteral("drop.asm"));
+    const QString source = WriteFile(QStringLiteral("drop.asm"), "\tnop\r\n");
+    EXPECT_TRUE(DropOnto(w_.get(), source));
+    EXPECT_EQ(w_->txtInFile->text(), source);
+    EXPECT_EQ(w_->InputTitle, QString()) << "the output is named after it once it is assembled";
+    w_->cmdAssemble->click();
+    EXPECT_EQ(w_->InputTitle, QStringLiteral("drop.asm"));
 }
 
 TEST_F(WindowRun, ADropDuringARunIsRefused) {
-    const QString running = bigSource(1000);
-    const QString dropped = writeFile(QStringLiteral("dropped.asm"), "\tnop\r\n");
-    w->txtInFile->setText(running);
+    const QString running = BigSource(1000);
+    const QString dropped = WriteFile(QStringLiteral("dropped.asm"), "\tnop\r\n");
+    w_->txtInFile->setText(running);
     bool accepted = true;
-    during([&] { return w->engine().PassNumber == 0 && w->engine().LocationCounter > 0x200; },
-           [&] { accepted = dropOnto(w.get(), dropped); });
-    w->cmdAssemble->click();
+    During([&] { return w_->Engine().PassNumber == 0 && w_->Engine().LocationCounter > 0x200; },
+           [&] { accepted = DropOnto(w_.get(), dropped); });
+    w_->cmdAssemble->click();
     EXPECT_FALSE(accepted);
-    EXPECT_EQ(w->txtInFile->text(), running);
-    EXPECT_EQ(w->InputTitle, QStringLiteral("big.asm"));
-    EXPECT_TRUE(dropOnto(w.get(), dropped)) << "taken again once the run is over";
-    EXPECT_EQ(w->txtInFile->text(), dropped);
+    EXPECT_EQ(w_->txtInFile->text(), running);
+    EXPECT_EQ(w_->InputTitle, QStringLiteral("big.asm"));
+    EXPECT_TRUE(DropOnto(w_.get(), dropped)) << "taken again once the run is over";
+    EXPECT_EQ(w_->txtInFile->text(), dropped);
 }
 
 TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
-    ensureApp();
+    EnsureApp();
     QTemporaryDir settingsDir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
     ScriptedDialogs dialogs;
-    FrmAssembler::Options o;
-    o.opTablePath = binDir() + QStringLiteral("/OpTable.def");
+    frmAssembler::Options o;
+    o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
     {
-        FrmAssembler w(dialogs, o);
+        frmAssembler w(dialogs, o);
         w.show();
-        dialogs.queueFile(FileAnswer::chosen(kGolden));
+        dialogs.QueueFile(FileAnswer::Chosen(kGolden));
         w.cmdOpen->click();
         w.cmdAssemble->click();
         w.txtInFile->setText(QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm"));  // typed, not run
@@ -808,17 +810,17 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
         w.close();
     }
     EXPECT_TRUE(QFileInfo::exists(settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"))));
-    FrmAssembler w(dialogs, o);
+    frmAssembler w(dialogs, o);
     EXPECT_EQ(w.txtInFile->text(), QStringLiteral(KIT_SOURCE_DIR "/examples/hello.asm"));
     // The new session shows no run's output, so no title of another file than the path comes back.
     EXPECT_EQ(w.InputTitle, QString());
     EXPECT_TRUE(w.chkZ80->isChecked());
     EXPECT_TRUE(w.chkz180->isChecked());
-    EXPECT_TRUE(w.engine().chkz180);
+    EXPECT_TRUE(w.Engine().Z180Enabled);
     EXPECT_TRUE(w.optSrec->isChecked());
     EXPECT_TRUE(w.optText->isChecked());
     EXPECT_EQ(w.optSDE->text(), QStringLiteral("SDE"));
-    EXPECT_EQ(w.engine().Writers.DebugTextKind, "sde");
+    EXPECT_EQ(w.Engine().Writers.DebugTextKind, "sde");
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString());
 }

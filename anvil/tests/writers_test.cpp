@@ -10,39 +10,39 @@ namespace anvil::test {
 
 TEST(Writers, WorkedExampleOfAllThreeTexts) {
     Assembly ddt;
-    ddt.run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
-    EXPECT_EQ(ddt.srec.text(), "S10601003E05763F\r\nS9030100FB");
-    EXPECT_EQ(ddt.hex.text(), ":030100003E057643\r\n:00010000FF");
-    EXPECT_EQ(ddt.sde.text(), "S0100\r\n3E\r\n05\r\n76\r\n.\r\n");
+    ddt.Run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
+    EXPECT_EQ(ddt.Srec.Text(), "S10601003E05763F\r\nS9030100FB");
+    EXPECT_EQ(ddt.Hex.Text(), ":030100003E057643\r\n:00010000FF");
+    EXPECT_EQ(ddt.Sde.Text(), "S0100\r\n3E\r\n05\r\n76\r\n.\r\n");
 
     Assembly sde;
-    sde.engine.Writers.DebugTextKind = "sde";
-    sde.run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
-    EXPECT_EQ(sde.sde.text(), ".\r\n\r\nE0100\r\n3E\r\n05\r\n76\r\n.");
+    sde.Engine.Writers.DebugTextKind = "sde";
+    sde.Run(" org 100h\n mvi a,5\n hlt\n end 100h\n");
+    EXPECT_EQ(sde.Sde.Text(), ".\r\n\r\nE0100\r\n3E\r\n05\r\n76\r\n.");
 }
 
 TEST(Writers, RunsCarryTheFieldColours) {
     Assembly a;
-    a.run(" org 100h\n mvi a,5\n dw 1234h\n");
+    a.Run(" org 100h\n mvi a,5\n dw 1234h\n");
     // S1 | 07 | 0100 | 3E 05 | 34 12 | checksum, CR LF
-    const auto& s = a.srec;
-    EXPECT_EQ(s.text().substr(0, 18), "S10701003E0534126E");
-    EXPECT_EQ(s.colorAt(0), colors::kRecordMark);
-    EXPECT_EQ(s.colorAt(2), colors::kCount);
-    EXPECT_EQ(s.colorAt(4), colors::kAddress);
-    EXPECT_EQ(s.colorAt(8), colors::kByte8);
-    EXPECT_EQ(s.colorAt(12), colors::kByte16);
-    EXPECT_EQ(s.colorAt(16), colors::kTypeAndChecksum);
-    EXPECT_EQ(a.hex.colorAt(7), colors::kTypeAndChecksum);  // the record type
-    EXPECT_EQ(a.sde.colorAt(0), colors::kRecordMark);
+    const auto& s = a.Srec;
+    EXPECT_EQ(s.Text().substr(0, 18), "S10701003E0534126E");
+    EXPECT_EQ(s.ColorAt(0), colors::kRecordMark);
+    EXPECT_EQ(s.ColorAt(2), colors::kCount);
+    EXPECT_EQ(s.ColorAt(4), colors::kAddress);
+    EXPECT_EQ(s.ColorAt(8), colors::kByte8);
+    EXPECT_EQ(s.ColorAt(12), colors::kByte16);
+    EXPECT_EQ(s.ColorAt(16), colors::kTypeAndChecksum);
+    EXPECT_EQ(a.Hex.ColorAt(7), colors::kTypeAndChecksum);  // the record type
+    EXPECT_EQ(a.Sde.ColorAt(0), colors::kRecordMark);
 }
 
 TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
     Assembly a;
-    a.run(
+    a.Run(
         " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n org 11Fh\n dw 0BBAAh\n org 200h\n org 210h\n db 1\n ds 3\n db "
         "2\n");
-    EXPECT_EQ(a.hex.text(),
+    EXPECT_EQ(a.Hex.Text(),
               ":06010A00010203040506DA\r\n"  // 10A..10F: a short first record
               ":040110000708090AC9\r\n"      // 110..113
               ":01011F00AA35\r\n"            // the low byte of the word closes its record ...
@@ -50,33 +50,33 @@ TEST(Writers, RecordsBreakAtSixteenByteBoundariesAndBlockStarts) {
               ":0102100001EC\r\n"            // two orgs in a row open no empty record
               ":0102140002E7\r\n"            // after ds a new record starts behind the reserved bytes
               ":0000000000");
-    EXPECT_EQ(a.srec.text(),
+    EXPECT_EQ(a.Srec.Text(),
               "S109010A010203040506D6\r\nS10701100708090AC5\r\nS104011FAA31\r\nS1040120BB1F\r\n"
               "S104021001E8\r\nS104021402E3\r\nS9030000FC");
-    EXPECT_EQ(a.sde.text(),
+    EXPECT_EQ(a.Sde.Text(),
               "S010A\r\n01\r\n02\r\n03\r\n04\r\n05\r\n06\r\n07\r\n08\r\n09\r\n0A\r\n"
               "S011F\r\nAA\r\nBB\r\nS0210\r\n01\r\nS0214\r\n02\r\n.\r\n");
     // The line break and mark of a record opened inside a word are one green run.
-    const std::size_t split = a.hex.text().find("\r\n:01012000");
-    EXPECT_EQ(a.hex.colorAt(split), colors::kRecordMark);
+    const std::size_t split = a.Hex.Text().find("\r\n:01012000");
+    EXPECT_EQ(a.Hex.ColorAt(split), colors::kRecordMark);
 }
 
 TEST(Writers, NothingEmittedGivesOnlyTheEndRecords) {
     Assembly a;
-    a.run("; nothing\n");
-    EXPECT_EQ(a.srec.text(), "S9030000FC");
-    EXPECT_EQ(a.hex.text(), ":0000000000");
-    EXPECT_EQ(a.sde.text(), ".\r\n");
+    a.Run("; nothing\n");
+    EXPECT_EQ(a.Srec.Text(), "S9030000FC");
+    EXPECT_EQ(a.Hex.Text(), ":0000000000");
+    EXPECT_EQ(a.Sde.Text(), ".\r\n");
     std::ostringstream bin;
-    WriteBinaryImage(a.engine.MemoryImage.data(), a.engine.LowestAddress, a.engine.HighestAddress, bin);
+    WriteBinaryImage(a.Engine.MemoryImage.data(), a.Engine.LowestAddress, a.Engine.HighestAddress, bin);
     EXPECT_EQ(bin.str(), "");
 }
 
 TEST(Writers, BinaryImageFillsGapsWithZeros) {
     Assembly a;
-    a.run(" org 100h\n db 1\n ds 2\n db 2\n org 0FEh\n db 3\n");
+    a.Run(" org 100h\n db 1\n ds 2\n db 2\n org 0FEh\n db 3\n");
     std::ostringstream bin;
-    WriteBinaryImage(a.engine.MemoryImage.data(), a.engine.LowestAddress, a.engine.HighestAddress, bin);
+    WriteBinaryImage(a.Engine.MemoryImage.data(), a.Engine.LowestAddress, a.Engine.HighestAddress, bin);
     EXPECT_EQ(bin.str(), std::string("\x03\x00\x01\x00\x00\x02", 6));
 }
 
@@ -84,15 +84,15 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
     int statements = 0;
     ModAnvil* engine = nullptr;
     Hooks hooks;
-    hooks.yield = [&] {  // Stop pressed while the second statement of the final pass is listed
+    hooks.Yield = [&] {  // Stop pressed while the second statement of the final pass is listed
         if (engine->PassNumber == 0 && ++statements == 2) engine->AbortRequested = true;
     };
     Assembly a(KitOpTable(), hooks);
-    engine = &a.engine;
-    a.run(" org 100h\n db 1,2\n db 3\n db 4\n");
-    EXPECT_EQ(a.result.status, RunStatus::Stopped);
-    EXPECT_EQ(a.hex.text(), ":020100000102FA\r\n:0000000000");
-    EXPECT_EQ(a.listing.text().find("Statistics"), std::string::npos);
+    engine = &a.Engine;
+    a.Run(" org 100h\n db 1,2\n db 3\n db 4\n");
+    EXPECT_EQ(a.Result.Status, RunStatus::Stopped);
+    EXPECT_EQ(a.Hex.Text(), ":020100000102FA\r\n:0000000000");
+    EXPECT_EQ(a.Listing.Text().find("Statistics"), std::string::npos);
 }
 
 }  // namespace anvil::test

@@ -9,7 +9,7 @@ namespace anvil {
 namespace {
 
 // The shapes of anvil.svg on its 64 by 64 grid.
-QPixmap drawIcon(int size) {
+QPixmap DrawIcon(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -55,7 +55,7 @@ QPixmap drawIcon(int size) {
 
 QIcon AnvilIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(drawIcon(size));
+    for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(DrawIcon(size));
     return icon;
 }
 

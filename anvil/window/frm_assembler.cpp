@@ -53,18 +53,18 @@ const char* const kSaveFilter =
     "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
 
 using richtext_qt::kTwipsPerPixel;
-constexpr auto place = richtext_qt::placeTwips;
-constexpr int px(int twips) {
-    return richtext_qt::twipsToPixels(twips);
+using richtext_qt::PlaceTwips;
+constexpr int Px(int twips) {
+    return richtext_qt::TwipsToPixels(twips);
 }
 
-QColor qcolor(richtext::Rgb c) {
-    return QColor(c.r, c.g, c.b);
+QColor ToQColor(richtext::Rgb c) {
+    return QColor(c.R, c.G, c.B);
 }
 
 // A mouse button going down, or a key going down that presses a focused button as a click does
 // (Space, Select; held keys repeat no press).
-bool pressesButton(const QEvent* event) {
+bool PressesButton(const QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) return true;
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
@@ -80,42 +80,42 @@ QString CutAtFirstDot(const QString& title) {
     return dot < 0 ? title : title.left(dot);
 }
 
-FrmAssembler::FrmAssembler(richtext_qt::Dialogs& dialogs, Options options)
+frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
     Hooks hooks;
-    hooks.yield = [this] { pumpEvents(); };
-    hooks.errorsLabel = [this](const std::string& text, richtext::Rgb color) {
+    hooks.Yield = [this] { PumpEvents(); };
+    hooks.ErrorsLabel = [this](const std::string& text, richtext::Rgb color) {
         errors_ = {text, color, true};
     };
-    hooks.warningsLabel = [this](const std::string& text, richtext::Rgb color) {
+    hooks.WarningsLabel = [this](const std::string& text, richtext::Rgb color) {
         warnings_ = {text, color, true};
     };
-    hooks.processorChanged = [this] {
+    hooks.ProcessorChanged = [this] {
         // The cpu directives move both boxes; the engine already holds the new values.
-        chkZ80->setChecked(engine_->chkZ80);
-        chkz180->setChecked(engine_->chkz180);
+        chkZ80->setChecked(engine_->Z80Enabled);
+        chkz180->setChecked(engine_->Z180Enabled);
     };
     engine_ = std::make_unique<ModAnvil>(Views{listing_, srec_, hex_, sde_}, files_, std::move(hooks));
     engine_->OpTablePath =
-        (options_.opTablePath.isEmpty() ? findOpTable() : options_.opTablePath).toStdString();
+        (options_.OpTablePath.isEmpty() ? FindOpTable() : options_.OpTablePath).toStdString();
 
     setWindowTitle(QStringLiteral("Anvil"));
     setObjectName(QStringLiteral("frmAssembler"));
-    buildControls();
-    createActions();
+    BuildControls();
+    CreateActions();
     setAcceptDrops(true);
 
     // Window load: the opcode table, the listing's tabs, the DDT dialect.
     std::string message;
-    if (!engine_->InitAssembly(&message)) showStatus(QString::fromStdString(message));
+    if (!engine_->InitAssembly(&message)) ShowStatus(QString::fromStdString(message));
     SetListingTabs(8);
     engine_->Writers.DebugTextKind = "ddt";
-    if (options_.useSettings) readSettings();
+    if (options_.UseSettings) ReadSettings();
 }
 
-FrmAssembler::~FrmAssembler() = default;
+frmAssembler::~frmAssembler() = default;
 
-QString FrmAssembler::findOpTable() const {
+QString frmAssembler::FindOpTable() const {
     // Beside the program, else in the installed data folder; the place beside the program when
     // neither has it, so that the message names the usual place.
     const std::string program = richtext::ProgramPath();
@@ -124,7 +124,7 @@ QString FrmAssembler::findOpTable() const {
     return QString::fromStdString(path);
 }
 
-void FrmAssembler::buildControls() {
+void frmAssembler::BuildControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     // The strip's controls are sized for a small dialog font (8 points, Arial's metrics).
@@ -145,23 +145,23 @@ void FrmAssembler::buildControls() {
     };
 
     Frame1 = frame("Frame1", QStringLiteral("View"));
-    place(Frame1, 120, 0, 1335, 1455);
+    PlaceTwips(Frame1, 120, 0, 1335, 1455);
     optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    place(optList, 240, 240, 765, 195);
+    PlaceTwips(optList, 240, 240, 765, 195);
     optSrec = option(Frame1, "optSrec", QStringLiteral("sRec"));
-    place(optSrec, 240, 480, 765, 195);
+    PlaceTwips(optSrec, 240, 480, 765, 195);
     optHex = option(Frame1, "optHex", QStringLiteral("iHex"));
-    place(optHex, 240, 720, 765, 195);
+    PlaceTwips(optHex, 240, 720, 765, 195);
     optSDE = option(Frame1, "optSDE", QStringLiteral("DDT"));
-    place(optSDE, 240, 960, 975, 195);
+    PlaceTwips(optSDE, 240, 960, 975, 195);
     optSDE->setToolTip(QStringLiteral("Click to change type - SDE or DDT"));
     optSDE->installEventFilter(this);
     optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    place(optBin, 240, 1200, 735, 195);
+    PlaceTwips(optBin, 240, 1200, 735, 195);
     viewGroup_ = new QButtonGroup(this);
     for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin}) {
         viewGroup_->addButton(b);
-        connect(b, &QRadioButton::clicked, this, [this, b] { showView(b); });
+        connect(b, &QRadioButton::clicked, this, [this, b] { ShowView(b); });
     }
     optList->setChecked(true);
 
@@ -169,26 +169,26 @@ void FrmAssembler::buildControls() {
         auto* b = new QPushButton(caption, client_);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
-        place(b, l, t, w, h);
+        PlaceTwips(b, l, t, w, h);
         return b;
     };
     cmdOpen = button("cmdOpen", QStringLiteral("Open"), 1560, 120, 975, 375);
     cmdAssemble = button("cmdAssemble", QStringLiteral("Assemble"), 1560, 600, 975, 375);
     cmdSave = button("cmdSave", QStringLiteral("Save"), 1560, 1080, 975, 375);
-    connect(cmdOpen, &QPushButton::clicked, this, &FrmAssembler::open);
-    connect(cmdAssemble, &QPushButton::clicked, this, &FrmAssembler::assemble);
-    connect(cmdSave, &QPushButton::clicked, this, &FrmAssembler::save);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmAssembler::Open);
+    connect(cmdAssemble, &QPushButton::clicked, this, &frmAssembler::Assemble);
+    connect(cmdSave, &QPushButton::clicked, this, &frmAssembler::Save);
 
     Frame2 = frame("Frame2", QStringLiteral("Save Format"));
-    place(Frame2, 2640, 0, 1215, 1095);
+    PlaceTwips(Frame2, 2640, 0, 1215, 1095);
     optRtf = option(Frame2, "optRtf", QStringLiteral("RTF"));
-    place(optRtf, 240, 240, 735, 195);
+    PlaceTwips(optRtf, 240, 240, 735, 195);
     optRtf->setToolTip(QStringLiteral("Save in RTF format"));
     optText = option(Frame2, "optText", QStringLiteral("Text"));
-    place(optText, 240, 480, 735, 195);
+    PlaceTwips(optText, 240, 480, 735, 195);
     optText->setToolTip(QStringLiteral("Save in Plain Text Format"));
     optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    place(optBinary, 240, 720, 855, 195);
+    PlaceTwips(optBinary, 240, 720, 855, 195);
     optBinary->setToolTip(QStringLiteral("Save in Binary File Format"));
     optBinary->setEnabled(false);
     formatGroup_ = new QButtonGroup(this);
@@ -198,21 +198,21 @@ void FrmAssembler::buildControls() {
     auto check = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
         auto* c = new QCheckBox(caption, client_);
         c->setObjectName(QLatin1String(name));
-        place(c, l, t, w, h);
+        PlaceTwips(c, l, t, w, h);
         return c;
     };
     chkZ80 = check("chkZ80", QStringLiteral("Z80"), 2640, 1200, 615, 255);
     chkZ80->setToolTip(QStringLiteral("Check to turn off Z80 warnings"));
     chkz180 = check("chkz180", QStringLiteral("180"), 3240, 1200, 615, 255);
-    connect(chkZ80, &QCheckBox::clicked, this, &FrmAssembler::onZ80Clicked);
-    connect(chkz180, &QCheckBox::clicked, this, &FrmAssembler::onZ180Clicked);
+    connect(chkZ80, &QCheckBox::clicked, this, &frmAssembler::OnZ80Clicked);
+    connect(chkz180, &QCheckBox::clicked, this, &frmAssembler::OnZ180Clicked);
 
     Frame3 = frame("Frame3", QStringLiteral("Statistics"));
-    place(Frame3, 3960, 0, 2775, 1455);
+    PlaceTwips(Frame3, 3960, 0, 2775, 1455);
     auto label = [&](const char* name, const QString& caption, int l, int t, int w, int h, bool value) {
         auto* x = new QLabel(caption, Frame3);
         x->setObjectName(QLatin1String(name));
-        place(x, l, t, w, h);
+        PlaceTwips(x, l, t, w, h);
         if (value) x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return x;
     };
@@ -232,9 +232,9 @@ void FrmAssembler::buildControls() {
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
     cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
 
-    richtext_qt::growToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
+    richtext_qt::GrowToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
                                     chkZ80, chkz180, Label1, Label2, Label3, Label4, Label5, chkAllPasses});
-    connect(cmdAbort, &QPushButton::clicked, this, &FrmAssembler::stop);
+    connect(cmdAbort, &QPushButton::clicked, this, &frmAssembler::Stop);
 
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
@@ -246,7 +246,7 @@ void FrmAssembler::buildControls() {
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
         v->setObjectName(QLatin1String(name));
-        v->setDocument(&doc);
+        v->SetDocument(&doc);
         return v;
     };
     rtbListing = view("rtbListing", listing_);
@@ -269,16 +269,16 @@ void FrmAssembler::buildControls() {
     for (QWidget* c : std::initializer_list<QWidget*>{Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
                                                       chkz180, Frame3, chkAllPasses, cmdAbort})
         stripRight = std::max(stripRight, c->geometry().right() + 1);
-    client_->setMinimumSize(stripRight + px(kStripMarginTwips), px(kPathTopTwips + kPathHeightTwips));
+    client_->setMinimumSize(stripRight + Px(kStripMarginTwips), Px(kPathTopTwips + kPathHeightTwips));
 
     client_->installEventFilter(this);  // its resizes place the views
     // The design's client area: 11595 by 4605 twips.
-    client_->resize(px(11595), px(4605));
-    resize(px(11595), px(4605) + statusBar()->sizeHint().height());
-    layoutViews();
+    client_->resize(Px(11595), Px(4605));
+    resize(Px(11595), Px(4605) + statusBar()->sizeHint().height());
+    LayoutViews();
 }
 
-void FrmAssembler::createActions() {
+void frmAssembler::CreateActions() {
     auto action = [&](const QList<QKeySequence>& keys, auto handler) {
         auto* a = new QAction(this);
         a->setShortcuts(keys);
@@ -296,29 +296,29 @@ void FrmAssembler::createActions() {
     action({QKeySequence(Qt::CTRL | Qt::Key_O)}, clickIfEnabled(cmdOpen));
     action({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_B)}, clickIfEnabled(cmdAssemble));
     action({QKeySequence(Qt::CTRL | Qt::Key_S)}, clickIfEnabled(cmdSave));
-    action({QKeySequence(Qt::Key_Escape)}, [this] { stop(); });
-    action({QKeySequence(Qt::Key_F8)}, [this] { nextDiagnostic(false); });
-    action({QKeySequence(Qt::SHIFT | Qt::Key_F8)}, [this] { nextDiagnostic(true); });
+    action({QKeySequence(Qt::Key_Escape)}, [this] { Stop(); });
+    action({QKeySequence(Qt::Key_F8)}, [this] { NextDiagnostic(false); });
+    action({QKeySequence(Qt::SHIFT | Qt::Key_F8)}, [this] { NextDiagnostic(true); });
 }
 
-void FrmAssembler::layoutViews() {
+void frmAssembler::LayoutViews() {
     // The views fill the client area below the path box; a window lower than their top gives
     // them no height at all, never a negative one.
     const int width = client_->width();
-    const int top = px(kViewsTopTwips);
+    const int top = Px(kViewsTopTwips);
     const int height = std::max(0, client_->height() - top);
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
         v->setGeometry(0, top, width, height);
-    txtInFile->setGeometry(0, px(kPathTopTwips), width, px(kPathHeightTwips));
+    txtInFile->setGeometry(0, Px(kPathTopTwips), width, Px(kPathHeightTwips));
 }
 
-bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
+bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
-        if (!isMinimized()) layoutViews();
+        if (!isMinimized()) LayoutViews();
     } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
-        if (!running_) open();
+        if (!running_) Open();
         return true;
-    } else if (watched == optSDE && optSDE->isEnabled() && pressesButton(event)) {
+    } else if (watched == optSDE && optSDE->isEnabled() && PressesButton(event)) {
         // A press on the option while its view is shown switches the dialect for the next assembly;
         // the press of any mouse button or, on the focused option, of Space (the key that clicks a
         // button). While another view is shown the press only leads to the click that selects it.
@@ -331,24 +331,24 @@ bool FrmAssembler::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void FrmAssembler::SetControlsEnabled(bool enabled) {
+void frmAssembler::SetControlsEnabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{optHex, optSrec, optSDE, optList, optBin, chkAllPasses, cmdOpen,
                                          cmdSave, cmdAssemble, rtbListing, rtbSRec, rtbHex, rtbSDe})
         w->setEnabled(enabled);
 }
 
-void FrmAssembler::SetListingTabs(int width) {
+void frmAssembler::SetListingTabs(int width) {
     // Ten stops; the steps between them, in units of (width - 1) times the letter "M".
     letterMTwips_ = QFontMetrics(rtbListing->font()).horizontalAdvance(QLatin1Char('M')) * kTwipsPerPixel;
-    static const int steps[] = {1, 2, 1, 1, 2, 1, 1, 1, 1};
+    static const int kSteps[] = {1, 2, 1, 1, 2, 1, 1, 1, 1};
     listingTabsTwips_.assign(1, 0);
-    for (int s : steps)
+    for (int s : kSteps)
         listingTabsTwips_.push_back(listingTabsTwips_.back() + s * (width - 1) * letterMTwips_);
-    rtbListing->setTabStopsTwips(listingTabsTwips_);
+    rtbListing->SetTabStopsTwips(listingTabsTwips_);
 }
 
-void FrmAssembler::showView(QRadioButton* chosen) {
+void frmAssembler::ShowView(QRadioButton* chosen) {
     if (running_) return;
     const bool binary = chosen == optBin;
     if (binary) {
@@ -369,46 +369,46 @@ void FrmAssembler::showView(QRadioButton* chosen) {
     rtbSDe->setVisible(chosen == optSDE);
 }
 
-void FrmAssembler::onZ80Clicked() {
+void frmAssembler::OnZ80Clicked() {
     if (!chkZ80->isChecked()) chkz180->setChecked(false);
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
 }
 
-void FrmAssembler::onZ180Clicked() {
+void frmAssembler::OnZ180Clicked() {
     if (chkz180->isChecked()) chkZ80->setChecked(true);
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
 }
 
-void FrmAssembler::showStatus(const QString& text) {
+void frmAssembler::ShowStatus(const QString& text) {
     status_->setText(text);
 }
 
-QString FrmAssembler::statusText() const {
+QString frmAssembler::StatusText() const {
     return status_->text();
 }
 
-void FrmAssembler::applyCounterLabels() {
+void frmAssembler::ApplyCounterLabels() {
     for (auto [state, label] : {std::pair{&errors_, lblErrors}, std::pair{&warnings_, lblWarnings}}) {
-        if (!state->changed) continue;
-        state->changed = false;
-        label->setText(QString::fromStdString(state->text));
+        if (!state->Changed) continue;
+        state->Changed = false;
+        label->setText(QString::fromStdString(state->Text));
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, qcolor(state->color));
+        p.setColor(QPalette::WindowText, ToQColor(state->Color));
         label->setPalette(p);
     }
 }
 
-void FrmAssembler::refreshViews() {
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->refresh();
+void frmAssembler::RefreshViews() {
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->Refresh();
 }
 
-void FrmAssembler::pumpEvents(bool force) {
+void frmAssembler::PumpEvents(bool force) {
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastPump_ < options_.pumpInterval) return;
-    applyCounterLabels();
-    refreshViews();
+    if (!force && now - lastPump_ < options_.PumpInterval) return;
+    ApplyCounterLabels();
+    RefreshViews();
     const auto start = std::chrono::steady_clock::now();
     if (pumps_ > 0) longestGap_ = std::max(longestGap_, std::chrono::nanoseconds(start - lastPump_));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -416,7 +416,7 @@ void FrmAssembler::pumpEvents(bool force) {
     ++pumps_;
 }
 
-void FrmAssembler::assemble() {
+void frmAssembler::Assemble() {
     if (running_) return;
     const QString path = txtInFile->text();
     if (path.isEmpty()) return;  // silently, as nothing can be done
@@ -425,7 +425,7 @@ void FrmAssembler::assemble() {
     const std::string source = path.toStdString();
     const fileio::ReadResult check = fileio::ReadFile(source);
     if (!check) {
-        showSourceError(path, check.Reason);
+        ShowSourceError(path, check.Reason);
         return;
     }
     running_ = true;
@@ -441,46 +441,46 @@ void FrmAssembler::assemble() {
     // The views start as a new window's do: empty, the insertion point at 0 and black as the current
     // colour (the SDE/DDT finish writes its "." without setting one).
     for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) {
-        d->clear();
-        d->setColor(richtext::kBlack);
+        d->Clear();
+        d->SetColor(richtext::kBlack);
     }
     // Room for the whole listing (about three times the source) and the object texts, so that
     // filling them never copies.
     const std::size_t bytes = check.Text.size();
     if (bytes > 0 && bytes < (64 << 20)) {
-        listing_.reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->reserve(6 * 65536, 65536);
+        listing_.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
+        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->Reserve(6 * 65536, 65536);
     }
     longestGap_ = std::chrono::nanoseconds(0);
     pumps_ = 0;
-    pumpEvents(true);
+    PumpEvents(true);
 
     ModAnvil& e = *engine_;
-    e.chkZ80 = chkZ80->isChecked();
-    e.chkz180 = chkz180->isChecked();
-    e.chkAllPasses = chkAllPasses->isChecked();
+    e.Z80Enabled = chkZ80->isChecked();
+    e.Z180Enabled = chkz180->isChecked();
+    e.ListAllPasses = chkAllPasses->isChecked();
     std::string message;
     const bool tableRead = e.InitAssembly(&message);
     e.AbortRequested = false;
     bool stopped = false;
     if (!tableRead) {
-        showStatus(QString::fromStdString(message));
-        richtext_qt::showErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
+        ShowStatus(QString::fromStdString(message));
+        richtext_qt::ShowErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
                                   QStringLiteral("File not found: ") + QString::fromStdString(e.OpTablePath));
     } else {
         int shown = 1;
         std::int16_t pass = 1;
-        showStatus(QStringLiteral("Assembling pass %1...").arg(shown));
+        ShowStatus(QStringLiteral("Assembling pass %1...").arg(shown));
         bool more = e.AssemblePass(pass, source);
         while (!e.AbortRequested && more && !e.SourceUnreadable) {
             ++pass;
-            showStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
-            pumpEvents(true);
+            ShowStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
+            PumpEvents(true);
             more = e.AssemblePass(pass, source);
         }
         if (!e.AbortRequested && !e.SourceUnreadable) {
-            showStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
-            pumpEvents(true);
+            ShowStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
+            PumpEvents(true);
             e.AssemblePass(0, source);
             lblMIN->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.LowestAddress, 16)));
             lblMAX->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.HighestAddress, 16)));
@@ -494,8 +494,8 @@ void FrmAssembler::assemble() {
         if (e.SourceUnreadable) {
             // The file went away or changed between the passes: the run ends with the reason.
             const fileio::ReadResult again = fileio::ReadFile(source);
-            showSourceError(path, again ? std::string("changed while it was assembled") : again.Reason);
-            showStatus(QStringLiteral("Ended in pass %1: the source could not be read").arg(shown));
+            ShowSourceError(path, again ? std::string("changed while it was assembled") : again.Reason);
+            ShowStatus(QStringLiteral("Ended in pass %1: the source could not be read").arg(shown));
         } else {
             const std::int64_t size =
                 e.LowestAddress > e.HighestAddress ? 0 : std::int64_t(e.HighestAddress) - e.LowestAddress + 1;
@@ -506,16 +506,16 @@ void FrmAssembler::assemble() {
                                         .arg(QString::fromStdString(HexText(e.LowestAddress, 16)),
                                              QString::fromStdString(HexText(e.HighestAddress, 16)),
                                              QString::fromStdString(HexDigits(size, 4)));
-            showStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
+            ShowStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
         }
     }
     // The room reserved for the run is given back: the views keep only what they hold.
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->shrinkToFit();
+    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->ShrinkToFit();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-    applyCounterLabels();
-    refreshViews();
+    ApplyCounterLabels();
+    RefreshViews();
     unsetCursor();
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
         v->viewport()->setCursor(Qt::IBeamCursor);
@@ -524,68 +524,68 @@ void FrmAssembler::assemble() {
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void FrmAssembler::showSourceError(const QString& path, const std::string& reason) {
+void frmAssembler::ShowSourceError(const QString& path, const std::string& reason) {
     // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
     // 75 "Path/File access error" for a folder, a FIFO or a device.
     int number = 75;
     if (reason == std::strerror(ENOENT)) number = 53;
     if (reason == std::strerror(EACCES)) number = 70;
-    richtext_qt::showErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
+    richtext_qt::ShowErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
                               QString::fromLocal8Bit(fileio::CannotRead(path.toStdString(), reason)));
 }
 
-void FrmAssembler::stop() {
+void frmAssembler::Stop() {
     engine_->AbortRequested = true;
 }
 
-void FrmAssembler::open() {
+void frmAssembler::Open() {
     if (running_) return;
     txtInFile->setText(PickInputFile(txtInFile->text()));
 }
 
-QString FrmAssembler::PickInputFile(const QString& currentPath) {
+QString frmAssembler::PickInputFile(const QString& currentPath) {
     richtext_qt::FileRequest r;
-    r.title = QStringLiteral("Input File");
-    r.filter = QString::fromLatin1(kInputFilter);
-    r.filterIndex = 3;
-    r.folder = QDir::currentPath();
-    r.fileName = currentPath;
-    r.defaultExtension = QStringLiteral("s");
-    const richtext_qt::FileAnswer a = dialogs_.openFile(this, r);
-    switch (a.status) {
-        case richtext_qt::FileAnswer::Status::Chosen:
-            return a.path;
-        case richtext_qt::FileAnswer::Status::Failed:
-            richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+    r.Title = QStringLiteral("Input File");
+    r.Filter = QString::fromLatin1(kInputFilter);
+    r.FilterIndex = 3;
+    r.Folder = QDir::currentPath();
+    r.FileName = currentPath;
+    r.DefaultExtension = QStringLiteral("s");
+    const richtext_qt::FileAnswer a = dialogs_.OpenFile(this, r);
+    switch (a.Status) {
+        case richtext_qt::FileAnswer::Outcome::Chosen:
+            return a.Path;
+        case richtext_qt::FileAnswer::Outcome::Failed:
+            richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
             return currentPath;
-        case richtext_qt::FileAnswer::Status::Cancelled:
+        case richtext_qt::FileAnswer::Outcome::Cancelled:
             break;
     }
     return currentPath;
 }
 
-std::optional<QString> FrmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
-    static const QStringList byIndex = {QStringLiteral("txt"), QStringLiteral("ls"), QStringLiteral("mx"),
-                                        QStringLiteral("hex"), QStringLiteral("bin")};
-    if (const qsizetype i = byIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
+std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
+    static const QStringList kByIndex = {QStringLiteral("txt"), QStringLiteral("ls"), QStringLiteral("mx"),
+                                         QStringLiteral("hex"), QStringLiteral("bin")};
+    if (const qsizetype i = kByIndex.indexOf(extension); i >= 0) saveFilterIndex_ = static_cast<int>(i) + 1;
     richtext_qt::FileRequest r;
-    r.title = QStringLiteral("Save File");
-    r.filter = QString::fromLatin1(kSaveFilter);
-    r.filterIndex = saveFilterIndex_;
-    r.folder = QDir::currentPath();
-    r.fileName = proposedName;
-    r.defaultExtension = extension;
-    const richtext_qt::FileAnswer a = dialogs_.saveFile(this, r);
-    if (a.status == richtext_qt::FileAnswer::Status::Chosen) return a.path;
-    if (a.status == richtext_qt::FileAnswer::Status::Failed)
-        richtext_qt::showErrorBox(dialogs_, this, a.errorNumber, a.errorSource, a.errorDescription);
+    r.Title = QStringLiteral("Save File");
+    r.Filter = QString::fromLatin1(kSaveFilter);
+    r.FilterIndex = saveFilterIndex_;
+    r.Folder = QDir::currentPath();
+    r.FileName = proposedName;
+    r.DefaultExtension = extension;
+    const richtext_qt::FileAnswer a = dialogs_.SaveFile(this, r);
+    if (a.Status == richtext_qt::FileAnswer::Outcome::Chosen) return a.Path;
+    if (a.Status == richtext_qt::FileAnswer::Outcome::Failed)
+        richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
     return std::nullopt;  // cancelled or failed: nothing is written
 }
 
-richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const QString& path, bool rtf) {
+richtext_qt::SaveResult frmAssembler::SaveOutput(const QString& extension, const QString& path, bool rtf) {
     if (extension == QLatin1String("bin")) {
         // Written whole through a temporary file: a failed save leaves the old file as it was.
-        return richtext_qt::saveWhole(path, [this](std::ostream& out) {
+        return richtext_qt::SaveWhole(path, [this](std::ostream& out) {
             WriteBinaryImage(engine_->MemoryImage.data(), engine_->LowestAddress, engine_->HighestAddress,
                              out);
         });
@@ -595,17 +595,17 @@ richtext_qt::SaveResult FrmAssembler::saveOutput(const QString& extension, const
                                     : extension == QLatin1String("hex") ? &hex_
                                                                         : &sde_;
     richtext::RtfStyle style;
-    if (doc == &listing_) style.tabStopsTwips = listingTabsTwips_;
-    return richtext_qt::saveWhole(path, [&](std::ostream& out) {
+    if (doc == &listing_) style.TabStopsTwips = listingTabsTwips_;
+    return richtext_qt::SaveWhole(path, [&](std::ostream& out) {
         if (rtf) {
-            richtext::writeRtf(*doc, style, out);
+            richtext::WriteRtf(*doc, style, out);
         } else {
-            richtext::writePlain(*doc, out);
+            richtext::WritePlain(*doc, out);
         }
     });
 }
 
-void FrmAssembler::save() {
+void frmAssembler::Save() {
     if (running_) return;
     const bool rtf = optRtf->isChecked();
     InputTitle = CutAtFirstDot(InputTitle);
@@ -625,40 +625,40 @@ void FrmAssembler::save() {
     const QString proposed = InputTitle.isEmpty() ? QString() : InputTitle + QLatin1Char('.') + extension;
     const std::optional<QString> path = PickSaveFile(proposed, extension);
     if (!path) return;
-    const richtext_qt::SaveResult r = saveOutput(extension, *path, rtf);
-    if (!r.ok)
-        richtext_qt::showErrorBox(dialogs_, this, r.errorNumber, QString::fromLatin1(kProject),
-                                  r.description);
+    const richtext_qt::SaveResult r = SaveOutput(extension, *path, rtf);
+    if (!r.Ok)
+        richtext_qt::ShowErrorBox(dialogs_, this, r.ErrorNumber, QString::fromLatin1(kProject),
+                                  r.Description);
 }
 
-void FrmAssembler::nextDiagnostic(bool backward) {
-    if (running_ || listing_.length() == 0) return;
+void frmAssembler::NextDiagnostic(bool backward) {
+    if (running_ || listing_.Length() == 0) return;
     if (!optList->isChecked()) {
         if (!optList->isEnabled()) return;
         optList->click();
     }
-    const std::size_t lines = listing_.lineCount();
-    const std::size_t current = listing_.lineOf(rtbListing->cursorPosition());
+    const std::size_t lines = listing_.LineCount();
+    const std::size_t current = listing_.LineOf(rtbListing->CursorPosition());
     auto isDiagnostic = [&](std::size_t line) {
-        const std::size_t start = listing_.lineStart(line);
-        if (start >= listing_.length() || listing_.text()[start] != '-') return false;
-        const richtext::Rgb c = listing_.colorAt(start);
+        const std::size_t start = listing_.LineStart(line);
+        if (start >= listing_.Length() || listing_.Text()[start] != '-') return false;
+        const richtext::Rgb c = listing_.ColorAt(start);
         return c == listing_colors::kError || c == listing_colors::kWarningLine;
     };
     for (std::size_t step = 1; step <= lines; ++step) {
         const std::size_t line = backward ? (current + lines - step) % lines : (current + step) % lines;
         if (isDiagnostic(line)) {
-            rtbListing->setSelection(listing_.lineEnd(line), listing_.lineStart(line));
-            rtbListing->ensureVisible(listing_.lineEnd(line));
-            rtbListing->ensureVisible(listing_.lineStart(line));
+            rtbListing->SetSelection(listing_.LineEnd(line), listing_.LineStart(line));
+            rtbListing->EnsureVisible(listing_.LineEnd(line));
+            rtbListing->EnsureVisible(listing_.LineStart(line));
             rtbListing->setFocus();
             return;
         }
     }
-    showStatus(QStringLiteral("No errors or warnings in the listing"));
+    ShowStatus(QStringLiteral("No errors or warnings in the listing"));
 }
 
-void FrmAssembler::closeEvent(QCloseEvent* event) {
+void frmAssembler::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The passes run inside the Assemble handler further up this thread's stack: stop them and
         // close once the handler has returned.
@@ -667,25 +667,25 @@ void FrmAssembler::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (options_.useSettings) writeSettings();
+    if (options_.UseSettings) WriteSettings();
     event->accept();
 }
 
 // A file dropped on the window goes into the path box, as if it had been picked in the Open dialog.
 // During a run the drop is refused: the path box keeps the path of the file being assembled.
-void FrmAssembler::dragEnterEvent(QDragEnterEvent* event) {
+void frmAssembler::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
-void FrmAssembler::dropEvent(QDropEvent* event) {
+void frmAssembler::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
     txtInFile->setText(urls.front().toLocalFile());
     event->acceptProposedAction();
 }
 
-void FrmAssembler::readSettings() {
+void frmAssembler::ReadSettings() {
     QSettings s;
     if (const QByteArray g = s.value(QStringLiteral("geometry")).toByteArray(); !g.isEmpty())
         restoreGeometry(g);
@@ -693,21 +693,21 @@ void FrmAssembler::readSettings() {
     chkZ80->setChecked(s.value(QStringLiteral("z80"), false).toBool());
     chkz180->setChecked(chkZ80->isChecked() && s.value(QStringLiteral("z180"), false).toBool());
     chkAllPasses->setChecked(s.value(QStringLiteral("allPasses"), false).toBool());
-    engine_->chkZ80 = chkZ80->isChecked();
-    engine_->chkz180 = chkz180->isChecked();
+    engine_->Z80Enabled = chkZ80->isChecked();
+    engine_->Z180Enabled = chkz180->isChecked();
     if (s.value(QStringLiteral("debugTextKind")).toString() == QLatin1String("sde")) {
         optSDE->setText(QStringLiteral("SDE"));
         engine_->Writers.DebugTextKind = "sde";
     }
     const QString view = s.value(QStringLiteral("view"), QStringLiteral("optList")).toString();
     for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin})
-        if (b->objectName() == view) showView(b);
+        if (b->objectName() == view) ShowView(b);
     const QString format = s.value(QStringLiteral("format")).toString();
     if (format == QLatin1String("optText") && optText->isEnabled()) optText->setChecked(true);
     if (format == QLatin1String("optRtf") && optRtf->isEnabled()) optRtf->setChecked(true);
 }
 
-void FrmAssembler::writeSettings() const {
+void frmAssembler::WriteSettings() const {
     QSettings s;
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("path"), txtInFile->text());

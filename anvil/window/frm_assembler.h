@@ -4,7 +4,7 @@
 // sharing one area: the listing, the S-record, Intel HEX and SDE/DDT texts.
 //
 //   richtext_qt::QtDialogs dialogs;
-//   anvil::FrmAssembler window(dialogs);
+//   anvil::frmAssembler window(dialogs);
 //   window.txtInFile->setText("examples/hello.asm");
 //   window.show();
 //   window.cmdAssemble->click();   // runs the passes inside the handler, processing events
@@ -42,20 +42,20 @@ namespace anvil {
 // The dots a hidden file's name begins with belong to the name (.demo.asm gives .demo).
 QString CutAtFirstDot(const QString& title);
 
-class FrmAssembler : public QMainWindow {
+class frmAssembler : public QMainWindow {
     Q_OBJECT
 
   public:
     struct Options {
-        bool useSettings = true;  // keep the path and the choices in QSettings
-        QString opTablePath;      // empty: OpTable.def found beside the program
+        bool UseSettings = true;  // keep the path and the choices in QSettings
+        QString OpTablePath;      // empty: OpTable.def found beside the program
         // Events are processed when this much time has passed since the last time (tests that
         // act at a given statement use 0).
-        std::chrono::nanoseconds pumpInterval = std::chrono::milliseconds(16);
+        std::chrono::nanoseconds PumpInterval = std::chrono::milliseconds(16);
     };
-    explicit FrmAssembler(richtext_qt::Dialogs& dialogs, Options options);
-    explicit FrmAssembler(richtext_qt::Dialogs& dialogs) : FrmAssembler(dialogs, Options{}) {}
-    ~FrmAssembler() override;
+    explicit frmAssembler(richtext_qt::Dialogs& dialogs, Options options);
+    explicit frmAssembler(richtext_qt::Dialogs& dialogs) : frmAssembler(dialogs, Options{}) {}
+    ~frmAssembler() override;
 
     // ---- window operations ----
     void SetControlsEnabled(bool enabled);
@@ -65,32 +65,32 @@ class FrmAssembler : public QMainWindow {
     void SetListingTabs(int widthInCharacters);
 
     // ---- commands (what the buttons do) ----
-    void assemble();
-    void open();
-    void save();
-    void stop();
+    void Assemble();
+    void Open();
+    void Save();
+    void Stop();
     // Moves the listing's selection to the next (or previous) error or warning line.
-    void nextDiagnostic(bool backward = false);
+    void NextDiagnostic(bool backward = false);
     // Writes one output to a file without a dialog: "ls", "mx", "hex", "txt" or "bin".
-    richtext_qt::SaveResult saveOutput(const QString& extension, const QString& path, bool rtf);
+    richtext_qt::SaveResult SaveOutput(const QString& extension, const QString& path, bool rtf);
 
     // ---- state ----
     // The title of the source file whose output the views hold (empty before the first run), the
     // base of the proposed save names; Save cuts it at its first ".".
     QString InputTitle;
-    bool assembling() const { return running_; }
-    ModAnvil& engine() { return *engine_; }
-    const richtext::Document& listing() const { return listing_; }
-    const richtext::Document& sRecords() const { return srec_; }
-    const richtext::Document& intelHex() const { return hex_; }
-    const richtext::Document& debugText() const { return sde_; }
-    QString statusText() const;
+    bool Assembling() const { return running_; }
+    ModAnvil& Engine() { return *engine_; }
+    const richtext::Document& Listing() const { return listing_; }
+    const richtext::Document& SRecords() const { return srec_; }
+    const richtext::Document& IntelHex() const { return hex_; }
+    const richtext::Document& DebugText() const { return sde_; }
+    QString StatusText() const;
 
     // Calls processEvents when 16 ms have passed since the last time (or always, when forced).
-    void pumpEvents(bool force = false);
+    void PumpEvents(bool force = false);
     // Longest time between two event-processing calls of the last assembly, and how many there were.
-    std::chrono::nanoseconds longestEventGap() const { return longestGap_; }
-    long eventPumps() const { return pumps_; }
+    std::chrono::nanoseconds LongestEventGap() const { return longestGap_; }
+    long EventPumps() const { return pumps_; }
 
     // ---- controls, by their names ----
     QGroupBox *Frame1, *Frame2, *Frame3;
@@ -110,20 +110,20 @@ class FrmAssembler : public QMainWindow {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void buildControls();
-    void createActions();
-    void layoutViews();
-    void showView(QRadioButton* option);
-    void onZ80Clicked();
-    void onZ180Clicked();
-    void applyCounterLabels();
-    void refreshViews();
-    void readSettings();
-    void writeSettings() const;
-    QString findOpTable() const;
-    void showStatus(const QString& text);
+    void BuildControls();
+    void CreateActions();
+    void LayoutViews();
+    void ShowView(QRadioButton* option);
+    void OnZ80Clicked();
+    void OnZ180Clicked();
+    void ApplyCounterLabels();
+    void RefreshViews();
+    void ReadSettings();
+    void WriteSettings() const;
+    QString FindOpTable() const;
+    void ShowStatus(const QString& text);
     // The error box for a source file that cannot be read, with the system's reason.
-    void showSourceError(const QString& path, const std::string& reason);
+    void ShowSourceError(const QString& path, const std::string& reason);
 
     richtext_qt::Dialogs& dialogs_;
     Options options_;
@@ -140,9 +140,9 @@ class FrmAssembler : public QMainWindow {
     bool running_ = false;
     bool closeAfterRun_ = false;
     struct CounterLabel {
-        std::string text;
-        richtext::Rgb color;
-        bool changed = false;
+        std::string Text;
+        richtext::Rgb Color;
+        bool Changed = false;
     } errors_, warnings_;
     std::chrono::steady_clock::time_point lastPump_{};
     std::chrono::nanoseconds longestGap_{0};

@@ -23,7 +23,7 @@
 
 namespace {
 
-long residentKb() {
+long ResidentKb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -31,42 +31,42 @@ long residentKb() {
     return 0;
 }
 
-int bench(anvil::FrmAssembler& w, const QString& dir) {
+int Bench(anvil::frmAssembler& w, const QString& dir) {
     // The window painted once (its backing store and glyphs exist) before the baseline is taken.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const long before = residentKb();
+    const long before = ResidentKb();
     QElapsedTimer timer;
     timer.start();
-    w.assemble();
+    w.Assemble();
     const qint64 assembleNs = timer.nsecsElapsed();
     const struct {
-        const char* ext;
-        const char* name;
+        const char* Ext;
+        const char* Name;
     } outputs[] = {
         {"ls", "prog.ls"}, {"mx", "prog.mx"}, {"hex", "prog.hex"}, {"txt", "prog.txt"}, {"bin", "prog.bin"}};
     for (const auto& o : outputs) {
         const auto r =
-            w.saveOutput(QString::fromLatin1(o.ext), QDir(dir).filePath(QString::fromLatin1(o.name)), false);
-        if (!r.ok) {
-            std::fprintf(stderr, "anvil: %s\n", qPrintable(r.description));
+            w.SaveOutput(QString::fromLatin1(o.Ext), QDir(dir).filePath(QString::fromLatin1(o.Name)), false);
+        if (!r.Ok) {
+            std::fprintf(stderr, "anvil: %s\n", qPrintable(r.Description));
             return 1;
         }
     }
     const qint64 totalNs = timer.nsecsElapsed();
-    const long after = residentKb();
-    const std::size_t listing = w.listing().length();
+    const long after = ResidentKb();
+    const std::size_t listing = w.Listing().Length();
     std::size_t model = 0;
-    for (const richtext::Document* d : {&w.listing(), &w.sRecords(), &w.intelHex(), &w.debugText()})
-        model += d->bytes();
+    for (const richtext::Document* d : {&w.Listing(), &w.SRecords(), &w.IntelHex(), &w.DebugText()})
+        model += d->Bytes();
     std::printf(
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",
         static_cast<double>(assembleNs) / 1e6, static_cast<double>(totalNs) / 1e6,
-        std::chrono::duration<double, std::milli>(w.longestEventGap()).count(), w.eventPumps(),
+        std::chrono::duration<double, std::milli>(w.LongestEventGap()).count(), w.EventPumps(),
         after - before, listing / 1024, model / 1024);
-    std::printf("summary %s\n", qPrintable(w.statusText()));
+    std::printf("summary %s\n", qPrintable(w.StatusText()));
     return 0;
 }
 
@@ -104,19 +104,19 @@ int main(int argc, char** argv) {
         }
     }
     richtext_qt::QtDialogs dialogs;
-    anvil::FrmAssembler::Options options;
-    options.useSettings = !scripted;  // the scripts neither read nor change the user's choices
-    anvil::FrmAssembler window(dialogs, options);
+    anvil::frmAssembler::Options options;
+    options.UseSettings = !scripted;  // the scripts neither read nor change the user's choices
+    anvil::frmAssembler window(dialogs, options);
     if (!parser.positionalArguments().isEmpty())
         window.txtInFile->setText(parser.positionalArguments().front());
     if (parser.isSet(screenshot)) window.resize(window.width(), 560);  // room for more of the listing
     window.show();
-    if (parser.isSet(benchDir)) return bench(window, parser.value(benchDir));
+    if (parser.isSet(benchDir)) return Bench(window, parser.value(benchDir));
 
     if (parser.isSet(screenshot)) {
         QTimer::singleShot(200, &window, [&] {
-            window.assemble();
-            window.rtbListing->ensureVisible(0);  // the picture shows the listing from its start
+            window.Assemble();
+            window.rtbListing->EnsureVisible(0);  // the picture shows the listing from its start
             QTimer::singleShot(300, &window, [&] {
                 const bool ok = window.grab().save(parser.value(screenshot));
                 QApplication::exit(ok ? 0 : 1);

@@ -3,7 +3,7 @@
 //
 // 1. Speed, unthrottled: one program (a RAM walk with a keypad scan write and read every ten
 //    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
-//    mem_cell, the memory map and the ports, both by step() on this thread and by run() on the CPU
+//    mem_cell, the memory map and the ports, both by Step() on this thread and by run() on the CPU
 //    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
 //    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
@@ -26,6 +26,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kestrel::CKestrelDoc;
+using kestrel::KestrelSettings;
+using kestrel::MonitorRom;
 
 constexpr uint32_t kNominalClockHz = 2'000'000;  // the board's 8080-family CPU at 2 MHz
 constexpr double kSpeedGoal = 0.80;              // the board keeps 80% of the bare core's speed
@@ -104,7 +107,7 @@ KestrelSettings BenchBoard(bool cpuThread) {
 double BoardStepRate(uint64_t instructions) {
     CKestrelDoc board(BenchBoard(false));
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
     return double(instructions) / (ThreadCpuSeconds() - start);
 }
 
@@ -113,11 +116,11 @@ double BoardStepRate(uint64_t instructions) {
 double BoardThreadTStateRate(std::chrono::milliseconds span) {
     CKestrelDoc board(BenchBoard(true));
     board.OnCpuStartStop();
-    while (board.tstates() == 0) std::this_thread::yield();
-    uint64_t t0 = board.tstates();
+    while (board.TStates() == 0) std::this_thread::yield();
+    uint64_t t0 = board.TStates();
     double cpu0 = ProcessCpuSeconds();
     std::this_thread::sleep_for(span);
-    uint64_t t1 = board.tstates();
+    uint64_t t1 = board.TStates();
     double cpu1 = ProcessCpuSeconds();
     return double(t1 - t0) / (cpu1 - cpu0);
 }
@@ -150,11 +153,11 @@ int main(int argc, char** argv) {
         board.OnCpuStartStop();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         double cpu0 = ProcessCpuSeconds();
-        uint64_t t0 = board.tstates();
+        uint64_t t0 = board.TStates();
         auto start = Clock::now();
         std::this_thread::sleep_for(span);
         double cpu1 = ProcessCpuSeconds();
-        uint64_t t1 = board.tstates();
+        uint64_t t1 = board.TStates();
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         cpuShare = (cpu1 - cpu0) / seconds;
         achievedHz = double(t1 - t0) / seconds;
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
     std::printf("monitor idle, paced at %.1f MHz: %.3f MHz achieved, host CPU %.2f%% of one core\n",
                 kNominalClockHz / 1e6, achievedHz / 1e6, 100 * cpuShare);
 
-    // The goal is on the board's own path, run() on its CPU thread; step() (one call per instruction
+    // The goal is on the board's own path, run() on its CPU thread; Step() (one call per instruction
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
     bool clockMet = std::abs(achievedHz - kNominalClockHz) <= kPacedClockTolerance * kNominalClockHz;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     richtext_qt::ScriptedDialogs dialogs;
-    chisel::window::FrmDisAssembler w(QCoreApplication::applicationDirPath(), &dialogs);
+    chisel::window::frmDisAssembler w(QCoreApplication::applicationDirPath(), &dialogs);
     w.show();
     w.optList->click();
     w.chkGenAscii->setChecked(true);
@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         w.cmdDisAssemble->click();
         const chisel::window::EventPacing pacing = w.Pacing();
-        runMs.push_back(static_cast<double>(pacing.runNs) / 1e6);
-        gapMs.push_back(static_cast<double>(pacing.longestGapNs) / 1e6);
-        calls = pacing.calls;
+        runMs.push_back(static_cast<double>(pacing.RunNs) / 1e6);
+        gapMs.push_back(static_cast<double>(pacing.LongestGapNs) / 1e6);
+        calls = pacing.Calls;
 
         QElapsedTimer clock;
         clock.start();
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         for (auto [view, name] : saves) {
             view->click();
             if (view != w.optBin) w.optText->setChecked(true);
-            dialogs.queueFile(richtext_qt::FileAnswer::chosen(QDir(out).filePath(QString::fromLatin1(name))));
+            dialogs.QueueFile(richtext_qt::FileAnswer::Chosen(QDir(out).filePath(QString::fromLatin1(name))));
             w.cmdSave->click();
         }
         saveMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::printf("event processing: %d calls a run, longest gap %.1f ms (worst of %d runs)\n", calls,
                 *std::max_element(gapMs.begin(), gapMs.end()), rounds);
     std::printf("bytes read %zu, instructions decoded %d, listing %zu characters\n", w.Engine().BytesRead,
-                w.Engine().InstructionsDecoded, w.ListingDocument().length());
+                w.Engine().InstructionsDecoded, w.ListingDocument().Length());
     std::printf("total_ms=%.3f longest_gap_ms=%.3f\n", median + saves,
                 *std::max_element(gapMs.begin(), gapMs.end()));
     return 0;

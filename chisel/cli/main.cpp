@@ -70,10 +70,10 @@ constexpr const char* kVersion =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Arguments {
-    std::string input, listing, source, dump, bin, pages;
-    std::string offset = "0100";
-    bool rtf = false;
-    chisel::Options options;
+    std::string Input, Listing, Source, Dump, Bin, Pages;
+    std::string Offset = "0100";
+    bool Rtf = false;
+    chisel::Options Options;
 };
 
 // A message on standard error, written in one piece. (The program uses no iostreams: setting
@@ -122,9 +122,9 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
         bool ok = true;
         if (arg == "--" && !inlineValue) {  // the rest are file names, even those starting with "-"
             for (++i; i < args.size(); ++i) {
-                if (!a.input.empty())
-                    return UsageError("more than one input: " + a.input + " and " + args[i]);
-                a.input = args[i];
+                if (!a.Input.empty())
+                    return UsageError("more than one input: " + a.Input + " and " + args[i]);
+                a.Input = args[i];
             }
             break;
         } else if ((arg == "--help" || arg == "--version") && inlineValue) {
@@ -136,45 +136,45 @@ std::optional<int> Parse(int argc, char** argv, Arguments& a) {
             std::fputs(kVersion, stdout);
             return 0;
         } else if (arg == "-l" || arg == "--listing") {
-            ok = value(a.listing);
+            ok = value(a.Listing);
         } else if (arg == "-s" || arg == "--source") {
-            ok = value(a.source);
+            ok = value(a.Source);
         } else if (arg == "-x" || arg == "--dump") {
-            ok = value(a.dump);
+            ok = value(a.Dump);
         } else if (arg == "-b" || arg == "--bin") {
-            ok = value(a.bin);
+            ok = value(a.Bin);
         } else if (arg == "--pages") {
-            ok = value(a.pages);
+            ok = value(a.Pages);
         } else if (arg == "--offset") {
-            ok = value(a.offset);
-            if (ok && !IsOffsetText(a.offset))
-                return UsageError("the offset \"" + a.offset + "\" is not one to four hexadecimal digits");
+            ok = value(a.Offset);
+            if (ok && !IsOffsetText(a.Offset))
+                return UsageError("the offset \"" + a.Offset + "\" is not one to four hexadecimal digits");
         } else if (arg == "--rtf") {
-            ok = flag(a.rtf, true);
+            ok = flag(a.Rtf, true);
         } else if (arg == "--gen-ascii") {
-            ok = flag(a.options.chkGenAscii, true);
+            ok = flag(a.Options.AsciiColumn, true);
         } else if (arg == "--all8-byte") {
-            ok = flag(a.options.chkAll8Byte, true);
+            ok = flag(a.Options.All8BitEqusAsByte, true);
         } else if (arg == "--all16-address") {
-            ok = flag(a.options.chkAll16Add, true);
+            ok = flag(a.Options.All16BitEqusAsAddress, true);
         } else if (arg == "--all-passes") {
-            ok = flag(a.options.chkAllPasses, true);
+            ok = flag(a.Options.ListAllPasses, true);
         } else if (arg == "--no-equ8") {
-            ok = flag(a.options.chkPrintEQUs8, false);
+            ok = flag(a.Options.Write8BitEqus, false);
         } else if (arg == "--no-equ16") {
-            ok = flag(a.options.chkPrintEQUs16, false);
+            ok = flag(a.Options.Write16BitEqus, false);
         } else if (arg == "--no-asm-compat") {
-            ok = flag(a.options.chkAsmComp, false);
+            ok = flag(a.Options.AsmCompatible, false);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option " + args[i]);
-        } else if (a.input.empty()) {
-            a.input = arg;
+        } else if (a.Input.empty()) {
+            a.Input = arg;
         } else {
-            return UsageError("more than one input: " + a.input + " and " + arg);
+            return UsageError("more than one input: " + a.Input + " and " + arg);
         }
         if (!ok) return UsageError("option " + arg + (inlineValue ? " takes no value" : " needs a value"));
     }
-    if (a.input.empty()) return UsageError("no input file");
+    if (a.Input.empty()) return UsageError("no input file");
     return std::nullopt;
 }
 
@@ -189,35 +189,35 @@ int main(int argc, char** argv) {
     // Plain text goes straight into the files; RTF needs the whole document with its colours; a
     // view that is not saved only counts.
     struct Output {
-        std::string path;
-        chisel::ViewKind kind;
-        richtext::Document document;
-        std::unique_ptr<chisel::cli::FileView> file;
-        chisel::cli::CountingView nothing;
+        std::string Path;
+        chisel::ViewKind Kind;
+        richtext::Document Document;
+        std::unique_ptr<chisel::cli::FileView> File;
+        chisel::cli::CountingView Nothing;
 
         richtext::View& View() {
-            if (path.empty()) return nothing;
-            if (file) return *file;
-            return document;
+            if (Path.empty()) return Nothing;
+            if (File) return *File;
+            return Document;
         }
     };
-    Output outputs[3] = {{a.listing, chisel::ViewKind::Listing, {}, {}, {}},
-                         {a.source, chisel::ViewKind::Source, {}, {}, {}},
-                         {a.dump, chisel::ViewKind::Hex, {}, {}, {}}};
+    Output outputs[3] = {{a.Listing, chisel::ViewKind::Listing, {}, {}, {}},
+                         {a.Source, chisel::ViewKind::Source, {}, {}, {}},
+                         {a.Dump, chisel::ViewKind::Hex, {}, {}, {}}};
     for (Output& o : outputs)
-        if (!o.path.empty() && !a.rtf) o.file = std::make_unique<chisel::cli::FileView>(o.path);
+        if (!o.Path.empty() && !a.Rtf) o.File = std::make_unique<chisel::cli::FileView>(o.Path);
 
     chisel::Disassembler engine(reader, outputs[0].View(), outputs[1].View(), outputs[2].View());
-    engine.Opt = a.options;
-    engine.OffsetText = a.offset;
+    engine.Opt = a.Options;
+    engine.OffsetText = a.Offset;
     // The page files beside the program, else in the installed data folder.
     engine.PageFolder =
-        a.pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.pages;
+        a.Pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.Pages;
     engine.Hooks.ShowError = [](const std::string& message) { Say("chisel-cli: " + message + '\n'); };
 
     // An input or page file that cannot be read stops the run before it starts, with the message
     // "chisel-cli: NAME: cannot read: REASON" from the engine.
-    const chisel::RunResult result = engine.Run(a.input);
+    const chisel::RunResult result = engine.Run(a.Input);
     if (result == chisel::RunResult::PagesFailed || result == chisel::RunResult::NoInput) return 2;
 
     // The window's address summary. Nothing read leaves the bounds crossed (FFFF, 0000): size 0.
@@ -237,18 +237,18 @@ int main(int argc, char** argv) {
         files.push_back(&file);
     };
     for (Output& o : outputs) {
-        if (o.path.empty()) continue;
-        if (a.rtf)
-            whole(o.path, chisel::ViewFile(o.document, o.kind, chisel::TextFormat::Rtf));
+        if (o.Path.empty()) continue;
+        if (a.Rtf)
+            whole(o.Path, chisel::ViewFile(o.Document, o.Kind, chisel::TextFormat::Rtf));
         else
-            files.push_back(&o.file->file());
+            files.push_back(&o.File->File());
     }
-    if (!a.bin.empty()) whole(a.bin, chisel::BinaryDump(engine));
+    if (!a.Bin.empty()) whole(a.Bin, chisel::BinaryDump(engine));
     bool written = true;
     for (richtext::PendingFile* file : files) {
         file->Open();
-        if (!file->error().empty()) {
-            Say("chisel-cli: " + file->error() + '\n');
+        if (!file->Error().empty()) {
+            Say("chisel-cli: " + file->Error() + '\n');
             written = false;
         }
     }

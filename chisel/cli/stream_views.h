@@ -15,13 +15,13 @@ namespace chisel::cli {
 
 class CountingView : public richtext::View {
   public:
-    void clear() override { length_ = 0; }
-    std::size_t length() const override { return length_; }
-    std::size_t insertionPoint() const override { return length_; }
-    void setInsertionPoint(std::size_t) override {}
-    richtext::Rgb color() const override { return color_; }
-    void setColor(richtext::Rgb color) override { color_ = color; }
-    void insert(std::string_view text) override { length_ += text.size(); }
+    void Clear() override { length_ = 0; }
+    std::size_t Length() const override { return length_; }
+    std::size_t InsertionPoint() const override { return length_; }
+    void SetInsertionPoint(std::size_t) override {}
+    richtext::Rgb Color() const override { return color_; }
+    void SetColor(richtext::Rgb color) override { color_ = color; }
+    void Insert(std::string_view text) override { length_ += text.size(); }
 
   protected:
     std::size_t length_ = 0;
@@ -32,18 +32,18 @@ class FileView final : public CountingView {
   public:
     explicit FileView(std::string path) : file_(std::move(path)) {}
 
-    void clear() override {
+    void Clear() override {
         if (length_ > 0) file_.Restart();  // a run starts again: the file starts again
         length_ = 0;
     }
-    void insert(std::string_view text) override {
+    void Insert(std::string_view text) override {
         length_ += text.size();
         file_.Write(text);
     }
 
     // The file in full, ready to replace its target; Commit() does that (see richtext::PendingFile).
-    richtext::PendingFile& file() { return file_; }
-    const std::string& path() const { return file_.path(); }
+    richtext::PendingFile& File() { return file_; }
+    const std::string& Path() const { return file_.Path(); }
 
   private:
     richtext::PendingFile file_;

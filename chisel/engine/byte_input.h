@@ -27,7 +27,7 @@ inline constexpr std::array<char, 512> kHexPairs = [] {
 inline void Disassembler::AddHexViewByte(const ByteText& byte) {
     char* p = hexPending_.Reserve(9);
     if (HexViewCount % 16 == 0) {
-        if (hexPending_.size() >= 4096) {
+        if (hexPending_.Size() >= 4096) {
             FlushHexView();
             p = hexPending_.Reserve(9);
         }
@@ -39,8 +39,8 @@ inline void Disassembler::AddHexViewByte(const ByteText& byte) {
         p += 6;
     }
     p[0] = ' ';
-    p[1] = byte.text[0];
-    p[2] = byte.text[1];
+    p[1] = byte.Text[0];
+    p[2] = byte.Text[1];
     hexPending_.Commit(p + 3);
     ++HexViewCount;
 }
@@ -58,7 +58,7 @@ inline constexpr std::array<std::array<char, 4>, 256> kBlankHexPairs = [] {
 inline void Disassembler::AddHexViewBytes(const std::uint8_t* bytes, std::int32_t count, std::int32_t start) {
     std::int32_t i = 0;
     while (i < count) {
-        if (hexPending_.size() >= 4096) FlushHexView();
+        if (hexPending_.Size() >= 4096) FlushHexView();
         char* p = hexPending_.Reserve(6 + 16 * 3);
         if (HexViewCount % 16 == 0) {
             const auto a = static_cast<std::uint32_t>(start + i);
@@ -82,15 +82,15 @@ inline void Disassembler::AddHexViewBytes(const std::uint8_t* bytes, std::int32_
 inline bool Disassembler::NextByte(ByteText& byte) {
     if (inputKind_ == InputKind::Bin && inputPos_ < input_.size() && NextByteAddress <= 0xFFFF) {
         const auto value = static_cast<std::uint8_t>(input_[inputPos_++]);
-        byte.value = value;
-        std::memcpy(byte.text, &kHexPairs[2 * value], 2);
-        byte.size = 2;
+        byte.Value = value;
+        std::memcpy(byte.Text, &kHexPairs[2 * value], 2);
+        byte.Size = 2;
         ByteAddress = NextByteAddress++;
         if (outputPass_) AddHexViewByte(byte);
     } else if (!(inputKind_ == InputKind::Bin ? ReadBinaryByte(byte) : ReadDumpByte(byte))) {
         return false;
     }
-    LoadedImage[static_cast<std::size_t>(ByteAddress)] = byte.value;
+    LoadedImage[static_cast<std::size_t>(ByteAddress)] = byte.Value;
     LowAddress = std::min(LowAddress, ByteAddress);
     HighAddress = std::max(HighAddress, ByteAddress);
     return true;

@@ -13,7 +13,7 @@
 //   engine.PageFolder = "/opt/kit/bin";
 //   engine.OffsetText = "0100";
 //   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
-//   engine.Run("prog.com");               // listing.text() now holds the listing
+//   engine.Run("prog.com");               // listing.Text() now holds the listing
 //
 // `StopRequested` is polled after every instruction and every EQU entry, right after
 // `Hooks.ProcessEvents`, which is where a window lets its Stop button through (as often as
@@ -54,10 +54,10 @@ inline constexpr std::int32_t kImageSize = 65536;
 
 // One byte as the input gives it: its text (two digits, or as a dump writes it) and its value.
 struct ByteText {
-    char text[2] = {'0', '0'};
-    std::uint8_t size = 0;
-    std::uint8_t value = 0;
-    std::string_view view() const { return std::string_view(text, size); }
+    char Text[2] = {'0', '0'};
+    std::uint8_t Size = 0;
+    std::uint8_t Value = 0;
+    std::string_view View() const { return std::string_view(Text, Size); }
 };
 
 struct EngineHooks {
@@ -102,7 +102,7 @@ class Disassembler {
     std::string SymbolFor(const std::string& valueText, SymbolKind kind);
     std::string LabelFor(const std::string& addressText);
     void WriteEquBlocks();
-    bool IsOutputPass() const { return CurrentPass == kOutputPass || Opt.chkAllPasses; }
+    bool IsOutputPass() const { return CurrentPass == kOutputPass || Opt.ListAllPasses; }
 
     // Pages (rebuilt by every run).
     OpcodePages Pages;
@@ -150,24 +150,24 @@ class Disassembler {
 
     // The words of the page entries that the decoder gives a meaning, found once per run so that
     // decoding compares small numbers instead of texts.
-    enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, m, PBCB, PBDD, PBED, PBFD, lxi };
+    enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, M, PBCB, PBDD, PBED, PBFD, Lxi };
     struct EntryWords {
-        Word mnemonic = Word::Other, operand1 = Word::Other, operand2 = Word::Other;
+        Word Mnemonic = Word::Other, Operand1 = Word::Other, Operand2 = Word::Other;
     };
     using PageWords = std::array<EntryWords, 256>;
     // An instruction of page 0 without a prefix, made ready for the common case: its length, where
     // its values lie and what they are, and its text around them.
     enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
     struct PlainForm {
-        bool usable = false;  // false for the prefixes
-        bool blue = false;
-        bool lxi = false;
-        std::uint8_t length = 1;
-        std::uint8_t valueCount = 0;
-        ValueForm forms[2] = {};
-        std::uint8_t offsets[2] = {};  // of the values' first bytes
-        std::string_view pieces[3];    // the text before, between and behind the values
-        std::size_t textSize = 0;      // of the three pieces together
+        bool Usable = false;  // false for the prefixes
+        bool Blue = false;
+        bool Lxi = false;
+        std::uint8_t Length = 1;
+        std::uint8_t ValueCount = 0;
+        ValueForm Forms[2] = {};
+        std::uint8_t Offsets[2] = {};  // of the values' first bytes
+        std::string_view Pieces[3];    // the text before, between and behind the values
+        std::size_t TextSize = 0;      // of the three pieces together
     };
     void ClassifyPages();
     // One pass over the input: `input` when given (read before the run), else read from the file.
@@ -185,11 +185,11 @@ class Disassembler {
     // changes.
     static constexpr std::size_t kChunkBytes = 16384;
     TextBuffer& ListingBuffer(richtext::Rgb color) {
-        if (color == listingPendingColor_ && listingPending_.size() < kChunkBytes) return listingPending_;
+        if (color == listingPendingColor_ && listingPending_.Size() < kChunkBytes) return listingPending_;
         return FlushListingBuffer(color);
     }
     TextBuffer& SourceBuffer() {
-        return sourcePending_.size() < kChunkBytes ? sourcePending_ : FlushSourceBuffer();
+        return sourcePending_.Size() < kChunkBytes ? sourcePending_ : FlushSourceBuffer();
     }
     TextBuffer& FlushListingBuffer(richtext::Rgb color);
     TextBuffer& FlushSourceBuffer();

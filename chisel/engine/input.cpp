@@ -36,13 +36,13 @@ std::string Disassembler::ReadNextByte() {
     outputPass_ = IsOutputPass();
     ByteText byte;
     if (!NextByte(byte)) return {};
-    return std::string(byte.view());
+    return std::string(byte.View());
 }
 
 void Disassembler::FlushHexView() {
-    if (hexPending_.empty()) return;
-    hex_.append(hexPending_.view());
-    hexPending_.clear();
+    if (hexPending_.Empty()) return;
+    hex_.Append(hexPending_.View());
+    hexPending_.Clear();
 }
 
 bool Disassembler::ReadBinaryByte(ByteText& byte) {
@@ -57,9 +57,9 @@ bool Disassembler::ReadBinaryByte(ByteText& byte) {
                       std::to_string(input_.size() - inputPos_) + " bytes not read)");
         return false;
     }
-    byte.value = static_cast<std::uint8_t>(input_[inputPos_++]);
-    std::memcpy(byte.text, &kHexPairs[2 * byte.value], 2);
-    byte.size = 2;
+    byte.Value = static_cast<std::uint8_t>(input_[inputPos_++]);
+    std::memcpy(byte.Text, &kHexPairs[2 * byte.Value], 2);
+    byte.Size = 2;
     ByteAddress = NextByteAddress;
     ++NextByteAddress;
     if (outputPass_) AddHexViewByte(byte);
@@ -86,7 +86,7 @@ bool Disassembler::ReadDumpDataLine() {
         break;
     }
     if (outputPass_) {
-        if (hexPending_.size() >= 4096) FlushHexView();
+        if (hexPending_.Size() >= 4096) FlushHexView();
         hexPending_.Append(DumpLine);
         hexPending_.Append("\r\n");
     }
@@ -145,9 +145,9 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
         return false;
     }
     // Passed on as written, letter case included.
-    byte.size = static_cast<std::uint8_t>(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) byte.text[k] = text[k];
-    byte.value = static_cast<std::uint8_t>(value);
+    byte.Size = static_cast<std::uint8_t>(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) byte.Text[k] = text[k];
+    byte.Value = static_cast<std::uint8_t>(value);
     ++DumpFieldIndex;
     ++BytesRead;
     ByteAddress = NextByteAddress;

@@ -5,17 +5,17 @@ namespace chisel {
 
 richtext::RtfStyle ViewStyle(ViewKind view) {
     richtext::RtfStyle style;
-    style.fontName = "Courier New";
-    style.halfPoints = 20;
+    style.FontName = "Courier New";
+    style.HalfPoints = 20;
     if (view != ViewKind::Hex)
-        style.tabStopsTwips = richtext::tabStopsInM({0, 7, 21, 28, 35, 42, 49, 56, 63, 70});
-    style.withColors = view == ViewKind::Listing;
+        style.TabStopsTwips = richtext::TabStopsInM({0, 7, 21, 28, 35, 42, 49, 56, 63, 70});
+    style.WithColors = view == ViewKind::Listing;
     return style;
 }
 
 std::string ViewFile(const richtext::Document& doc, ViewKind view, TextFormat format) {
-    if (format == TextFormat::Plain) return doc.text();
-    return richtext::toRtf(doc, ViewStyle(view));
+    if (format == TextFormat::Plain) return doc.Text();
+    return richtext::ToRtf(doc, ViewStyle(view));
 }
 
 std::string BinaryDump(const Disassembler& engine) {

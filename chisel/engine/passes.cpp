@@ -55,45 +55,45 @@ void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::int32_t count) {
 // A value text: one or two byte texts, or a jump target's digits (five characters at most); the
 // characters behind the text are zero, so the first eight bytes can be read as one number.
 struct Disassembler::SmallText {
-    char text[8] = {};
-    std::uint8_t size = 0;
+    char Text[8] = {};
+    std::uint8_t Size = 0;
 
-    std::string_view view() const { return {text, size}; }
+    std::string_view View() const { return {Text, Size}; }
     void Assign(const ByteText& byte) {
-        std::memset(text, 0, sizeof text);
-        std::memcpy(text, byte.text, byte.size);
-        size = byte.size;
+        std::memset(Text, 0, sizeof Text);
+        std::memcpy(Text, byte.Text, byte.Size);
+        Size = byte.Size;
     }
     // Hex4 of a jump target, below zero "M" and the digits of its distance below zero.
     void AssignTarget(std::int64_t target) {
         static const char kDigits[] = "0123456789ABCDEF";
-        std::memset(text, 0, sizeof text);
+        std::memset(Text, 0, sizeof Text);
         std::size_t at = 0;
         if (target < 0) {
-            text[at++] = 'M';
+            Text[at++] = 'M';
             target = -target;
         }
         const auto v = static_cast<std::uint32_t>(target);  // at most 1007F: five digits
         std::size_t n = 4;
         while (n < 7 - at && (v >> (4 * n)) != 0) ++n;
-        for (std::size_t i = 0; i < n; ++i) text[at + i] = kDigits[(v >> (4 * (n - 1 - i))) & 15];
-        size = static_cast<std::uint8_t>(at + n);
+        for (std::size_t i = 0; i < n; ++i) Text[at + i] = kDigits[(v >> (4 * (n - 1 - i))) & 15];
+        Size = static_cast<std::uint8_t>(at + n);
     }
     void Assign(const ByteText& hi, const ByteText& lo) {
-        std::memcpy(text, hi.text, 2);
-        std::memcpy(text + hi.size, lo.text, 2);
-        size = static_cast<std::uint8_t>(hi.size + lo.size);
-        std::memset(text + size, 0, sizeof text - size);
+        std::memcpy(Text, hi.Text, 2);
+        std::memcpy(Text + hi.Size, lo.Text, 2);
+        Size = static_cast<std::uint8_t>(hi.Size + lo.Size);
+        std::memset(Text + Size, 0, sizeof Text - Size);
     }
 };
 
 struct Disassembler::Segment {
-    char separator;  // '\t' before the mnemonic and first operand, ',' before the second
-    bool isValue;
-    std::string_view word;  // a literal word (of the page entries, which a run does not change)
-    SmallText value;
-    SymbolKind kind;
-    const char* suffix;  // "(ix)" or "(iy)" behind a displacement, else ""
+    char Separator;  // '\t' before the mnemonic and first operand, ',' before the second
+    bool IsValue;
+    std::string_view Word;  // a literal word (of the page entries, which a run does not change)
+    SmallText Value;
+    SymbolKind Kind;
+    const char* Suffix;  // "(ix)" or "(iy)" behind a displacement, else ""
 };
 
 // Everything about one instruction as it is read. An instruction has at most five operand and
@@ -101,69 +101,69 @@ struct Disassembler::Segment {
 // that says so), so all of it lives in fixed arrays. The texts are built only when kText is
 // true (in an output pass); the values are kept in every pass.
 struct Disassembler::Instruction {
-    char hex[40];  // bytes as the listing shows them
-    std::uint8_t hexSize = 0;
-    char chars[16];  // character text ("Gen Ascii")
-    std::uint8_t charCount = 0;
-    Segment segments[5];
-    std::uint8_t segmentCount = 0;
-    ByteText bytes[8];  // every byte read, in memory order
-    std::uint8_t byteCount = 0;
-    bool truncated = false;
-    bool blue = false;
-    bool ascii = false;  // the character text is built
+    char Hex[40];  // bytes as the listing shows them
+    std::uint8_t HexSize = 0;
+    char Chars[16];  // character text ("Gen Ascii")
+    std::uint8_t CharCount = 0;
+    Segment Segments[5];
+    std::uint8_t SegmentCount = 0;
+    ByteText Bytes[8];  // every byte read, in memory order
+    std::uint8_t ByteCount = 0;
+    bool Truncated = false;
+    bool Blue = false;
+    bool Ascii = false;  // the character text is built
 
     template <bool kText>
     void AddHex(const char* text) {  // two letters
         if constexpr (kText) {
-            std::memcpy(hex + hexSize, text, 2);
-            hexSize = static_cast<std::uint8_t>(hexSize + 2);
+            std::memcpy(Hex + HexSize, text, 2);
+            HexSize = static_cast<std::uint8_t>(HexSize + 2);
         }
     }
     template <bool kText>
     void AddHex(const ByteText& byte) {
         if constexpr (kText) {
-            std::memcpy(hex + hexSize, byte.text, 2);
-            hexSize = static_cast<std::uint8_t>(hexSize + byte.size);
+            std::memcpy(Hex + HexSize, byte.Text, 2);
+            HexSize = static_cast<std::uint8_t>(HexSize + byte.Size);
         }
     }
     // The first byte behind the opcode: its text and a blank.
     template <bool kText>
     void AddOpcodeHex(const ByteText& byte) {
         if constexpr (kText) {
-            std::memcpy(hex + hexSize, byte.text, 2);
-            hex[hexSize + byte.size] = ' ';
-            hexSize = static_cast<std::uint8_t>(hexSize + byte.size + 1);
+            std::memcpy(Hex + HexSize, byte.Text, 2);
+            Hex[HexSize + byte.Size] = ' ';
+            HexSize = static_cast<std::uint8_t>(HexSize + byte.Size + 1);
         }
     }
     template <bool kText>
-    void Chars(char c) {
+    void AddChar(char c) {
         if constexpr (kText)
-            if (ascii) chars[charCount++] = c;
+            if (Ascii) Chars[CharCount++] = c;
     }
     template <bool kText>
-    void Chars(const ByteText& byte) {
-        Chars<kText>(byte.value < 32 ? '.' : static_cast<char>(byte.value));
+    void AddChar(const ByteText& byte) {
+        AddChar<kText>(byte.Value < 32 ? '.' : static_cast<char>(byte.Value));
     }
     template <bool kText>
     void Literal(char separator, std::string_view word) {
         if constexpr (kText) {
-            Segment& s = segments[segmentCount++];
-            s.separator = separator;
-            s.isValue = false;
-            s.word = word;
+            Segment& s = Segments[SegmentCount++];
+            s.Separator = separator;
+            s.IsValue = false;
+            s.Word = word;
         }
     }
     Segment& Value(char separator, SymbolKind kind, const char* suffix = "") {
-        Segment& s = segments[segmentCount++];
-        s.separator = separator;
-        s.isValue = true;
-        s.kind = kind;
-        s.suffix = suffix;
+        Segment& s = Segments[SegmentCount++];
+        s.Separator = separator;
+        s.IsValue = true;
+        s.Kind = kind;
+        s.Suffix = suffix;
         return s;
     }
     void Value(char separator, const ByteText& byte, SymbolKind kind, const char* suffix = "") {
-        Value(separator, kind, suffix).value.Assign(byte);
+        Value(separator, kind, suffix).Value.Assign(byte);
     }
 };
 
@@ -202,24 +202,24 @@ void Disassembler::LetEventsThrough() {
 }
 
 TextBuffer& Disassembler::FlushListingBuffer(richtext::Rgb color) {
-    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
-    listingPending_.clear();
+    if (!listingPending_.Empty()) listing_.Append(listingPendingColor_, listingPending_.View());
+    listingPending_.Clear();
     listingPendingColor_ = color;
     return listingPending_;
 }
 
 TextBuffer& Disassembler::FlushSourceBuffer() {
-    source_.append(sourcePending_.view());
-    sourcePending_.clear();
+    source_.Append(sourcePending_.View());
+    sourcePending_.Clear();
     return sourcePending_;
 }
 
 void Disassembler::FlushViews() {
-    if (!listingPending_.empty()) listing_.append(listingPendingColor_, listingPending_.view());
-    listingPending_.clear();
-    listing_.setColor(richtext::kBlack);  // the insertion colour returns to black after each line
-    if (!sourcePending_.empty()) source_.append(sourcePending_.view());
-    sourcePending_.clear();
+    if (!listingPending_.Empty()) listing_.Append(listingPendingColor_, listingPending_.View());
+    listingPending_.Clear();
+    listing_.SetColor(richtext::kBlack);  // the insertion colour returns to black after each line
+    if (!sourcePending_.Empty()) source_.Append(sourcePending_.View());
+    sourcePending_.Clear();
     FlushHexView();
 }
 
@@ -245,12 +245,12 @@ RunResult Disassembler::Run(const std::string& inputName) {
     if (!LoadPages()) return RunResult::PagesFailed;
     const InputKind kind = InputKindFor(inputName);
     StopRequested = false;
-    listing_.clear();
-    source_.clear();
-    hex_.clear();
-    listingPending_.clear();
-    sourcePending_.clear();
-    hexPending_.clear();
+    listing_.Clear();
+    source_.Clear();
+    hex_.Clear();
+    listingPending_.Clear();
+    sourcePending_.Clear();
+    hexPending_.Clear();
     ClearSymbols();
     ClearImage();
     ClassifyPages();  // the pages stay as loaded for the whole run
@@ -292,7 +292,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
         input_ = std::move(read.Text);
     }
 
-    listing_.setColor(richtext::kBlack);
+    listing_.SetColor(richtext::kBlack);
     WriteEquBlocks();
     while (!EndOfInput && !StopRequested) {
         if (DecodeStretch()) continue;  // one or more instructions, each followed by the yield
@@ -309,14 +309,14 @@ void Disassembler::ClassifyPages() {
     auto word = [](std::string_view text) {
         switch (text.size()) {  // by length first: almost every word is no marker at all
             case 1:
-                return text == "m" ? Word::m : Word::Other;
+                return text == "m" ? Word::M : Word::Other;
             case 2:
                 if (text == "YY") return Word::YY;
                 if (text == "IX") return Word::IX;
                 if (text == "IY") return Word::IY;
                 return Word::Other;
             case 3:
-                return text == "lxi" ? Word::lxi : Word::Other;
+                return text == "lxi" ? Word::Lxi : Word::Other;
             case 4: {
                 static const std::pair<std::string_view, Word> kWords[] = {
                     {"NULL", Word::Null}, {"AAAA", Word::AAAA}, {"DISP", Word::DISP}, {"PBCB", Word::PBCB},
@@ -338,9 +338,9 @@ void Disassembler::ClassifyPages() {
         for (std::size_t i = 0; i < 256; ++i) {
             const PageEntry& e = (*page)[i];
             EntryWords& w = (*words)[i];
-            w.mnemonic = word(e.Mnemonic);
-            w.operand1 = word(e.Operand1);
-            w.operand2 = word(e.Operand2);
+            w.Mnemonic = word(e.Mnemonic);
+            w.Operand1 = word(e.Operand1);
+            w.Operand2 = word(e.Operand2);
         }
     }
 
@@ -365,29 +365,29 @@ void Disassembler::ClassifyPages() {
         const EntryWords& w = words0_[i];
         PlainForm& f = plainForms_[i];
         f = PlainForm{};
-        if (w.mnemonic == Word::PBED || w.mnemonic == Word::PBCB || w.mnemonic == Word::PBDD ||
-            w.mnemonic == Word::PBFD)
+        if (w.Mnemonic == Word::PBED || w.Mnemonic == Word::PBCB || w.Mnemonic == Word::PBDD ||
+            w.Mnemonic == Word::PBFD)
             continue;
-        f.usable = true;
-        f.blue = IsZ80OnlyOpcode(static_cast<std::uint32_t>(i));
-        f.lxi = w.mnemonic == Word::lxi;
+        f.Usable = true;
+        f.Blue = IsZ80OnlyOpcode(static_cast<std::uint32_t>(i));
+        f.Lxi = w.Mnemonic == Word::Lxi;
         std::size_t pieceStart = at;
         auto closePiece = [&] {
-            f.pieces[f.valueCount] = std::string_view(pieceArena_.data() + pieceStart, at - pieceStart);
-            f.textSize += at - pieceStart;
+            f.Pieces[f.ValueCount] = std::string_view(pieceArena_.data() + pieceStart, at - pieceStart);
+            f.TextSize += at - pieceStart;
             pieceStart = at;
         };
         auto value = [&](std::string_view separator, ValueForm form, std::uint8_t size) {
             put(separator);
             closePiece();
-            f.forms[f.valueCount] = form;
-            f.offsets[f.valueCount] = f.length;
-            ++f.valueCount;
-            f.length = static_cast<std::uint8_t>(f.length + size);
+            f.Forms[f.ValueCount] = form;
+            f.Offsets[f.ValueCount] = f.Length;
+            ++f.ValueCount;
+            f.Length = static_cast<std::uint8_t>(f.Length + size);
         };
         put("\t");
         put(e.Mnemonic);
-        switch (w.operand1) {
+        switch (w.Operand1) {
             case Word::Null:
                 break;
             case Word::YY:
@@ -403,7 +403,7 @@ void Disassembler::ClassifyPages() {
                 put("\t");
                 put(e.Operand1);
         }
-        switch (w.operand2) {
+        switch (w.Operand2) {
             case Word::Null:
                 break;
             case Word::YY:
@@ -421,49 +421,49 @@ void Disassembler::ClassifyPages() {
 }
 
 SymbolKind Disassembler::DisplacementKind() const {
-    return Opt.chkAll8Byte ? SymbolKind::ByteData : SymbolKind::Displacement;
+    return Opt.All8BitEqusAsByte ? SymbolKind::ByteData : SymbolKind::Displacement;
 }
 
 // A 16-bit second operand is data only for "lxi", and only while "All 16 bit EQUs as Address" is off.
 SymbolKind Disassembler::SecondWordKind(Word mnemonic) const {
-    return mnemonic == Word::lxi && !Opt.chkAll16Add ? SymbolKind::WordData : SymbolKind::Address;
+    return mnemonic == Word::Lxi && !Opt.All16BitEqusAsAddress ? SymbolKind::WordData : SymbolKind::Address;
 }
 
 // The bytes of an instruction taken straight from a binary input. Used only while the longest
 // instruction still fits in what is left of the input and of the image, so no byte needs a check;
 // Finish then does for all of them at once what the byte reader does for each.
 struct Disassembler::DirectBytes {
-    Disassembler& d;
-    const std::uint8_t* bytes;
-    std::int32_t start;  // address of the first byte
-    std::int32_t count = 0;
+    Disassembler& D;
+    const std::uint8_t* Bytes;
+    std::int32_t Start;  // address of the first byte
+    std::int32_t Count = 0;
 
     bool Next(ByteText& b) {
-        const std::uint8_t v = bytes[count++];
-        b.value = v;
-        std::memcpy(b.text, &kHexPairs[2 * v], 2);
-        b.size = 2;
+        const std::uint8_t v = Bytes[Count++];
+        b.Value = v;
+        std::memcpy(b.Text, &kHexPairs[2 * v], 2);
+        b.Size = 2;
         return true;
     }
-    std::int32_t Address() const { return start + count - 1; }  // ByteAddress of the byte read last
+    std::int32_t Address() const { return Start + Count - 1; }  // ByteAddress of the byte read last
     void Finish() {
-        CopyShort(&d.LoadedImage[static_cast<std::size_t>(start)], bytes, count);
-        d.inputPos_ += static_cast<std::size_t>(count);
-        d.NextByteAddress = start + count;
-        d.ByteAddress = start + count - 1;
-        if (start < d.LowAddress) d.LowAddress = start;
-        if (d.ByteAddress > d.HighAddress) d.HighAddress = d.ByteAddress;
-        if (d.outputPass_) d.AddHexViewBytes(bytes, count, start);
+        CopyShort(&D.LoadedImage[static_cast<std::size_t>(Start)], Bytes, Count);
+        D.inputPos_ += static_cast<std::size_t>(Count);
+        D.NextByteAddress = Start + Count;
+        D.ByteAddress = Start + Count - 1;
+        if (Start < D.LowAddress) D.LowAddress = Start;
+        if (D.ByteAddress > D.HighAddress) D.HighAddress = D.ByteAddress;
+        if (D.outputPass_) D.AddHexViewBytes(Bytes, Count, Start);
     }
 };
 
 // The bytes of an instruction one at a time from the byte reader: dumps, and the last bytes of a
 // binary input or of the image, where the reader's checks and messages count.
 struct Disassembler::ReaderBytes {
-    Disassembler& d;
+    Disassembler& D;
 
-    bool Next(ByteText& b) { return d.NextByte(b); }
-    std::int32_t Address() const { return d.ByteAddress; }
+    bool Next(ByteText& b) { return D.NextByte(b); }
+    std::int32_t Address() const { return D.ByteAddress; }
     void Finish() {}
 };
 
@@ -471,16 +471,16 @@ struct Disassembler::ReaderBytes {
 // and once with the values alone.
 template <bool kText, class Bytes>
 struct Disassembler::Decoder {
-    Disassembler& d;
-    Instruction& in;
-    Bytes& src;
+    Disassembler& D;
+    Instruction& In;
+    Bytes& Src;
 
     bool Fetch(ByteText& byte) {
-        if (!src.Next(byte)) {
-            in.truncated = true;
+        if (!Src.Next(byte)) {
+            In.Truncated = true;
             return false;
         }
-        if constexpr (kText) in.bytes[in.byteCount++] = byte;  // for the "db" of an instruction cut short
+        if constexpr (kText) In.Bytes[In.ByteCount++] = byte;  // for the "db" of an instruction cut short
         return true;
     }
 
@@ -488,9 +488,9 @@ struct Disassembler::Decoder {
     bool FetchByte(char separator, SymbolKind kind, const char* suffix = "") {
         ByteText b;
         if (!Fetch(b)) return false;
-        in.AddHex<kText>(b);
-        in.Chars<kText>(b);
-        in.Value(separator, b, kind, suffix);
+        In.AddHex<kText>(b);
+        In.AddChar<kText>(b);
+        In.Value(separator, b, kind, suffix);
         return true;
     }
 
@@ -500,46 +500,46 @@ struct Disassembler::Decoder {
         ByteText lo, hi;
         if (!Fetch(lo)) return false;
         if (!Fetch(hi)) {
-            in.AddHex<kText>(lo);
+            In.AddHex<kText>(lo);
             return false;
         }
-        in.AddHex<kText>(hi);
-        in.AddHex<kText>(lo);
-        in.Chars<kText>(lo);
-        in.Chars<kText>(hi);
-        in.Value(separator, kind).value.Assign(hi, lo);
+        In.AddHex<kText>(hi);
+        In.AddHex<kText>(lo);
+        In.AddChar<kText>(lo);
+        In.AddChar<kText>(hi);
+        In.Value(separator, kind).Value.Assign(hi, lo);
         return true;
     }
 
     void Decode(const ByteText& b1) {
-        const std::uint32_t opcode = b1.value;
-        const Word form = d.words0_[opcode].mnemonic;
+        const std::uint32_t opcode = b1.Value;
+        const Word form = D.words0_[opcode].Mnemonic;
         if (form == Word::PBED) {
-            in.blue = true;
+            In.Blue = true;
             ED();
         } else if (form == Word::PBCB) {
-            in.blue = true;
+            In.Blue = true;
             CB();
         } else if (form == Word::PBDD) {
-            in.blue = true;
-            Indexed("DD", d.wordsDD_, d.Pages.PageDD, Word::IX, "(ix)");
+            In.Blue = true;
+            Indexed("DD", D.wordsDD_, D.Pages.PageDD, Word::IX, "(ix)");
         } else if (form == Word::PBFD) {
-            in.blue = true;
-            Indexed("FD", d.wordsFD_, d.Pages.PageFD, Word::IY, "(iy)");
+            In.Blue = true;
+            Indexed("FD", D.wordsFD_, D.Pages.PageFD, Word::IY, "(iy)");
         } else {
-            in.blue = IsZ80OnlyOpcode(opcode);
+            In.Blue = IsZ80OnlyOpcode(opcode);
             Unprefixed(b1);
         }
     }
 
     void Unprefixed(const ByteText& b1) {
-        const EntryWords& w = d.words0_[b1.value];
-        const PageEntry& e = d.Pages.Page0[b1.value];
-        in.AddOpcodeHex<kText>(b1);
-        in.Chars<kText>(b1);
-        in.Literal<kText>('\t', e.Mnemonic);
+        const EntryWords& w = D.words0_[b1.Value];
+        const PageEntry& e = D.Pages.Page0[b1.Value];
+        In.AddOpcodeHex<kText>(b1);
+        In.AddChar<kText>(b1);
+        In.Literal<kText>('\t', e.Mnemonic);
 
-        switch (w.operand1) {
+        switch (w.Operand1) {
             case Word::Null:
                 break;
             case Word::YY:
@@ -551,44 +551,44 @@ struct Disassembler::Decoder {
             case Word::DISP: {
                 ByteText b;
                 if (!Fetch(b)) return;
-                in.AddHex<kText>(b);
-                in.Chars<kText>(b);
+                In.AddHex<kText>(b);
+                In.AddChar<kText>(b);
                 // The displacement's own address: the target counts from the byte behind it.
                 const std::int64_t target =
-                    std::int64_t{b.value >= 128 ? b.value - 256 : b.value} + src.Address() + 1;
-                in.Value('\t', SymbolKind::Address).value.AssignTarget(target);
+                    std::int64_t{b.Value >= 128 ? b.Value - 256 : b.Value} + Src.Address() + 1;
+                In.Value('\t', SymbolKind::Address).Value.AssignTarget(target);
                 break;
             }
             default:
-                in.Literal<kText>('\t', e.Operand1);
+                In.Literal<kText>('\t', e.Operand1);
         }
 
-        switch (w.operand2) {
+        switch (w.Operand2) {
             case Word::Null:
                 break;
             case Word::YY:
                 FetchByte(',', SymbolKind::ByteData);
                 break;
             case Word::AAAA:
-                FetchWord(',', d.SecondWordKind(w.mnemonic));
+                FetchWord(',', D.SecondWordKind(w.Mnemonic));
                 break;
             default:
-                in.Literal<kText>(',', e.Operand2);
+                In.Literal<kText>(',', e.Operand2);
         }
     }
 
     void ED() {
         ByteText b2;
-        in.AddHex<kText>("ED");
-        in.Chars<kText>('\xED');  // AsciiChar("ED")
+        In.AddHex<kText>("ED");
+        In.AddChar<kText>('\xED');  // AsciiChar("ED")
         if (!Fetch(b2)) return;
-        in.AddOpcodeHex<kText>(b2);
-        in.Chars<kText>(b2);
-        const EntryWords& w = d.wordsED_[b2.value];
-        const PageEntry& e = d.Pages.PageED[b2.value];
-        in.Literal<kText>('\t', e.Mnemonic);
+        In.AddOpcodeHex<kText>(b2);
+        In.AddChar<kText>(b2);
+        const EntryWords& w = D.wordsED_[b2.Value];
+        const PageEntry& e = D.Pages.PageED[b2.Value];
+        In.Literal<kText>('\t', e.Mnemonic);
 
-        switch (w.operand1) {
+        switch (w.Operand1) {
             case Word::Null:
                 break;
             case Word::YY:
@@ -598,89 +598,89 @@ struct Disassembler::Decoder {
                 if (!FetchWord('\t', SymbolKind::Address)) return;
                 break;
             default:
-                in.Literal<kText>('\t', e.Operand1);
+                In.Literal<kText>('\t', e.Operand1);
         }
 
-        switch (w.operand2) {
+        switch (w.Operand2) {
             case Word::Null:
                 break;
             case Word::YY:
                 FetchByte(',', SymbolKind::ByteData);
                 break;
             default:
-                in.Literal<kText>(',', e.Operand2);
+                In.Literal<kText>(',', e.Operand2);
         }
     }
 
     void CB() {
         ByteText b2;
-        in.AddHex<kText>("CB");
-        in.Chars<kText>('\xCB');  // AsciiChar("CB")
+        In.AddHex<kText>("CB");
+        In.AddChar<kText>('\xCB');  // AsciiChar("CB")
         if (!Fetch(b2)) return;
-        in.AddOpcodeHex<kText>(b2);
-        in.Chars<kText>(b2);
-        const EntryWords& w = d.wordsCB_[b2.value];
-        const PageEntry& e = d.Pages.PageCB[b2.value];
-        in.Literal<kText>('\t', e.Mnemonic);
-        if (w.operand1 != Word::Null) in.Literal<kText>('\t', e.Operand1);
-        if (w.operand2 != Word::Null) in.Literal<kText>(',', e.Operand2);
+        In.AddOpcodeHex<kText>(b2);
+        In.AddChar<kText>(b2);
+        const EntryWords& w = D.wordsCB_[b2.Value];
+        const PageEntry& e = D.Pages.PageCB[b2.Value];
+        In.Literal<kText>('\t', e.Mnemonic);
+        if (w.Operand1 != Word::Null) In.Literal<kText>('\t', e.Operand1);
+        if (w.Operand2 != Word::Null) In.Literal<kText>(',', e.Operand2);
     }
 
     void Indexed(const char* letters, const PageWords& words, const OpcodePage& page, Word marker,
                  const char* suffix) {
         ByteText b2;
-        in.AddHex<kText>(letters);
-        if constexpr (kText) in.Chars<kText>(AsciiChar(letters));
+        In.AddHex<kText>(letters);
+        if constexpr (kText) In.AddChar<kText>(AsciiChar(letters));
         if (!Fetch(b2)) return;
-        in.AddOpcodeHex<kText>(b2);
-        in.Chars<kText>(b2);
-        const EntryWords& w = words[b2.value];
-        const PageEntry& e = page[b2.value];
-        if (w.mnemonic != Word::PBCB) in.Literal<kText>('\t', e.Mnemonic);
+        In.AddOpcodeHex<kText>(b2);
+        In.AddChar<kText>(b2);
+        const EntryWords& w = words[b2.Value];
+        const PageEntry& e = page[b2.Value];
+        if (w.Mnemonic != Word::PBCB) In.Literal<kText>('\t', e.Mnemonic);
 
-        if (w.operand1 == Word::Null) {
-        } else if (w.operand1 == marker) {
-            if (!FetchByte('\t', d.DisplacementKind(), suffix)) return;
-        } else if (w.operand1 == Word::AAAA) {
+        if (w.Operand1 == Word::Null) {
+        } else if (w.Operand1 == marker) {
+            if (!FetchByte('\t', D.DisplacementKind(), suffix)) return;
+        } else if (w.Operand1 == Word::AAAA) {
             if (!FetchWord('\t', SymbolKind::Address)) return;
-        } else if (w.operand1 == Word::PBCB) {
+        } else if (w.Operand1 == Word::PBCB) {
             // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
             // stands for the indexed memory operand.
             ByteText disp, op;
             if (!Fetch(disp)) return;
-            in.AddHex<kText>(disp);
-            in.Chars<kText>(disp);
+            In.AddHex<kText>(disp);
+            In.AddChar<kText>(disp);
             if (!Fetch(op)) return;
-            in.AddHex<kText>(op);
-            in.Chars<kText>(op);
-            const EntryWords& gw = d.wordsCB_[op.value];
-            const PageEntry& g = d.Pages.PageCB[op.value];
-            in.Literal<kText>('\t', g.Mnemonic);
-            if (gw.operand1 == Word::Null) {
-            } else if (gw.operand1 == Word::m) {
-                in.Value('\t', disp, d.DisplacementKind(), suffix);
+            In.AddHex<kText>(op);
+            In.AddChar<kText>(op);
+            const EntryWords& gw = D.wordsCB_[op.Value];
+            const PageEntry& g = D.Pages.PageCB[op.Value];
+            In.Literal<kText>('\t', g.Mnemonic);
+            if (gw.Operand1 == Word::Null) {
+            } else if (gw.Operand1 == Word::M) {
+                In.Value('\t', disp, D.DisplacementKind(), suffix);
             } else {
-                in.Literal<kText>('\t', g.Operand1);
+                In.Literal<kText>('\t', g.Operand1);
             }
-            if (gw.operand2 == Word::Null) {
-            } else if (gw.operand2 == Word::m) {
-                in.Value(',', disp, d.DisplacementKind(), suffix);
+            if (gw.Operand2 == Word::Null) {
+            } else if (gw.Operand2 == Word::M) {
+                In.Value(',', disp, D.DisplacementKind(), suffix);
             } else {
-                in.Literal<kText>(',', g.Operand2);
+                In.Literal<kText>(',', g.Operand2);
             }
         } else {
-            in.Literal<kText>('\t', e.Operand1);
+            In.Literal<kText>('\t', e.Operand1);
         }
 
-        if (w.operand2 == Word::Null || w.operand2 == Word::PBCB) {
-        } else if (w.operand2 == marker) {
-            FetchByte(',', d.DisplacementKind(), suffix);
-        } else if (w.operand2 == Word::YY) {
+        if (w.Operand2 == Word::Null || w.Operand2 == Word::PBCB) {
+        } else if (w.Operand2 == marker) {
+            FetchByte(',', D.DisplacementKind(), suffix);
+        } else if (w.Operand2 == Word::YY) {
             FetchByte(',', SymbolKind::ByteData);
-        } else if (w.operand2 == Word::AAAA) {
-            FetchWord(',', d.SecondWordKind(w.mnemonic));
+        } else if (w.Operand2 == Word::AAAA) {
+            FetchWord(',', D.SecondWordKind(w.Mnemonic));
         } else {
-            in.Literal<kText>(',', e.Operand2);
+            In.Literal<kText>(',', e.Operand2);
         }
     }
 };
@@ -712,19 +712,19 @@ void Disassembler::DecodeFrom(Bytes& src) {
     if (!src.Next(b1)) return;
     ++InstructionsDecoded;
     Instruction& in = *current_;
-    in.segmentCount = 0;
-    in.truncated = false;
+    in.SegmentCount = 0;
+    in.Truncated = false;
     const std::int32_t start = src.Address();
     if constexpr (kText) {
-        in.charCount = 0;
-        in.byteCount = 0;
-        in.ascii = Opt.chkGenAscii;
-        in.bytes[in.byteCount++] = b1;
+        in.CharCount = 0;
+        in.ByteCount = 0;
+        in.Ascii = Opt.AsciiColumn;
+        in.Bytes[in.ByteCount++] = b1;
         const auto a = static_cast<std::uint32_t>(start);  // 0000 to FFFF: a byte was read there
-        std::memcpy(in.hex, &kHexPairs[2 * (a >> 8)], 2);
-        std::memcpy(in.hex + 2, &kHexPairs[2 * (a & 0xFF)], 2);
-        in.hex[4] = '\t';
-        in.hexSize = 5;
+        std::memcpy(in.Hex, &kHexPairs[2 * (a >> 8)], 2);
+        std::memcpy(in.Hex + 2, &kHexPairs[2 * (a & 0xFF)], 2);
+        in.Hex[4] = '\t';
+        in.HexSize = 5;
     }
     Decoder<kText, Bytes>{*this, in, src}.Decode(b1);
     src.Finish();
@@ -732,10 +732,10 @@ void Disassembler::DecodeFrom(Bytes& src) {
     const int labelEntry = CurrentPass == kCollectPass ? -1 : LabelEntryAt(start);
     if constexpr (kText) {
         WriteInstruction(in, labelEntry);
-    } else if (CurrentPass == kCollectPass && !in.truncated) {
+    } else if (CurrentPass == kCollectPass && !in.Truncated) {
         // Pass 2 records the values; pass 1 needs nothing more of the instruction.
-        for (std::size_t i = 0; i < in.segmentCount; ++i)
-            RecordValue(in.segments[i].value.view(), in.segments[i].kind);
+        for (std::size_t i = 0; i < in.SegmentCount; ++i)
+            RecordValue(in.Segments[i].Value.View(), in.Segments[i].Kind);
     }
 }
 
@@ -751,43 +751,43 @@ char* PutTwo(char* p, char a, char b) {
 inline char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) const {
     if (CurrentPass == kOutputPass) {
         const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData)
-                                       ? Opt.chkPrintEQUs16
-                                       : Opt.chkPrintEQUs8;
+                                       ? Opt.Write16BitEqus
+                                       : Opt.Write8BitEqus;
         bool named = namedByOption;
         char prefix = "DBWL"[static_cast<int>(kind)];
         if (!named) {
-            const int entry = FindSymbol(value.view(), kind);
+            const int entry = FindSymbol(value.View(), kind);
             named = entry >= 0 && OperandSymbols[static_cast<std::size_t>(entry)].IsCodeLabel;
             prefix = 'L';
         }
         if (named) {
             p = PutTwo(p, prefix, '_');
-            std::memcpy(p, value.text, 8);
-            return p + value.size;
+            std::memcpy(p, value.Text, 8);
+            return p + value.Size;
         }
     }
     // ConstantFor: "&H" and the digits, "-&H" below zero.
-    if (value.text[0] == 'M') {
+    if (value.Text[0] == 'M') {
         *p++ = '-';
         p = PutTwo(p, '&', 'H');
-        std::memcpy(p, value.text + 1, 7);
-        return p + value.size - 1;
+        std::memcpy(p, value.Text + 1, 7);
+        return p + value.Size - 1;
     }
     p = PutTwo(p, '&', 'H');
-    std::memcpy(p, value.text, 8);
-    return p + value.size;
+    std::memcpy(p, value.Text, 8);
+    return p + value.Size;
 }
 
 void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
     // Pass 2 records the values also when it writes (SymbolFor does this for a line that is written).
-    if (CurrentPass == kCollectPass && !in.truncated)
-        for (std::size_t i = 0; i < in.segmentCount; ++i)
-            if (in.segments[i].isValue) RecordValue(in.segments[i].value.view(), in.segments[i].kind);
+    if (CurrentPass == kCollectPass && !in.Truncated)
+        for (std::size_t i = 0; i < in.SegmentCount; ++i)
+            if (in.Segments[i].IsValue) RecordValue(in.Segments[i].Value.View(), in.Segments[i].Kind);
 
-    TextBuffer& listing = ListingBuffer(in.blue ? kBlue : richtext::kBlack);
+    TextBuffer& listing = ListingBuffer(in.Blue ? kBlue : richtext::kBlack);
     std::string_view label;
     if (labelEntry >= 0) label = OperandSymbols[static_cast<std::size_t>(labelEntry)].ValueText;
-    if (in.truncated) {
+    if (in.Truncated) {
         // The bytes that exist, as data that assembles back to themselves.
         std::string assembly;
         if (!label.empty()) {
@@ -795,17 +795,17 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
             assembly += label;
         }
         assembly += "\tdb\t";
-        for (std::size_t i = 0; i < in.byteCount; ++i) {
+        for (std::size_t i = 0; i < in.ByteCount; ++i) {
             if (i > 0) assembly += ',';
             assembly += '0';
-            assembly += in.bytes[i].view();
+            assembly += in.Bytes[i].View();
             assembly += 'H';
         }
         assembly += "\t; incomplete instruction: the input ends inside it\r\n";
-        listing.Append(std::string_view(in.hex, in.hexSize));
+        listing.Append(std::string_view(in.Hex, in.HexSize));
         listing.Append("\t");
-        if (Opt.chkGenAscii) {
-            listing.Append(std::string_view(in.chars, in.charCount));
+        if (Opt.AsciiColumn) {
+            listing.Append(std::string_view(in.Chars, in.CharCount));
             listing.Append("\t");
         }
         listing.Append(assembly);
@@ -816,15 +816,15 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
     // Room for the whole line: words as long as they are, and at most 48 characters for the rest
     // of a segment, the label, the hex and character texts and the separators.
     std::size_t room = 128 + label.size();
-    for (std::size_t i = 0; i < in.segmentCount; ++i) room += 48 + in.segments[i].word.size();
+    for (std::size_t i = 0; i < in.SegmentCount; ++i) room += 48 + in.Segments[i].Word.size();
     char* const start = listing.Reserve(room);
     char* p = start;
-    std::memcpy(p, in.hex, 32);
-    p += in.hexSize;
+    std::memcpy(p, in.Hex, 32);
+    p += in.HexSize;
     *p++ = '\t';
-    if (Opt.chkGenAscii) {
-        std::memcpy(p, in.chars, 8);
-        p += in.charCount;
+    if (Opt.AsciiColumn) {
+        std::memcpy(p, in.Chars, 8);
+        p += in.CharCount;
         *p++ = '\t';
     }
     char* const assembly = p;
@@ -833,17 +833,17 @@ void Disassembler::WriteInstruction(const Instruction& in, int labelEntry) {
         std::memcpy(p, label.data(), label.size());
         p += label.size();
     }
-    for (std::size_t i = 0; i < in.segmentCount; ++i) {
-        const Segment& s = in.segments[i];
-        *p++ = s.separator;
-        if (!s.isValue) {
-            std::memcpy(p, s.word.data(), s.word.size());
-            p += s.word.size();
+    for (std::size_t i = 0; i < in.SegmentCount; ++i) {
+        const Segment& s = in.Segments[i];
+        *p++ = s.Separator;
+        if (!s.IsValue) {
+            std::memcpy(p, s.Word.data(), s.Word.size());
+            p += s.Word.size();
             continue;
         }
-        p = PutSymbol(p, s.value, s.kind);
-        if (s.suffix[0] != '\0') {
-            std::memcpy(p, s.suffix, 4);
+        p = PutSymbol(p, s.Value, s.Kind);
+        if (s.Suffix[0] != '\0') {
+            std::memcpy(p, s.Suffix, 4);
             p += 4;
         }
     }
@@ -887,13 +887,13 @@ bool Disassembler::DecodeStretch() {
     };
     while (size - pos >= kLongest && address <= kImageSize - static_cast<std::int32_t>(kLongest)) {
         const PlainForm& form = plainForms_[data[pos]];
-        if (!form.usable) break;
-        if (outputPass_ || (CurrentPass == kCollectPass && form.valueCount != 0))
+        if (!form.Usable) break;
+        if (outputPass_ || (CurrentPass == kCollectPass && form.ValueCount != 0))
             DecodePlain(form, data + pos, address);
         else
             LabelEntryAt(address);  // all that pass 1 does; nothing in pass 2 without values
-        pos += form.length;
-        address += form.length;
+        pos += form.Length;
+        address += form.Length;
         decoded = true;
         ++InstructionsDecoded;
         if (EventsDue()) {
@@ -912,39 +912,39 @@ bool Disassembler::DecodeStretch() {
 void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes, std::int32_t start) {
     SmallText values[2];
     SymbolKind kinds[2];
-    for (std::size_t i = 0; i < form.valueCount; ++i) {
-        const std::uint8_t* v = bytes + form.offsets[i];
+    for (std::size_t i = 0; i < form.ValueCount; ++i) {
+        const std::uint8_t* v = bytes + form.Offsets[i];
         SmallText& t = values[i];
-        switch (form.forms[i]) {
+        switch (form.Forms[i]) {
             case ValueForm::Byte:
-                std::memcpy(t.text, &kHexPairs[2 * v[0]], 2);
-                t.size = 2;
+                std::memcpy(t.Text, &kHexPairs[2 * v[0]], 2);
+                t.Size = 2;
                 kinds[i] = SymbolKind::ByteData;
                 break;
             case ValueForm::Address:
             case ValueForm::SecondWord:
-                std::memcpy(t.text, &kHexPairs[2 * v[1]], 2);
-                std::memcpy(t.text + 2, &kHexPairs[2 * v[0]], 2);
-                t.size = 4;
-                kinds[i] = form.forms[i] == ValueForm::Address || !form.lxi || Opt.chkAll16Add
+                std::memcpy(t.Text, &kHexPairs[2 * v[1]], 2);
+                std::memcpy(t.Text + 2, &kHexPairs[2 * v[0]], 2);
+                t.Size = 4;
+                kinds[i] = form.Forms[i] == ValueForm::Address || !form.Lxi || Opt.All16BitEqusAsAddress
                                ? SymbolKind::Address
                                : SymbolKind::WordData;
                 break;
             case ValueForm::Target:
-                t.AssignTarget(std::int64_t{v[0] >= 128 ? v[0] - 256 : v[0]} + start + form.offsets[i] + 1);
+                t.AssignTarget(std::int64_t{v[0] >= 128 ? v[0] - 256 : v[0]} + start + form.Offsets[i] + 1);
                 kinds[i] = SymbolKind::Address;
                 break;
         }
     }
     if (CurrentPass == kCollectPass)
-        for (std::size_t i = 0; i < form.valueCount; ++i) RecordValue(values[i].view(), kinds[i]);
+        for (std::size_t i = 0; i < form.ValueCount; ++i) RecordValue(values[i].View(), kinds[i]);
     const int labelEntry = CurrentPass == kCollectPass ? -1 : LabelEntryAt(start);
     if (!outputPass_) return;
 
-    TextBuffer& listing = ListingBuffer(form.blue ? kBlue : richtext::kBlack);
+    TextBuffer& listing = ListingBuffer(form.Blue ? kBlue : richtext::kBlack);
     std::string_view label;
     if (labelEntry >= 0) label = OperandSymbols[static_cast<std::size_t>(labelEntry)].ValueText;
-    char* p = listing.Reserve(160 + label.size() + form.textSize);
+    char* p = listing.Reserve(160 + label.size() + form.TextSize);
     // The hex text: address, opcode and a blank, then the operand bytes, a 16-bit one high byte first.
     const auto a = static_cast<std::uint32_t>(start);
     std::memcpy(p, &kHexPairs[2 * (a >> 8)], 2);
@@ -953,9 +953,9 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
     std::memcpy(p + 5, &kHexPairs[2 * bytes[0]], 2);
     p[7] = ' ';
     p += 8;
-    for (std::size_t i = 0; i < form.valueCount; ++i) {
-        const std::uint8_t* v = bytes + form.offsets[i];
-        if (form.forms[i] == ValueForm::Address || form.forms[i] == ValueForm::SecondWord) {
+    for (std::size_t i = 0; i < form.ValueCount; ++i) {
+        const std::uint8_t* v = bytes + form.Offsets[i];
+        if (form.Forms[i] == ValueForm::Address || form.Forms[i] == ValueForm::SecondWord) {
             std::memcpy(p, &kHexPairs[2 * v[1]], 2);
             p += 2;
         }
@@ -963,8 +963,8 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
         p += 2;
     }
     *p++ = '\t';
-    if (Opt.chkGenAscii) {
-        for (std::size_t i = 0; i < form.length; ++i)
+    if (Opt.AsciiColumn) {
+        for (std::size_t i = 0; i < form.Length; ++i)
             *p++ = bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
         *p++ = '\t';
     }
@@ -982,10 +982,10 @@ void Disassembler::DecodePlain(const PlainForm& form, const std::uint8_t* bytes,
             p += text.size();
         }
     };
-    piece(form.pieces[0]);
-    for (std::size_t i = 0; i < form.valueCount; ++i) {
+    piece(form.Pieces[0]);
+    for (std::size_t i = 0; i < form.ValueCount; ++i) {
         p = PutSymbol(p, values[i], kinds[i]);
-        piece(form.pieces[i + 1]);
+        piece(form.Pieces[i + 1]);
     }
     p = PutTwo(p, '\r', '\n');
     listing.Commit(p);

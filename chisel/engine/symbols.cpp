@@ -107,7 +107,7 @@ std::string Disassembler::ConstantFor(const std::string& valueText) const {
 std::string Disassembler::EquValueFor(const std::string& valueText) const {
     const bool below = IsBelowZero(valueText);
     const std::string digits = below ? valueText.substr(1) : valueText;
-    std::string value = Opt.chkAsmComp ? "0" + digits + "H" : "&H" + digits;
+    std::string value = Opt.AsmCompatible ? "0" + digits + "H" : "&H" + digits;
     return below ? "-" + value : value;
 }
 
@@ -137,8 +137,8 @@ std::string Disassembler::SymbolFor(const std::string& valueText, SymbolKind kin
     }
     if (CurrentPass != kOutputPass) return ConstantFor(valueText);
     const bool namedByOption = (kind == SymbolKind::Address || kind == SymbolKind::WordData)
-                                   ? Opt.chkPrintEQUs16
-                                   : Opt.chkPrintEQUs8;
+                                   ? Opt.Write16BitEqus
+                                   : Opt.Write8BitEqus;
     if (namedByOption) return PrefixOf(kind) + valueText;
     const int entry = FindSymbol(valueText, kind);
     if (entry >= 0 && OperandSymbols[entry].IsCodeLabel) return "L_" + valueText;
@@ -173,24 +173,24 @@ int Disassembler::MarkedLabelEntry(std::uint32_t address) {
 void Disassembler::WriteEquBlocks() {
     if (CurrentPass != kOutputPass) return;
     struct Block {
-        SymbolKind kind;
-        bool on;
+        SymbolKind Kind;
+        bool On;
     };
     const Block blocks[] = {
-        {SymbolKind::Displacement, Opt.chkPrintEQUs8},
-        {SymbolKind::ByteData, Opt.chkPrintEQUs8},
-        {SymbolKind::WordData, Opt.chkPrintEQUs16},
-        {SymbolKind::Address, Opt.chkPrintEQUs16},
+        {SymbolKind::Displacement, Opt.Write8BitEqus},
+        {SymbolKind::ByteData, Opt.Write8BitEqus},
+        {SymbolKind::WordData, Opt.Write16BitEqus},
+        {SymbolKind::Address, Opt.Write16BitEqus},
     };
     for (const Block& block : blocks) {
-        if (!block.on) continue;
+        if (!block.On) continue;
         for (int i = 0; i < UsedSymbols(); ++i) {
             const OperandSymbol& s = OperandSymbols[i];
-            const bool belongs = s.Kind == block.kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
+            const bool belongs = s.Kind == block.Kind && !(s.Kind == SymbolKind::Address && s.IsCodeLabel);
             if (belongs) {
                 const std::string& v = s.ValueText;
                 std::string chars;
-                if (Opt.chkGenAscii) {
+                if (Opt.AsciiColumn) {
                     const bool isByte = s.Kind == SymbolKind::Displacement || s.Kind == SymbolKind::ByteData;
                     if (isByte) {
                         chars.push_back(AsciiChar(v));
@@ -205,7 +205,7 @@ void Disassembler::WriteEquBlocks() {
                     s.Kind == SymbolKind::Displacement ? std::to_string(SignedByteValue(v)) : EquValueFor(v);
 
                 std::string line = "\t" + v + "\t";
-                if (Opt.chkGenAscii) line += chars + "\t";
+                if (Opt.AsciiColumn) line += chars + "\t";
                 line += equ;
                 line += "\r\n";
                 ListingBuffer(richtext::kBlack).Append(line);

@@ -5,7 +5,7 @@
 //   TextBuffer b;
 //   char* p = b.Reserve(6);          // room for 6 characters, and kSlack more to scribble on
 //   p = PutShort(p, "nop\0...", 3);  // copies 16 bytes, keeps 3
-//   b.Commit(p);                     // b.view() == "nop"
+//   b.Commit(p);                     // b.View() == "nop"
 #pragma once
 
 #include <algorithm>
@@ -20,10 +20,10 @@ class TextBuffer {
   public:
     static constexpr std::size_t kSlack = 32;  // writable bytes behind every reservation
 
-    std::size_t size() const { return used_; }
-    bool empty() const { return used_ == 0; }
-    std::string_view view() const { return {store_.get(), used_}; }
-    void clear() { used_ = 0; }
+    std::size_t Size() const { return used_; }
+    bool Empty() const { return used_ == 0; }
+    std::string_view View() const { return {store_.get(), used_}; }
+    void Clear() { used_ = 0; }
 
     // Room for `n` characters at the end; Commit(end) keeps the text written up to `end`.
     char* Reserve(std::size_t n) {

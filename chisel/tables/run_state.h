@@ -6,16 +6,17 @@
 
 namespace chisel {
 
-// The check boxes of the window, at their start-up states. "ASM Compatable" is read whenever an EQU
-// line is built, so a window may change it during a run.
+// The options of a run, named after what they do, at the start-up states of the window's check boxes
+// (the box of each in quotes). AsmCompatible is read whenever an EQU line is built, so a window may
+// change it during a run.
 struct Options {
-    bool chkGenAscii = false;    // "Gen Ascii": a character column in the listing
-    bool chkAll8Byte = false;    // "All 8 bit EQUs as Byte": displacements count as ByteData
-    bool chkAll16Add = false;    // "All 16 bit EQUs as Address": 16-bit data counts as Address
-    bool chkPrintEQUs8 = true;   // "Gen 8 bit EQUs"
-    bool chkPrintEQUs16 = true;  // "Gen 16 bit EQUs"
-    bool chkAllPasses = false;   // "List All Passes": passes 2 and 1 write lines too
-    bool chkAsmComp = true;      // "ASM Compatable": EQU values as 0..H rather than &H..
+    bool AsciiColumn = false;            // "Gen Ascii": a character column in the listing
+    bool All8BitEqusAsByte = false;      // "All 8 bit EQUs as Byte": displacements count as ByteData
+    bool All16BitEqusAsAddress = false;  // "All 16 bit EQUs as Address": 16-bit data counts as Address
+    bool Write8BitEqus = true;           // "Gen 8 bit EQUs"
+    bool Write16BitEqus = true;          // "Gen 16 bit EQUs"
+    bool ListAllPasses = false;          // "List All Passes": passes 2 and 1 write lines too
+    bool AsmCompatible = true;           // "ASM Compatable": EQU values as 0..H rather than &H..
 };
 
 // What an operand value is; decides its symbol prefix and its EQU block.

@@ -23,8 +23,8 @@ TEST(ChiselCli, WritesEveryFormAndPrintsTheSummary) {
     const auto r = RunCommand(dir, Cli() + " -l " + Quote(dir / "ex.dls") + " --source " +
                                        Quote(dir / "ex.ds") + " -x " + Quote(dir / "ex.ddump") +
                                        " --bin=" + Quote(dir / "ex.dbin") + " " + Quote(dir / "ex.bin"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "lowest 0100, highest 0104, size 0005\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "lowest 0100, highest 0104, size 0005\n");
     EXPECT_EQ(dir.Read("ex.dls"), Golden("example.dls"));
     EXPECT_EQ(dir.Read("ex.ds"), Golden("example.ds"));
     EXPECT_EQ(dir.Read("ex.ddump"), Golden("example.ddump"));
@@ -35,13 +35,13 @@ TEST(ChiselCli, OptionsReachTheEngine) {
     ScratchFolder dir;
     dir.Write("ex.bin", Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01}));
     auto r = RunCommand(dir, Cli() + " --gen-ascii -l " + Quote(dir / "a.dls") + " " + Quote(dir / "ex.bin"));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(dir.Read("a.dls"), Golden("example_ascii.dls"));
     r = RunCommand(dir, Cli() + " --no-asm-compat -s " + Quote(dir / "n.ds") + " " + Quote(dir / "ex.bin"));
     EXPECT_EQ(dir.Read("n.ds"), Golden("example_noasm.ds"));
     r = RunCommand(dir, Cli() + " --no-equ8 --no-equ16 --offset 2000 -s " + Quote(dir / "o.ds") + " " +
                             Quote(dir / "ex.bin"));
-    EXPECT_EQ(r.err, "lowest 2000, highest 2004, size 0005\n");
+    EXPECT_EQ(r.Err, "lowest 2000, highest 2004, size 0005\n");
     EXPECT_EQ(dir.Read("o.ds"), "\tmvi\ta,&H05\r\n\tjmp\t&H0100\r\n");
     r = RunCommand(dir, Cli() + " --rtf -l " + Quote(dir / "r.dls") + " " + Quote(dir / "ex.bin"));
     EXPECT_EQ(dir.Read("r.dls").rfind("{\\rtf1", 0), 0u);
@@ -53,12 +53,12 @@ TEST(ChiselCli, DumpInputAndEmptyInput) {
                               ? ""
                               : "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 00\r\n");
     auto r = RunCommand(dir, Cli() + " -s " + Quote(dir / "d.ds") + " " + Quote(dir / "ex.ddump"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "lowest 0100, highest 010F, size 0010\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "lowest 0100, highest 010F, size 0010\n");
     dir.Write("empty.bin", "");
     r = RunCommand(dir, Cli() + " -b " + Quote(dir / "e.dbin") + " " + Quote(dir / "empty.bin"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "lowest FFFF, highest 0000, size 0000\n");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "lowest FFFF, highest 0000, size 0000\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "e.dbin"));
     EXPECT_EQ(dir.Read("e.dbin"), "");
 }
@@ -70,8 +70,8 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
     for (const char* p : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops"})
         std::filesystem::copy_file(BinDir() + "/" + p, dir / (std::string("pages/") + p));
     const struct {
-        std::string args;
-        std::string errStart;
+        std::string Args;
+        std::string ErrStart;
     } cases[] = {
         {"", "chisel-cli: no input file\nUsage: chisel-cli"},
         {"--version=1", "chisel-cli: option --version takes no value\n"},
@@ -84,7 +84,7 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
         {Quote(dir / "a.bin") + " " + Quote(dir / "b.bin"), "chisel-cli: more than one input: "},
         {Quote(dir / "missing.bin"),
          "chisel-cli: " + (dir / "missing.bin") + ": cannot read: No such file or directory\n"},
-        {Quote(dir.path.string()), "chisel-cli: " + dir.path.string() + ": cannot read: Is a directory\n"},
+        {Quote(dir.Path.string()), "chisel-cli: " + dir.Path.string() + ": cannot read: Is a directory\n"},
         {"--pages " + Quote(dir / "pages") + " " + Quote(dir / "ex.bin"),
          "chisel-cli: " + (dir / "pages/PageFD.ops") + ": cannot read: No such file or directory\n"},
         {"-s " + Quote(dir / "no/such/folder/x.ds") + " " + Quote(dir / "ex.bin"),
@@ -92,9 +92,9 @@ TEST(ChiselCli, FailuresExitWithTwoAndSayWhy) {
              ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
-        const auto r = RunCommand(dir, Cli() + " " + c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << c.args;
+        const auto r = RunCommand(dir, Cli() + " " + c.Args);
+        EXPECT_EQ(r.Status, 2) << c.Args;
+        EXPECT_EQ(r.Err.substr(0, c.ErrStart.size()), c.ErrStart) << c.Args;
     }
 }
 
@@ -110,11 +110,11 @@ TEST(ChiselCli, EveryKindOfUnreadablePathIsRefusedWithTheReason) {
     for (const char* p : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageFD.ops"})
         std::filesystem::copy_file(BinDir() + "/" + p, dir / (std::string("pages/") + p));
     const struct {
-        const char* place;
-        std::string path;  // made as each kind of path
-        std::string input;
-        std::string emptyErr;  // the run over an empty file (exit status 0)
-        std::string emptySource;
+        const char* Place;
+        std::string Path;  // made as each kind of path
+        std::string Input;
+        std::string EmptyErr;  // the run over an empty file (exit status 0)
+        std::string EmptySource;
     } places[] = {
         {"binary input", dir / "in.bin", dir / "in.bin", "lowest FFFF, highest 0000, size 0000\n", ""},
         {"dump input", dir / "in.dump", dir / "in.dump", "lowest FFFF, highest 0000, size 0000\n", ""},
@@ -125,34 +125,34 @@ TEST(ChiselCli, EveryKindOfUnreadablePathIsRefusedWithTheReason) {
                                 Quote(dir / "out.dls") + " -b " + Quote(dir / "out.dbin") + " ";
     for (const auto& place : places) {
         for (PathKind kind : fileio::testing::kPathKinds) {
-            SCOPED_TRACE(std::string(place.place) + ": " + fileio::testing::Name(kind));
+            SCOPED_TRACE(std::string(place.Place) + ": " + fileio::testing::Name(kind));
             std::filesystem::remove(dir / "out.dls");
             std::filesystem::remove(dir / "out.dbin");
             dir.Write("out.ds", "earlier");
             std::filesystem::copy_file(BinDir() + "/PageED.ops", dir / "pages/PageED.ops",
                                        std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::remove_all(place.path);
-            if (!fileio::testing::Make(kind, place.path)) {
+            std::filesystem::remove_all(place.Path);
+            if (!fileio::testing::Make(kind, place.Path)) {
                 std::cout << "(skipped: " << fileio::testing::Name(kind) << ", run as the superuser)\n";
                 continue;
             }
             // A run that does not end within a minute is killed (exit status 124).
-            const auto r = RunCommand(dir, "timeout -k 5 60 " + Cli() + outputs + Quote(place.input));
+            const auto r = RunCommand(dir, "timeout -k 5 60 " + Cli() + outputs + Quote(place.Input));
             if (kind == PathKind::Empty) {
-                EXPECT_EQ(r.status, 0);
-                EXPECT_EQ(r.err, place.emptyErr);
-                EXPECT_EQ(dir.Read("out.ds"), place.emptySource);
+                EXPECT_EQ(r.Status, 0);
+                EXPECT_EQ(r.Err, place.EmptyErr);
+                EXPECT_EQ(dir.Read("out.ds"), place.EmptySource);
             } else {
-                EXPECT_EQ(r.status, 2);
-                EXPECT_EQ(r.err, "chisel-cli: " + place.path +
+                EXPECT_EQ(r.Status, 2);
+                EXPECT_EQ(r.Err, "chisel-cli: " + place.Path +
                                      ": cannot read: " + fileio::testing::Reason(kind) + "\n");
                 EXPECT_EQ(dir.Read("out.ds"), "earlier");
                 EXPECT_FALSE(std::filesystem::exists(dir / "out.dls"));
                 EXPECT_FALSE(std::filesystem::exists(dir / "out.dbin"));
-                for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+                for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
                     EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left";
             }
-            std::filesystem::remove_all(place.path);
+            std::filesystem::remove_all(place.Path);
         }
     }
 }
@@ -163,7 +163,7 @@ TEST(ChiselCli, RunThatCannotStartLeavesNoOutputFile) {
     std::filesystem::create_directory(dir / "pages");
     const auto r = RunCommand(dir, Cli() + " --pages " + Quote(dir / "pages") + " -s " + Quote(dir / "x.ds") +
                                        " -l " + Quote(dir / "x.dls") + " " + Quote(dir / "ex.bin"));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.Status, 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.ds"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.dls"));
 }
@@ -177,7 +177,7 @@ TEST(ChiselCli, AFailedRunLeavesEveryOutputAsItWas) {
         EXPECT_EQ(dir.Read("x.dls"), "good listing of an earlier run") << what;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.dbin")) << what;
         int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
             files += entry.path().filename().string()[0] == '.';
         EXPECT_EQ(files, 0) << what << ": a temporary file was left";
     };
@@ -187,8 +187,8 @@ TEST(ChiselCli, AFailedRunLeavesEveryOutputAsItWas) {
     // An input fault met during the run.
     dir.Write("x.dump", "0100 3E 05 C3 00 01 00 00 00 00 00 00 00 00 00 00 zz\r\n");
     auto r = RunCommand(dir, Cli() + outputs + Quote(dir / "x.dump"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err,
               "chisel-cli: " + (dir / "x.dump") +
                   ", line 1: byte field 16 \"zz\" is not a hexadecimal byte 00 to FF; the input ends here\n"
                   "lowest 0100, highest 010E, size 000F\n");
@@ -197,34 +197,34 @@ TEST(ChiselCli, AFailedRunLeavesEveryOutputAsItWas) {
     // A write that fails half-way: the file size limit stops the listing of 4 KB of code.
     dir.Write("big.bin", std::string(4096, '\0'));
     r = RunCommand(dir, "ulimit -f 2; trap '' XFSZ; " + Cli() + outputs + Quote(dir / "big.bin"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("chisel-cli: cannot write " + (dir / "x.dls") + ": File too large\n"),
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("chisel-cli: cannot write " + (dir / "x.dls") + ": File too large\n"),
               std::string::npos)
-        << r.err;
+        << r.Err;
     unchanged("write failed half-way");
 
     // An output that cannot be written at all spoils the others too.
     r = RunCommand(dir,
                    Cli() + outputs + " -x " + Quote(dir / "no/such/x.ddump") + " " + Quote(dir / "big.bin"));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.Status, 2);
     unchanged("one output unwritable");
 
     r = RunCommand(dir, Cli() + outputs + Quote(dir / "big.bin"));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(dir.Read("x.dbin"), std::string(4096, '\0'));
 }
 
 TEST(ChiselCli, HelpVersionAndFileNamesAfterTwoDashes) {
     ScratchFolder dir;
     auto r = RunCommand(dir, "{ " + Cli() + " --help > " + Quote(dir / "help.txt") + "; }");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(dir.Read("help.txt").rfind("Usage: chisel-cli [OPTION]... INPUT\n", 0), 0u);
     r = RunCommand(dir, "{ " + Cli() + " -V > " + Quote(dir / "version.txt") + "; }");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(dir.Read("version.txt").rfind("chisel-cli (Larkspur kit) " KIT_VERSION "\n", 0), 0u);
 
     dir.Write("-x.bin", Bytes({0x00}));
-    r = RunCommand(dir, "cd " + Quote(dir.path.string()) + " && " + Cli() + " -s out.ds -- -x.bin");
-    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunCommand(dir, "cd " + Quote(dir.Path.string()) + " && " + Cli() + " -s out.ds -- -x.bin");
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(dir.Read("out.ds"), "\tnop\r\n");
 }

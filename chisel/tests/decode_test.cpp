@@ -15,7 +15,7 @@ constexpr richtext::Rgb kBlue{0, 0, 255};
 
 // The listing line of the instruction at `address` (without CR LF), or "" when there is none.
 std::string ListingLine(const richtext::Document& listing, const std::string& address) {
-    const std::string& t = listing.text();
+    const std::string& t = listing.Text();
     const std::size_t at = t.find("\n" + address + "\t");
     const std::size_t start = t.rfind(address + "\t", 0) == 0 ? 0 : (at == std::string::npos ? at : at + 1);
     if (start == std::string::npos) return "";
@@ -25,9 +25,9 @@ std::string ListingLine(const richtext::Document& listing, const std::string& ad
 
 TEST(ChiselDecode, FormsHexTextsAndColours) {
     const struct {
-        std::string bytes;
-        std::string line;  // listing line of the instruction at 0100
-        bool blue;
+        std::string Bytes;
+        std::string Line;  // listing line of the instruction at 0100
+        bool Blue;
     } cases[] = {
         {Bytes({0x00}), "0100\t00 \t\tnop", false},
         {Bytes({0x3E, 0x05}), "0100\t3E 05\t\tmvi\ta,B_05", false},
@@ -70,12 +70,12 @@ TEST(ChiselDecode, FormsHexTextsAndColours) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.RunBinary(c.bytes);
+        b.RunBinary(c.Bytes);
         const std::string line = ListingLine(b.Listing, "0100");
-        EXPECT_EQ(line, c.line);
-        const std::size_t at = b.Listing.text().find(line);
-        EXPECT_EQ(b.Listing.colorAt(at) == kBlue, c.blue) << c.line;
-        EXPECT_EQ(b.Listing.color(), richtext::kBlack) << "the insertion colour returns to black";
+        EXPECT_EQ(line, c.Line);
+        const std::size_t at = b.Listing.Text().find(line);
+        EXPECT_EQ(b.Listing.ColorAt(at) == kBlue, c.Blue) << c.Line;
+        EXPECT_EQ(b.Listing.Color(), richtext::kBlack) << "the insertion colour returns to black";
     }
 }
 
@@ -83,7 +83,7 @@ TEST(ChiselDecode, IncompleteInstructionRecordsNoOperand) {
     Bench b;
     b.RunBinary(Bytes({0xDD, 0x36, 0x05}));
     EXPECT_EQ(b.Engine.UsedSymbols(), 0);
-    EXPECT_EQ(b.Source.text(),
+    EXPECT_EQ(b.Source.Text(),
               "\tdb\t0DDH,036H,005H\t; incomplete instruction: the input ends inside it\r\n");
 }
 
@@ -92,44 +92,44 @@ TEST(ChiselDecode, IncompleteInstructionRecordsNoOperand) {
 TEST(ChiselDecode, RelativeTargetsOutsideTheAddressSpace) {
     Bench below;
     below.RunBinary(Bytes({0x18, 0x80}), "0000");
-    EXPECT_EQ(below.Source.text(), "L_M007E\tequ\t-0007EH\r\n\tjr\tL_M007E\r\n");
-    below.Engine.Opt.chkAsmComp = false;
+    EXPECT_EQ(below.Source.Text(), "L_M007E\tequ\t-0007EH\r\n\tjr\tL_M007E\r\n");
+    below.Engine.Opt.AsmCompatible = false;
     below.Engine.Run("in.bin");
-    EXPECT_EQ(below.Source.text(), "L_M007E\tequ\t-&H007E\r\n\tjr\tL_M007E\r\n");
-    below.Engine.Opt.chkPrintEQUs16 = false;
+    EXPECT_EQ(below.Source.Text(), "L_M007E\tequ\t-&H007E\r\n\tjr\tL_M007E\r\n");
+    below.Engine.Opt.Write16BitEqus = false;
     below.Engine.Run("in.bin");
-    EXPECT_EQ(below.Source.text(), "\tjr\t-&H007E\r\n");
+    EXPECT_EQ(below.Source.Text(), "\tjr\t-&H007E\r\n");
 
     Bench above;
     above.RunBinary(Bytes({0x18, 0x7F}), "FFFE");
-    EXPECT_EQ(above.Source.text(), "L_1007F\tequ\t01007FH\r\n\tjr\tL_1007F\r\n");
+    EXPECT_EQ(above.Source.Text(), "L_1007F\tequ\t01007FH\r\n\tjr\tL_1007F\r\n");
 }
 
 TEST(ChiselDecode, OptionsChangeKindsAndColumns) {
     Bench b;
-    b.Engine.Opt.chkAll8Byte = true;
+    b.Engine.Opt.All8BitEqusAsByte = true;
     b.RunBinary(Bytes({0xDD, 0x7E, 0x05}));
-    EXPECT_EQ(b.Source.text(), "B_05\tequ\t005H\r\n\tmov\ta,B_05(ix)\r\n");
-    b.Engine.Opt.chkAll8Byte = false;
+    EXPECT_EQ(b.Source.Text(), "B_05\tequ\t005H\r\n\tmov\ta,B_05(ix)\r\n");
+    b.Engine.Opt.All8BitEqusAsByte = false;
     b.Engine.Run("in.bin");
-    EXPECT_EQ(b.Source.text(), "D_05\tequ\t5\r\n\tmov\ta,D_05(ix)\r\n");
+    EXPECT_EQ(b.Source.Text(), "D_05\tequ\t5\r\n\tmov\ta,D_05(ix)\r\n");
 
     b.Files.Files["in.bin"] = Bytes({0x21, 0x41, 0x42});
-    b.Engine.Opt.chkAll16Add = true;
+    b.Engine.Opt.All16BitEqusAsAddress = true;
     b.Engine.Run("in.bin");
-    EXPECT_EQ(b.Source.text(), "L_4241\tequ\t04241H\r\n\tlxi\th,L_4241\r\n");
-    b.Engine.Opt.chkAll16Add = false;
-    b.Engine.Opt.chkGenAscii = true;
+    EXPECT_EQ(b.Source.Text(), "L_4241\tequ\t04241H\r\n\tlxi\th,L_4241\r\n");
+    b.Engine.Opt.All16BitEqusAsAddress = false;
+    b.Engine.Opt.AsciiColumn = true;
     b.Engine.Run("in.bin");
-    EXPECT_EQ(b.Listing.text(), "\t4241\tAB\tW_4241\tequ\t04241H\r\n0100\t21 4241\t!AB\t\tlxi\th,W_4241\r\n");
+    EXPECT_EQ(b.Listing.Text(), "\t4241\tAB\tW_4241\tequ\t04241H\r\n0100\t21 4241\t!AB\t\tlxi\th,W_4241\r\n");
 }
 
 TEST(ChiselDecode, ListAllPassesWritesEveryPassWithConstants) {
     Bench b;
-    b.Engine.Opt.chkAllPasses = true;
+    b.Engine.Opt.ListAllPasses = true;
     b.RunBinary(Bytes({0xC3, 0x00, 0x01}));
-    EXPECT_EQ(b.Source.text(), "\tjmp\t&H0100\r\n\tjmp\t&H0100\r\nL_0100\tjmp\tL_0100\r\n");
-    EXPECT_EQ(b.Hex.text(), "\r\n0100 C3 00 01\r\n0100 C3 00 01\r\n0100 C3 00 01");
+    EXPECT_EQ(b.Source.Text(), "\tjmp\t&H0100\r\n\tjmp\t&H0100\r\nL_0100\tjmp\tL_0100\r\n");
+    EXPECT_EQ(b.Hex.Text(), "\r\n0100 C3 00 01\r\n0100 C3 00 01\r\n0100 C3 00 01");
 }
 
 // Pages written for the test: the markers mean something only where the decoder looks for them.
@@ -143,7 +143,7 @@ TEST(ChiselDecode, MarkersOutsideTheirPlacesArePrintedLiterally) {
     b.Files.Files["pages/PageFD.ops"] = "";
     b.RunBinary(
         Bytes({0x08, 0xCB, 0x07, 0xCB, 0x06, 0xDD, 0xCB, 0x05, 0x06, 0xDD, 0x7E, 0xED, 0x00, 0xFD, 0x01}));
-    EXPECT_EQ(b.Source.text(),
+    EXPECT_EQ(b.Source.Text(),
               "D_05\tequ\t5\r\n"
               "\tUI08\r\n"
               "\todd\tYY,AAAA\r\n"
@@ -160,7 +160,7 @@ TEST(ChiselDecode, ViewsAreCurrentAtEveryYield) {
     Bench b;
     std::vector<std::string> seen;
     b.Engine.Hooks.ProcessEvents = [&] {
-        if (b.Engine.CurrentPass == kOutputPass) seen.push_back(b.Source.text());
+        if (b.Engine.CurrentPass == kOutputPass) seen.push_back(b.Source.Text());
     };
     b.RunBinary(Bytes({0x3E, 0x05, 0x00}));
     // Four block scans of the one entry, two instructions, and the attempt that meets the end.

@@ -30,29 +30,29 @@ const std::string kWorkedExample = Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01});
 
 TEST(ChiselGolden, WorkedExampleInEveryView) {
     const struct {
-        const char* stem;
-        bool genAscii, asmComp;
+        const char* Stem;
+        bool GenAscii, AsmComp;
     } variants[] = {{"example", false, true}, {"example_ascii", true, true}, {"example_noasm", false, false}};
     for (const auto& v : variants) {
         Bench b;
-        b.Engine.Opt.chkGenAscii = v.genAscii;
-        b.Engine.Opt.chkAsmComp = v.asmComp;
+        b.Engine.Opt.AsciiColumn = v.GenAscii;
+        b.Engine.Opt.AsmCompatible = v.AsmComp;
         ASSERT_EQ(b.RunBinary(kWorkedExample), RunResult::Done);
-        ExpectGolden(std::string(v.stem) + ".dls", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain));
-        ExpectGolden(std::string(v.stem) + ".ds", ViewFile(b.Source, ViewKind::Source, TextFormat::Plain));
-        ExpectGolden(std::string(v.stem) + ".ddump", ViewFile(b.Hex, ViewKind::Hex, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".dls", ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".ds", ViewFile(b.Source, ViewKind::Source, TextFormat::Plain));
+        ExpectGolden(std::string(v.Stem) + ".ddump", ViewFile(b.Hex, ViewKind::Hex, TextFormat::Plain));
     }
 }
 
 TEST(ChiselGolden, WorkedExampleTextAsTheDocumentShowsIt) {
     Bench b;
     b.RunBinary(kWorkedExample);
-    EXPECT_EQ(b.Listing.text(),
+    EXPECT_EQ(b.Listing.Text(),
               "\t05\tB_05\tequ\t005H\r\n"
               "0100\t3E 05\tL_0100\tmvi\ta,B_05\r\n"
               "0102\tC3 0100\t\tjmp\tL_0100\r\n");
-    EXPECT_EQ(b.Source.text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
-    EXPECT_EQ(b.Hex.text(), "\r\n0100 3E 05 C3 00 01");
+    EXPECT_EQ(b.Source.Text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
+    EXPECT_EQ(b.Hex.Text(), "\r\n0100 3E 05 C3 00 01");
 }
 
 // A prefixed instruction is blue in the RTF listing; the source and hex RTF carry no colour, and
@@ -67,5 +67,5 @@ TEST(ChiselGolden, RtfFormsKeepFontTabsAndListingColours) {
     EXPECT_NE(listingRtf.find("\\red0\\green0\\blue255"), std::string::npos);
     EXPECT_NE(listingRtf.find("\\tx0\\tx840\\tx2520\\tx3360"), std::string::npos);
     EXPECT_NE(listingRtf.find("Courier New"), std::string::npos);
-    EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain), b.Listing.text());
+    EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain), b.Listing.Text());
 }

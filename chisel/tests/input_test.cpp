@@ -25,12 +25,12 @@ std::string Nops(int n) {
 
 TEST(ChiselInput, KindFollowsTheEndOfTheName) {
     const struct {
-        const char* name;
-        InputKind kind;
+        const char* Name;
+        InputKind Kind;
     } cases[] = {{"PROG.COM", InputKind::Bin},   {"prog.bin", InputKind::Bin}, {"notes.txt", InputKind::Bin},
                  {"data.DUMP", InputKind::Dump}, {"x.ddump", InputKind::Dump}, {"dump", InputKind::Bin},
                  {"a.dump.bin", InputKind::Bin}};
-    for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.name), c.kind) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(InputKindFor(c.Name), c.Kind) << c.Name;
 }
 
 TEST(ChiselInput, BinaryBytesTakeAddressesFromTheOffset) {
@@ -46,7 +46,7 @@ TEST(ChiselInput, HexViewOfBinaryStartsWithEmptyLineAndHoldsSixteenBytesALine) {
     std::string bytes;
     for (int i = 0; i < 17; ++i) bytes.push_back(static_cast<char>(i == 16 ? 0x10 : 0));
     b.RunBinary(bytes);
-    EXPECT_EQ(b.Hex.text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
+    EXPECT_EQ(b.Hex.Text(), "\r\n0100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n0110 10");
 }
 
 TEST(ChiselInput, EmptyBinaryReadsNothing) {
@@ -54,8 +54,8 @@ TEST(ChiselInput, EmptyBinaryReadsNothing) {
     EXPECT_EQ(b.RunBinary(""), RunResult::Done);
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);
     EXPECT_EQ(b.Engine.HighAddress, 0);
-    EXPECT_EQ(b.Listing.text(), "");
-    EXPECT_EQ(b.Hex.text(), "");
+    EXPECT_EQ(b.Listing.Text(), "");
+    EXPECT_EQ(b.Hex.Text(), "");
     EXPECT_EQ(BinaryDump(b.Engine), "");
 }
 
@@ -69,9 +69,9 @@ TEST(ChiselInput, DumpLinesSetTheirOwnAddressesAndShortLinesAreSkipped) {
     EXPECT_EQ(b.Errors, "");
     EXPECT_EQ(b.Engine.LowAddress, 0x0100);
     EXPECT_EQ(b.Engine.HighAddress, 0x020F);
-    EXPECT_EQ(b.Hex.text(), DataLine(0x0200, 0) + " ................\r\n" + DataLine(0x0100, 0x10) + "\r\n");
+    EXPECT_EQ(b.Hex.Text(), DataLine(0x0200, 0) + " ................\r\n" + DataLine(0x0100, 0x10) + "\r\n");
     // Decoded in line order: the first instruction is the nop at 0200.
-    const std::string& t = b.Listing.text();
+    const std::string& t = b.Listing.Text();
     EXPECT_EQ(t.substr(t.find("\n0") + 1, 13), "0200\t00 \t\tnop");
 }
 
@@ -81,7 +81,7 @@ TEST(ChiselInput, DumpBytesKeepTheirLetterCase) {
     for (int i = 0; i < 14; ++i) line += " 00";
     b.Files.Files["x.ddump"] = line + "\r\n";
     b.Engine.Run("x.ddump");
-    EXPECT_NE(b.Listing.text().find("0100\t3e 0a\t\tmvi\ta,B_0a\r\n"), std::string::npos) << b.Listing.text();
+    EXPECT_NE(b.Listing.Text().find("0100\t3e 0a\t\tmvi\ta,B_0a\r\n"), std::string::npos) << b.Listing.Text();
     EXPECT_EQ(b.Engine.LoadedImage[0x0100], 0x3E);
 }
 
@@ -93,7 +93,7 @@ TEST(ChiselInput, SavedDumpOfABinaryReproducesTheListing) {
     Bench fromDump;
     fromDump.Files.Files["again.ddump"] = ViewFile(fromBinary.Hex, ViewKind::Hex, TextFormat::Plain);
     fromDump.Engine.Run("again.ddump");
-    EXPECT_EQ(fromDump.Listing.text(), fromBinary.Listing.text());
+    EXPECT_EQ(fromDump.Listing.Text(), fromBinary.Listing.Text());
     EXPECT_EQ(BinaryDump(fromDump.Engine), bytes);
 }
 
@@ -116,10 +116,10 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
     std::string wideField = "0110 1FF";
     for (int i = 0; i < 15; ++i) wideField += " 00";
     const struct {
-        const char* name;
-        std::string secondLine;
-        std::string message;
-        int highAddress;
+        const char* Name;
+        std::string SecondLine;
+        std::string Message;
+        int HighAddress;
     } cases[] = {
         {"few fields", "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0000000000000",
          "x.dump, line 2: a data line needs an address and sixteen byte fields, this one has 16 fields; the "
@@ -137,12 +137,12 @@ TEST(ChiselInput, DumpFaultsEndTheInputWithAMessage) {
     for (const auto& c : cases) {
         Bench b;
         b.Files.Files["x.dump"] =
-            DataLine(0x0100, 0) + "\r\n" + c.secondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
+            DataLine(0x0100, 0) + "\r\n" + c.SecondLine + "\r\n" + DataLine(0x0200, 0) + "\r\n";
         b.Engine.Run("x.dump");
-        EXPECT_EQ(b.Errors, c.message + "\n") << c.name;
-        EXPECT_EQ(b.Engine.HighAddress, c.highAddress) << c.name;
-        EXPECT_EQ(b.Engine.ProblemCount, 1) << c.name;
-        EXPECT_NE(b.Listing.text().find("0100\t00 \t\tnop"), std::string::npos) << c.name;
+        EXPECT_EQ(b.Errors, c.Message + "\n") << c.Name;
+        EXPECT_EQ(b.Engine.HighAddress, c.HighAddress) << c.Name;
+        EXPECT_EQ(b.Engine.ProblemCount, 1) << c.Name;
+        EXPECT_NE(b.Listing.Text().find("0100\t00 \t\tnop"), std::string::npos) << c.Name;
     }
 }
 
@@ -161,61 +161,61 @@ TEST(ChiselInput, BinaryBytesAboveFFFFAreNotRead) {
 // read it produces nothing and the next pass tries again.
 TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
     struct FailingSecondRead : fileio::Reader {
-        fileio::MemoryReader inner;
-        mutable int inputReads = 0;
+        fileio::MemoryReader Inner;
+        mutable int InputReads = 0;
         fileio::ReadResult Read(const std::string& path) const override {
-            if (path == "in.bin" && ++inputReads == 2) return {{}, "Permission denied"};
-            return inner.Read(path);
+            if (path == "in.bin" && ++InputReads == 2) return {{}, "Permission denied"};
+            return Inner.Read(path);
         }
     } files;
     Bench shipped;
-    files.inner.Files = shipped.Files.Files;
-    files.inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
+    files.Inner.Files = shipped.Files.Files;
+    files.Inner.Files["in.bin"] = Bytes({0xC3, 0x00, 0x01});
     richtext::Document listing, source, hex;
     Disassembler engine(files, listing, source, hex);
     engine.PageFolder = "pages";
     std::string errors;
     engine.Hooks.ShowError = [&](const std::string& m) { errors += m + "\n"; };
     EXPECT_EQ(engine.Run("in.bin"), RunResult::Done);
-    EXPECT_EQ(files.inputReads, 3);
+    EXPECT_EQ(files.InputReads, 3);
     EXPECT_EQ(errors, "in.bin: cannot read: Permission denied\n");
     // Pass 2 recorded the jump target, pass 1 could not mark it as a code label: it stays an EQU.
-    EXPECT_EQ(source.text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
+    EXPECT_EQ(source.Text(), "L_0100\tequ\t00100H\r\n\tjmp\tL_0100\r\n");
 }
 
 // The input and the page files are read before anything changes: a run that cannot start says why and
 // leaves the views, the image, the symbols and the pages of the last run as they were.
 TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
     struct Aftermath {
-        std::string listing, source, hex;
-        std::vector<std::uint8_t> image;
-        std::int32_t low, high;
-        std::vector<std::string> symbols;
-        OpcodePages pages;
+        std::string Listing, Source, Hex;
+        std::vector<std::uint8_t> Image;
+        std::int32_t Low, High;
+        std::vector<std::string> Symbols;
+        OpcodePages Pages;
         explicit Aftermath(Bench& b)
-            : listing(b.Listing.text()),
-              source(b.Source.text()),
-              hex(b.Hex.text()),
-              image(b.Engine.LoadedImage),
-              low(b.Engine.LowAddress),
-              high(b.Engine.HighAddress),
-              pages(b.Engine.Pages) {
-            for (const OperandSymbol& s : b.Engine.OperandSymbols) symbols.push_back(s.ValueText);
+            : Listing(b.Listing.Text()),
+              Source(b.Source.Text()),
+              Hex(b.Hex.Text()),
+              Image(b.Engine.LoadedImage),
+              Low(b.Engine.LowAddress),
+              High(b.Engine.HighAddress),
+              Pages(b.Engine.Pages) {
+            for (const OperandSymbol& s : b.Engine.OperandSymbols) Symbols.push_back(s.ValueText);
         }
         bool operator==(const Aftermath& o) const {
-            return listing == o.listing && source == o.source && hex == o.hex && image == o.image &&
-                   low == o.low && high == o.high && symbols == o.symbols && pages.Page0 == o.pages.Page0 &&
-                   pages.PageCB == o.pages.PageCB && pages.PageDD == o.pages.PageDD &&
-                   pages.PageED == o.pages.PageED && pages.PageFD == o.pages.PageFD;
+            return Listing == o.Listing && Source == o.Source && Hex == o.Hex && Image == o.Image &&
+                   Low == o.Low && High == o.High && Symbols == o.Symbols && Pages.Page0 == o.Pages.Page0 &&
+                   Pages.PageCB == o.Pages.PageCB && Pages.PageDD == o.Pages.PageDD &&
+                   Pages.PageED == o.Pages.PageED && Pages.PageFD == o.Pages.PageFD;
         }
     };
     const struct {
-        const char* what;
-        const char* input;  // the run's input; "in.bin" holds the bytes
-        const char* page;   // a page file to spoil, with its new text ("" removes it)
-        const char* text;
-        RunResult result;
-        const char* error;
+        const char* What;
+        const char* Input;  // the run's input; "in.bin" holds the bytes
+        const char* Page;   // a page file to spoil, with its new text ("" removes it)
+        const char* Text;
+        RunResult Result;
+        const char* Error;
     } cases[] = {
         {"no input", "gone.bin", nullptr, nullptr, RunResult::NoInput,
          "gone.bin: cannot read: No such file or directory\n"},
@@ -227,18 +227,18 @@ TEST(ChiselInput, ARunThatCannotStartLeavesTheLastOneAsItWas) {
          RunResult::PagesFailed, "pages/PageCB.ops: record 1 (line 1) has 3 of its four fields\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Bench b;
         ASSERT_EQ(b.RunBinary(Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01, 0xED, 0xB0})), RunResult::Done);
         const Aftermath before(b);
-        ASSERT_FALSE(before.symbols.empty());
-        if (c.page && *c.text)
-            b.Files.Files[c.page] = c.text;
-        else if (c.page)
-            b.Files.Files.erase(c.page);
+        ASSERT_FALSE(before.Symbols.empty());
+        if (c.Page && *c.Text)
+            b.Files.Files[c.Page] = c.Text;
+        else if (c.Page)
+            b.Files.Files.erase(c.Page);
         b.Errors.clear();
-        EXPECT_EQ(b.Engine.Run(c.input), c.result);
-        EXPECT_EQ(b.Errors, c.error);
+        EXPECT_EQ(b.Engine.Run(c.Input), c.Result);
+        EXPECT_EQ(b.Errors, c.Error);
         EXPECT_EQ(b.Engine.ProblemCount, 1);
         EXPECT_TRUE(Aftermath(b) == before);
     }
@@ -282,12 +282,12 @@ TEST(ChiselInput, ReaderStateIsCurrentAtEveryYield) {
             EXPECT_EQ(e.LoadedImage[static_cast<std::size_t>(e.NextByteAddress)], 0) << "read too early";
         }
         if (e.CurrentPass == kOutputPass) {
-            EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, end)) << end;
+            EXPECT_EQ(b.Hex.Text(), HexViewOf(kMixedProgram, end)) << end;
         }
     };
     b.RunBinary(kMixedProgram);
     for (int pass : {kCollectPass, kMarkPass, kOutputPass}) EXPECT_EQ(ends[pass], kMixedEnds) << pass;
-    EXPECT_EQ(b.Hex.text(), HexViewOf(kMixedProgram, 33));
+    EXPECT_EQ(b.Hex.Text(), HexViewOf(kMixedProgram, 33));
 }
 
 TEST(ChiselInput, StopBetweenInstructionsLeavesTheBytesBehindUnread) {

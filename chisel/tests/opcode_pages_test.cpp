@@ -34,10 +34,10 @@ TEST(ChiselOpcodePages, DefaultsArePlaceholdersWithoutOperands) {
 
 TEST(ChiselOpcodePages, RecordReaderTakesFourFieldsAtATime) {
     const struct {
-        const char* name;
-        const char* text;
-        int key;
-        PageEntry entry;
+        const char* Name;
+        const char* Text;
+        int Key;
+        PageEntry Entry;
     } cases[] = {
         {"one record a line", "3E,mvi,a,YY\r\n", 0x3E, {"mvi", "a", "YY"}},
         {"lower-case key", "3e,mvi,a,YY\n", 0x3E, {"mvi", "a", "YY"}},
@@ -51,8 +51,8 @@ TEST(ChiselOpcodePages, RecordReaderTakesFourFieldsAtATime) {
     };
     for (const auto& c : cases) {
         OpcodePage page = DefaultPage();
-        EXPECT_EQ(ReadPageRecords(c.text, "Page0.ops", page), std::nullopt) << c.name;
-        EXPECT_EQ(page[c.key], c.entry) << c.name;
+        EXPECT_EQ(ReadPageRecords(c.Text, "Page0.ops", page), std::nullopt) << c.Name;
+        EXPECT_EQ(page[c.Key], c.Entry) << c.Name;
     }
 }
 
@@ -64,8 +64,8 @@ TEST(ChiselOpcodePages, EmptyFileKeepsTheDefaults) {
 
 TEST(ChiselOpcodePages, FaultsNameTheFileAndTheRecord) {
     const struct {
-        const char* text;
-        const char* message;
+        const char* Text;
+        const char* Message;
     } cases[] = {
         {"00,nop,NULL,NULL\n3E,mvi,a\n", "Page0.ops: record 2 (line 2) has 3 of its four fields"},
         {"00,nop,NULL,NULL\n100,mvi,a,YY\n",
@@ -75,7 +75,7 @@ TEST(ChiselOpcodePages, FaultsNameTheFileAndTheRecord) {
     };
     for (const auto& c : cases) {
         OpcodePage page = DefaultPage();
-        EXPECT_EQ(ReadPageRecords(c.text, "Page0.ops", page), std::optional<std::string>(c.message));
+        EXPECT_EQ(ReadPageRecords(c.Text, "Page0.ops", page), std::optional<std::string>(c.Message));
     }
 }
 
@@ -84,7 +84,7 @@ TEST(ChiselOpcodePages, MissingPageFileStopsTheRunBeforeAnyPass) {
     b.Files.Files.erase("pages/PageFD.ops");
     EXPECT_EQ(b.RunBinary(Bytes({0x00})), RunResult::PagesFailed);
     EXPECT_EQ(b.Errors, "pages/PageFD.ops: cannot read: No such file or directory\n");
-    EXPECT_EQ(b.Listing.text(), "");
+    EXPECT_EQ(b.Listing.Text(), "");
     EXPECT_EQ(b.Engine.LowAddress, 0xFFFF);  // the image was never touched
 }
 
@@ -93,7 +93,7 @@ TEST(ChiselOpcodePages, MalformedPageFileStopsTheRun) {
     b.Files.Files["pages/PageCB.ops"] = "00,rlcr,b,NULL\n01,rlcr,c\n";
     EXPECT_EQ(b.RunBinary(Bytes({0xCB, 0x00})), RunResult::PagesFailed);
     EXPECT_EQ(b.Errors, "pages/PageCB.ops: record 2 (line 2) has 3 of its four fields\n");
-    EXPECT_EQ(b.Source.text(), "");
+    EXPECT_EQ(b.Source.Text(), "");
 }
 
 // The shipped files define every byte of every page and use only the assembler's mnemonics and

@@ -15,25 +15,25 @@ namespace chisel::testing {
 
 // A fresh folder under the system's temporary folder, removed again at the end of the test.
 struct ScratchFolder {
-    std::filesystem::path path;
+    std::filesystem::path Path;
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "chisel-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+        Path = mkdtemp(pattern.data());
     }
     ~ScratchFolder() {
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        std::filesystem::remove_all(Path, ec);
     }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::string operator/(const std::string& name) const { return (Path / name).string(); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
+        std::ofstream(Path / name, std::ios::binary) << bytes;
     }
-    std::string Read(const std::string& name) const { return ReadDiskFile((path / name).string()); }
+    std::string Read(const std::string& name) const { return ReadDiskFile((Path / name).string()); }
 };
 
 struct ProcessResult {
-    int status = -1;
-    std::string err;
+    int Status = -1;
+    std::string Err;
 };
 
 // Runs `command` through the shell with standard output discarded and standard error captured.
@@ -41,8 +41,8 @@ inline ProcessResult RunCommand(const ScratchFolder& scratch, const std::string&
     const std::string errFile = scratch / "stderr.txt";
     const int raw = std::system((command + " >/dev/null 2>'" + errFile + "'").c_str());
     ProcessResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = ReadDiskFile(errFile);
+    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.Err = ReadDiskFile(errFile);
     return r;
 }
 

@@ -35,11 +35,11 @@ std::string RoundTrip(const std::string& bytes, const std::string& offset, const
     EXPECT_EQ(b.Errors, "") << what;
     EXPECT_EQ(b.Engine.UnrecordedValues, 0) << what << ": keep the input small enough for the symbol table";
     ScratchFolder dir;
-    dir.Write("back.s", " org 0" + offset + "h\r\n" + b.Source.text());
+    dir.Write("back.s", " org 0" + offset + "h\r\n" + b.Source.Text());
     const auto r = RunCommand(dir, Quote(Anvil()) + " --z180 -l " + Quote(dir / "back.ls") + " -b " +
                                        Quote(dir / "back.bin") + " " + Quote(dir / "back.s"));
-    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
-    if (r.status != 0) {
+    EXPECT_EQ(r.Status, 0) << what << ": " << r.Err;
+    if (r.Status != 0) {
         // Show the first complaints of the listing to make a failure readable.
         const std::string listing = dir.Read("back.ls");
         std::size_t at = 0;
@@ -131,8 +131,8 @@ TEST_F(ChiselRoundTrip, EveryInstructionOfThePages) {
     const std::string bytes = EveryInstruction(b.Engine.Pages, count);
     // Every instruction is decoded as itself: as many listing lines as instructions put in.
     b.RunBinary(bytes);
-    EXPECT_EQ(InstructionLines(b.Listing.text()), count);
-    EXPECT_EQ(b.Listing.text().find("UI"), std::string::npos);
+    EXPECT_EQ(InstructionLines(b.Listing.Text()), count);
+    EXPECT_EQ(b.Listing.Text().find("UI"), std::string::npos);
     EXPECT_EQ(RoundTrip(bytes, "0100", "every instruction"), bytes);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ChiselRoundTrip, RandomBytes) {
         Bench b;
         b.RunBinary(bytes);
         // Listing lines "AAAA\tDDCB dd.." or "AAAA\tFDCB dd..": the op byte is 3 behind the address.
-        std::istringstream lines(b.Listing.text());
+        std::istringstream lines(b.Listing.Text());
         int mapped = 0;
         for (std::string line; std::getline(lines, line);) {
             if (line.size() < 10 || line[4] != '\t') continue;
@@ -195,10 +195,10 @@ TEST_F(ChiselRoundTrip, RealProgramsThroughBothCommandLines) {
         ScratchFolder dir;
         auto r = RunCommand(
             dir, Quote(BinDir() + "/chisel-cli") + " -s " + Quote(dir / "p.ds") + " " + Quote(path));
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.Status, 0) << r.Err;
         dir.Write("p.s", " org 0100h\r\n" + dir.Read("p.ds"));
         r = RunCommand(dir, Quote(Anvil()) + " --z180 -b " + Quote(dir / "p.bin") + " " + Quote(dir / "p.s"));
-        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.Status, 0) << name << ": " << r.Err;
         EXPECT_EQ(dir.Read("p.bin"), ReadDiskFile(path)) << name;
     }
 }

@@ -10,10 +10,10 @@ using chisel::testing::Bytes;
 
 TEST(ChiselSymbols, LabelsAndEquBlocks) {
     const struct {
-        const char* name;
-        std::string bytes;
-        bool equ8, equ16;
-        std::string source;
+        const char* Name;
+        std::string Bytes;
+        bool Equ8, Equ16;
+        std::string Source;
     } cases[] = {
         {"jump to an instruction start", Bytes({0xC3, 0x03, 0x01, 0x00}), true, true,
          "\tjmp\tL_0103\r\nL_0103\tnop\r\n"},
@@ -33,19 +33,19 @@ TEST(ChiselSymbols, LabelsAndEquBlocks) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.Engine.Opt.chkPrintEQUs8 = c.equ8;
-        b.Engine.Opt.chkPrintEQUs16 = c.equ16;
-        b.RunBinary(c.bytes);
-        EXPECT_EQ(b.Source.text(), c.source) << c.name;
+        b.Engine.Opt.Write8BitEqus = c.Equ8;
+        b.Engine.Opt.Write16BitEqus = c.Equ16;
+        b.RunBinary(c.Bytes);
+        EXPECT_EQ(b.Source.Text(), c.Source) << c.Name;
     }
 }
 
 TEST(ChiselSymbols, NegativeDisplacementIsDecimalWhateverAsmCompatible) {
     for (bool asmComp : {true, false}) {
         Bench b;
-        b.Engine.Opt.chkAsmComp = asmComp;
+        b.Engine.Opt.AsmCompatible = asmComp;
         b.RunBinary(Bytes({0xDD, 0x7E, 0xFE, 0x3E, 0xFE}));
-        EXPECT_EQ(b.Source.text(), std::string("D_FE\tequ\t-2\r\nB_FE\tequ\t") + (asmComp ? "0FEH" : "&HFE") +
+        EXPECT_EQ(b.Source.Text(), std::string("D_FE\tequ\t-2\r\nB_FE\tequ\t") + (asmComp ? "0FEH" : "&HFE") +
                                        "\r\n\tmov\ta,D_FE(ix)\r\n\tmvi\ta,B_FE\r\n");
     }
 }
@@ -68,7 +68,7 @@ TEST(ChiselSymbols, PassesAnswerDifferently) {
     e.CurrentPass = kOutputPass;
     EXPECT_EQ(e.LabelFor("0100"), "L_0100");
     EXPECT_EQ(e.LabelFor("0200"), "");
-    e.Opt.chkPrintEQUs16 = false;
+    e.Opt.Write16BitEqus = false;
     EXPECT_EQ(e.SymbolFor("0100", SymbolKind::Address), "L_0100");   // a code label stays a label
     EXPECT_EQ(e.SymbolFor("0100", SymbolKind::WordData), "&H0100");  // data does not
 }
@@ -89,7 +89,7 @@ TEST(ChiselSymbols, FullTableRecordsNoMoreValues) {
         std::vector<std::string>{"the table of 4097 operand values is full; 3 later values got no entry, "
                                  "so their symbols have no EQU line and no label"});
     const std::string lastValue = Hex4(0x4000 + kOperandSymbolEntries + 2);
-    const std::string& s = b.Source.text();
+    const std::string& s = b.Source.Text();
     EXPECT_NE(s.find("\tlxi\th,W_" + lastValue + "\r\n"), std::string::npos);
     EXPECT_EQ(s.find("W_" + lastValue + "\tequ"), std::string::npos);
     EXPECT_NE(s.find("W_" + Hex4(0x4000 + kOperandSymbolEntries - 1) + "\tequ"), std::string::npos);
@@ -107,8 +107,8 @@ TEST(ChiselSymbols, StopDuringPassTwoEndsTheRun) {
     EXPECT_EQ(b.RunBinary(Bytes({0x3E, 0x01, 0x3E, 0x02, 0x3E, 0x03})), RunResult::Stopped);
     EXPECT_EQ(b.Engine.CurrentPass, kCollectPass);
     EXPECT_EQ(b.Engine.UsedSymbols(), 2);  // the values met before the stop
-    EXPECT_EQ(b.Listing.text(), "");
-    EXPECT_EQ(b.Source.text(), "");
+    EXPECT_EQ(b.Listing.Text(), "");
+    EXPECT_EQ(b.Source.Text(), "");
 }
 
 TEST(ChiselSymbols, StopDuringTheEquBlocksEndsEveryBlock) {
@@ -125,5 +125,5 @@ TEST(ChiselSymbols, StopDuringTheEquBlocksEndsEveryBlock) {
     // Three ByteData values; the stop comes after the second entry of the Displacement block's
     // scan, before any ByteData line.
     EXPECT_EQ(b.RunBinary(Bytes({0x3E, 0x01, 0x3E, 0x02, 0x3E, 0x03})), RunResult::Stopped);
-    EXPECT_EQ(b.Source.text(), "");
+    EXPECT_EQ(b.Source.Text(), "");
 }

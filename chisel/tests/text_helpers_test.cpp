@@ -7,11 +7,11 @@ using namespace chisel;
 
 TEST(ChiselTextHelpers, HexValueIgnoresBlanksAndStopsAtTheFirstNonDigit) {
     const struct {
-        const char* text;
-        std::uint32_t value;
+        const char* Text;
+        std::uint32_t Value;
     } cases[] = {{" 3e", 62}, {"0 1 0 0", 256}, {"G1", 0},         {"", 0},         {"3E", 62},
                  {"ff", 255}, {"12x4", 0x12},   {"\t0100\t", 256}, {"FFFF", 0xFFFF}};
-    for (const auto& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(HexValue(c.Text), c.Value) << '"' << c.Text << '"';
 }
 
 TEST(ChiselTextHelpers, SignedByteValue) {

@@ -86,126 +86,127 @@ class ChiselWindow : public ::testing::Test {
     static void SetUpTestSuite() { App(); }
 
     void SetUp() override {
-        dialogs.unexpected = [this](const QString& what) { unexpected += what + QLatin1Char('\n'); };
-        w = std::make_unique<FrmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
-        w->show();
+        dialogs_.Unexpected = [this](const QString& what) { unexpected_ += what + QLatin1Char('\n'); };
+        w_ = std::make_unique<frmDisAssembler>(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+        w_->show();
     }
-    void TearDown() override { EXPECT_EQ(unexpected, QString()) << "dialogs nobody scripted"; }
+    void TearDown() override { EXPECT_EQ(unexpected_, QString()) << "dialogs nobody scripted"; }
 
     // Writes `bytes` into the scratch folder and disassembles it as a typed path.
     void RunFile(const std::string& name, const std::string& bytes,
                  const QString& offset = QStringLiteral("0100")) {
-        scratch.Write(name, bytes);
-        w->txtOffset->setText(offset);
-        w->txtInFile->setText(Q(scratch / name));
-        w->cmdDisAssemble->click();
+        scratch_.Write(name, bytes);
+        w_->txtOffset->setText(offset);
+        w_->txtInFile->setText(Q(scratch_ / name));
+        w_->cmdDisAssemble->click();
     }
 
     // Chooses `name` of the scratch folder in the open dialog.
     void OpenThroughDialog(const std::string& name) {
-        dialogs.queueFile(FileAnswer::chosen(Q(scratch / name)));
-        w->cmdOpen->click();
+        dialogs_.QueueFile(FileAnswer::Chosen(Q(scratch_ / name)));
+        w_->cmdOpen->click();
     }
 
     // Saves the selected view, answering the save dialog with `target` (or cancelling for an empty
     // one); returns what the dialog was asked.
     richtext_qt::FileRequest SaveAs(const QString& target) {
-        dialogs.queueFile(target.isEmpty() ? FileAnswer::cancelled() : FileAnswer::chosen(target));
-        const std::size_t before = dialogs.asked().size();
-        w->cmdSave->click();
-        EXPECT_GT(dialogs.asked().size(), before) << "no save dialog";
-        return dialogs.asked().size() > before ? dialogs.asked()[before].file : richtext_qt::FileRequest{};
+        dialogs_.QueueFile(target.isEmpty() ? FileAnswer::Cancelled() : FileAnswer::Chosen(target));
+        const std::size_t before = dialogs_.Asked().size();
+        w_->cmdSave->click();
+        EXPECT_GT(dialogs_.Asked().size(), before) << "no save dialog";
+        return dialogs_.Asked().size() > before ? dialogs_.Asked()[before].File : richtext_qt::FileRequest{};
     }
 
-    QString StatusText() const { return w->statusBar()->findChild<QLabel*>()->text(); }
+    QString StatusText() const { return w_->statusBar()->findChild<QLabel*>()->text(); }
 
     std::vector<QString> Messages() const {
         std::vector<QString> texts;
-        for (const auto& q : dialogs.asked())
-            if (q.kind == ScriptedDialogs::Kind::Message)
-                texts.push_back(q.message.title + ": " + q.message.text);
+        for (const auto& q : dialogs_.Asked())
+            if (q.Kind == ScriptedDialogs::QuestionKind::Message)
+                texts.push_back(q.Message.Title + ": " + q.Message.Text);
         return texts;
     }
 
-    ScratchFolder scratch;
-    ScriptedDialogs dialogs;
-    QString unexpected;
-    std::unique_ptr<FrmDisAssembler> w;
+    ScratchFolder scratch_;
+    ScriptedDialogs dialogs_;
+    QString unexpected_;
+    std::unique_ptr<frmDisAssembler> w_;
 };
 
 TEST_F(ChiselWindow, ControlsSitAtTheirDesignPlacesWithTheirCaptions) {
-    EXPECT_EQ(w->windowTitle(), "Chisel");
+    EXPECT_EQ(w_->windowTitle(), "Chisel");
     struct Case {
-        QWidget* control;
-        const char* name;
-        QString caption;
-        QRect twips;
+        QWidget* Control;
+        const char* Name;
+        QString Caption;
+        QRect Twips;
     };
     const Case cases[] = {
-        {w->Frame1, "Frame1", "View", {120, 0, 1335, 1095}},
-        {w->optList, "optList", "Listing", {120, 240, 1000, 195}},
-        {w->optBin, "optBin", "Binary", {120, 840, 735, 195}},
-        {w->cmdOpen, "cmdOpen", "Open", {1680, 120, 1095, 255}},
-        {w->cmdDisAssemble, "cmdDisAssemble", "DisAssemble", {1680, 480, 1095, 255}},
-        {w->cmdSave, "cmdSave", "Save", {1680, 840, 1095, 255}},
-        {w->Frame2, "Frame2", "Save Format", {3000, 0, 1335, 975}},
-        {w->optRTF, "optRTF", "RTF", {120, 480, 975, 255}},
-        {w->chkGenAscii, "chkGenAscii", "Gen Ascii", {4440, 120, 1695, 255}},
-        {w->chkAsmComp, "chkAsmComp", "ASM Compatable", {4440, 840, 1815, 255}},
-        {w->chkAll16Add, "chkAll16Add", "All 16 bit EQUs as Address", {6240, 360, 2295, 255}},
-        {w->Label1, "Label1", "Offset", {8835, 120, 420, 195}},
-        {w->txtOffset, "txtOffset", "0100", {9360, 120, 615, 285}},
-        {w->cmdAbort, "cmdAbort", "Stop", {8760, 480, 1335, 375}},
-        {w->Label4, "Label4", "Size in Bytes", {4200, 2280, 1215, 255}},
+        {w_->Frame1, "Frame1", "View", {120, 0, 1335, 1095}},
+        {w_->optList, "optList", "Listing", {120, 240, 1000, 195}},
+        {w_->optBin, "optBin", "Binary", {120, 840, 735, 195}},
+        {w_->cmdOpen, "cmdOpen", "Open", {1680, 120, 1095, 255}},
+        {w_->cmdDisAssemble, "cmdDisAssemble", "DisAssemble", {1680, 480, 1095, 255}},
+        {w_->cmdSave, "cmdSave", "Save", {1680, 840, 1095, 255}},
+        {w_->Frame2, "Frame2", "Save Format", {3000, 0, 1335, 975}},
+        {w_->optRTF, "optRTF", "RTF", {120, 480, 975, 255}},
+        {w_->chkGenAscii, "chkGenAscii", "Gen Ascii", {4440, 120, 1695, 255}},
+        {w_->chkAsmComp, "chkAsmComp", "ASM Compatable", {4440, 840, 1815, 255}},
+        {w_->chkAll16Add, "chkAll16Add", "All 16 bit EQUs as Address", {6240, 360, 2295, 255}},
+        {w_->Label1, "Label1", "Offset", {8835, 120, 420, 195}},
+        {w_->txtOffset, "txtOffset", "0100", {9360, 120, 615, 285}},
+        {w_->cmdAbort, "cmdAbort", "Stop", {8760, 480, 1335, 375}},
+        {w_->Label4, "Label4", "Size in Bytes", {4200, 2280, 1215, 255}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.control->objectName(), c.name);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Control->objectName(), c.Name);
         QString caption;
-        if (auto* b = qobject_cast<QAbstractButton*>(c.control)) caption = b->text();
-        if (auto* g = qobject_cast<QGroupBox*>(c.control)) caption = g->title();
-        if (auto* l = qobject_cast<QLabel*>(c.control)) caption = l->text();
-        if (auto* e = qobject_cast<QLineEdit*>(c.control)) caption = e->text();
-        EXPECT_EQ(caption, c.caption);
-        const QRect px = c.control->geometry();
-        EXPECT_EQ(px.topLeft(), QPoint((c.twips.x() + 7) / 15, (c.twips.y() + 7) / 15));
-        EXPECT_EQ(px.height(), (c.twips.height() + 7) / 15);
-        EXPECT_GE(px.width(), (c.twips.width() + 7) / 15);  // a caption that needs more grows to the right
+        if (auto* b = qobject_cast<QAbstractButton*>(c.Control)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(c.Control)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(c.Control)) caption = l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(c.Control)) caption = e->text();
+        EXPECT_EQ(caption, c.Caption);
+        const QRect px = c.Control->geometry();
+        EXPECT_EQ(px.topLeft(), QPoint((c.Twips.x() + 7) / 15, (c.Twips.y() + 7) / 15));
+        EXPECT_EQ(px.height(), (c.Twips.height() + 7) / 15);
+        EXPECT_GE(px.width(), (c.Twips.width() + 7) / 15);  // a caption that needs more grows to the right
     }
-    EXPECT_EQ(w->txtInFile->toolTip(), "Double click for Open Dialog");
-    EXPECT_EQ(w->txtOffset->toolTip(), "Offset for disassembly of binary file");
-    EXPECT_EQ(w->chkAll8Byte->toolTip(), "Don't differenciate 8 bit displacments from 8 bit data");
-    EXPECT_EQ(w->chkPrintEQUs16->toolTip(), "Create EQUs for all 16 bit values");
+    EXPECT_EQ(w_->txtInFile->toolTip(), "Double click for Open Dialog");
+    EXPECT_EQ(w_->txtOffset->toolTip(), "Offset for disassembly of binary file");
+    EXPECT_EQ(w_->chkAll8Byte->toolTip(), "Don't differenciate 8 bit displacments from 8 bit data");
+    EXPECT_EQ(w_->chkPrintEQUs16->toolTip(), "Create EQUs for all 16 bit values");
 }
 
 TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
-    EXPECT_TRUE(w->optList->isChecked());
-    EXPECT_TRUE(w->optRTF->isChecked());
-    EXPECT_FALSE(w->optBinary->isEnabled());
-    EXPECT_FALSE(w->rtbListing->isVisible());
-    EXPECT_FALSE(w->rtbSource->isVisible());
-    EXPECT_FALSE(w->rtbHex->isVisible());
-    EXPECT_TRUE(w->Label2->isVisible());
-    EXPECT_TRUE(w->lblSize->isVisible());
-    EXPECT_EQ(w->txtInFile->text(), "");
+    EXPECT_TRUE(w_->optList->isChecked());
+    EXPECT_TRUE(w_->optRTF->isChecked());
+    EXPECT_FALSE(w_->optBinary->isEnabled());
+    EXPECT_FALSE(w_->rtbListing->isVisible());
+    EXPECT_FALSE(w_->rtbSource->isVisible());
+    EXPECT_FALSE(w_->rtbHex->isVisible());
+    EXPECT_TRUE(w_->Label2->isVisible());
+    EXPECT_TRUE(w_->lblSize->isVisible());
+    EXPECT_EQ(w_->txtInFile->text(), "");
     const Options start;
-    const Options& opt = w->Engine().Opt;
-    EXPECT_EQ(w->chkGenAscii->isChecked(), start.chkGenAscii);
-    EXPECT_TRUE(w->chkPrintEQUs16->isChecked() && w->chkPrintEQUs8->isChecked() &&
-                w->chkAsmComp->isChecked());
-    EXPECT_FALSE(w->chkAllPasses->isChecked() || w->chkAll16Add->isChecked() || w->chkAll8Byte->isChecked());
+    const Options& opt = w_->Engine().Opt;
+    EXPECT_EQ(w_->chkGenAscii->isChecked(), start.AsciiColumn);
+    EXPECT_TRUE(w_->chkPrintEQUs16->isChecked() && w_->chkPrintEQUs8->isChecked() &&
+                w_->chkAsmComp->isChecked());
+    EXPECT_FALSE(w_->chkAllPasses->isChecked() || w_->chkAll16Add->isChecked() ||
+                 w_->chkAll8Byte->isChecked());
     // Every box mirrors its flag.
-    w->chkGenAscii->click();
-    w->chkPrintEQUs8->click();
-    w->chkAll8Byte->click();
-    EXPECT_TRUE(opt.chkGenAscii);
-    EXPECT_FALSE(opt.chkPrintEQUs8);
-    EXPECT_TRUE(opt.chkAll8Byte);
+    w_->chkGenAscii->click();
+    w_->chkPrintEQUs8->click();
+    w_->chkAll8Byte->click();
+    EXPECT_TRUE(opt.AsciiColumn);
+    EXPECT_FALSE(opt.Write8BitEqus);
+    EXPECT_TRUE(opt.All8BitEqusAsByte);
     // Tab stops at 0, 7, 21, 28 ... 70 widths of "M" in the window's font.
-    const int m = QFontMetrics(w->Label1->font()).horizontalAdvance(QLatin1Char('M'));
+    const int m = QFontMetrics(w_->Label1->font()).horizontalAdvance(QLatin1Char('M'));
     const std::vector<int> stops{0, 7 * m, 21 * m, 28 * m, 35 * m, 42 * m, 49 * m, 56 * m, 63 * m, 70 * m};
-    EXPECT_EQ(w->rtbListing->tabStopsPixels(), stops);
-    EXPECT_EQ(w->rtbSource->tabStopsPixels(), stops);
+    EXPECT_EQ(w_->rtbListing->TabStopsPixels(), stops);
+    EXPECT_EQ(w_->rtbSource->TabStopsPixels(), stops);
 }
 
 // Every usual edit reaches any text of up to four hexadecimal digits; an edit whose result is no
@@ -213,18 +214,18 @@ TEST_F(ChiselWindow, StartsWithTheSummaryAndTheFlagsAtTheirStartStates) {
 TEST_F(ChiselWindow, OffsetBoxTakesEveryEditThatLeavesFourHexDigitsAtMost) {
     enum class Do { Type, Key, Paste, MenuPaste, Cut, Undo, Redo };
     struct Step {
-        Do what;
-        QString text = {};  // typed or pasted
-        Qt::Key key = Qt::Key_unknown;
+        Do What;
+        QString Text = {};  // typed or pasted
+        Qt::Key Key = Qt::Key_unknown;
     };
     auto type = [](const char* t) { return Step{Do::Type, QString::fromLatin1(t)}; };
     auto key = [](Qt::Key k) { return Step{Do::Key, {}, k}; };
     auto paste = [](const char* t) { return Step{Do::Paste, QString::fromLatin1(t)}; };
     struct Case {
-        const char* start;
-        int from, length;  // the selection; length 0: the cursor at `from` (-1: at the end)
-        std::vector<Step> steps;
-        const char* result;
+        const char* Start;
+        int From, Length;  // the selection; length 0: the cursor at `from` (-1: at the end)
+        std::vector<Step> Steps;
+        const char* Result;
     };
     const Case cases[] = {
         // Typing: digits and A-F, a-f as capitals; nothing else, nothing past four.
@@ -270,28 +271,28 @@ TEST_F(ChiselWindow, OffsetBoxTakesEveryEditThatLeavesFourHexDigitsAtMost) {
          "0100"},  // one step
         {"01", -1, 0, {type("5g"), Step{Do::Undo}}, "01"},
     };
-    OffsetBox* box = w->txtOffset;
+    OffsetBox* box = w_->txtOffset;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.start + "\" -> \"" + c.result + "\"");
-        box->setText(QString::fromLatin1(c.start));
-        if (c.length > 0)
-            box->setSelection(c.from, c.length);
+        SCOPED_TRACE(std::string("\"") + c.Start + "\" -> \"" + c.Result + "\"");
+        box->setText(QString::fromLatin1(c.Start));
+        if (c.Length > 0)
+            box->setSelection(c.From, c.Length);
         else
-            box->setCursorPosition(c.from < 0 ? static_cast<int>(box->text().size()) : c.from);
-        for (const Step& step : c.steps) {
-            switch (step.what) {
+            box->setCursorPosition(c.From < 0 ? static_cast<int>(box->text().size()) : c.From);
+        for (const Step& step : c.Steps) {
+            switch (step.What) {
                 case Do::Type:
-                    QTest::keyClicks(box, step.text);
+                    QTest::keyClicks(box, step.Text);
                     break;
                 case Do::Key:
-                    QTest::keyClick(box, step.key);
+                    QTest::keyClick(box, step.Key);
                     break;
                 case Do::Paste:
-                    QApplication::clipboard()->setText(step.text);
+                    QApplication::clipboard()->setText(step.Text);
                     QTest::keySequence(box, QKeySequence::Paste);
                     break;
                 case Do::MenuPaste: {
-                    QApplication::clipboard()->setText(step.text);
+                    QApplication::clipboard()->setText(step.Text);
                     std::unique_ptr<QMenu> menu(box->CreateContextMenu());
                     QAction* pasteAction = nullptr;
                     for (QAction* a : menu->actions())
@@ -311,7 +312,7 @@ TEST_F(ChiselWindow, OffsetBoxTakesEveryEditThatLeavesFourHexDigitsAtMost) {
                     break;
             }
         }
-        EXPECT_EQ(box->text(), c.result);
+        EXPECT_EQ(box->text(), c.Result);
     }
     // A cut puts the digits on the clipboard.
     box->setText(QStringLiteral("0100"));
@@ -320,105 +321,105 @@ TEST_F(ChiselWindow, OffsetBoxTakesEveryEditThatLeavesFourHexDigitsAtMost) {
     EXPECT_EQ(QApplication::clipboard()->text(), "01");
     // The engine reads the box.
     box->setText(QStringLiteral("8000"));
-    EXPECT_EQ(w->Engine().OffsetText, "8000");
+    EXPECT_EQ(w_->Engine().OffsetText, "8000");
 }
 
 TEST_F(ChiselWindow, EmptyOffsetBoxBecomesZerosWhenItLosesTheFocus) {
-    w->txtOffset->clear();
+    w_->txtOffset->clear();
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(w->txtOffset, &out);
-    EXPECT_EQ(w->txtOffset->text(), "0000");
-    w->txtOffset->setText(QStringLiteral("12"));
-    QApplication::sendEvent(w->txtOffset, &out);
-    EXPECT_EQ(w->txtOffset->text(), "12");
+    QApplication::sendEvent(w_->txtOffset, &out);
+    EXPECT_EQ(w_->txtOffset->text(), "0000");
+    w_->txtOffset->setText(QStringLiteral("12"));
+    QApplication::sendEvent(w_->txtOffset, &out);
+    EXPECT_EQ(w_->txtOffset->text(), "12");
 }
 
 TEST_F(ChiselWindow, ViewChoicesShowOneViewOrTheSummary) {
     RunFile("prog.com", kExample);
-    EXPECT_EQ(w->lblLow->text(), "&H0100");
-    EXPECT_EQ(w->lblHi->text(), "&H0104");
-    EXPECT_EQ(w->lblSize->text(), "&H0005");
-    EXPECT_EQ(w->statusBar()->findChild<QLabel*>()->text(), "Done: 5 bytes read, 2 instructions decoded");
+    EXPECT_EQ(w_->lblLow->text(), "&H0100");
+    EXPECT_EQ(w_->lblHi->text(), "&H0104");
+    EXPECT_EQ(w_->lblSize->text(), "&H0005");
+    EXPECT_EQ(w_->statusBar()->findChild<QLabel*>()->text(), "Done: 5 bytes read, 2 instructions decoded");
 
-    w->optSource->click();
-    EXPECT_TRUE(w->rtbSource->isVisible());
-    EXPECT_FALSE(w->rtbListing->isVisible() || w->rtbHex->isVisible() || w->Label2->isVisible());
-    EXPECT_TRUE(w->optText->isChecked());
-    EXPECT_FALSE(w->optBinary->isEnabled());
+    w_->optSource->click();
+    EXPECT_TRUE(w_->rtbSource->isVisible());
+    EXPECT_FALSE(w_->rtbListing->isVisible() || w_->rtbHex->isVisible() || w_->Label2->isVisible());
+    EXPECT_TRUE(w_->optText->isChecked());
+    EXPECT_FALSE(w_->optBinary->isEnabled());
 
-    w->optList->click();
-    EXPECT_TRUE(w->rtbListing->isVisible());
-    EXPECT_TRUE(w->optRTF->isChecked());
+    w_->optList->click();
+    EXPECT_TRUE(w_->rtbListing->isVisible());
+    EXPECT_TRUE(w_->optRTF->isChecked());
 
-    w->optHex->click();
-    EXPECT_TRUE(w->rtbHex->isVisible());
-    EXPECT_TRUE(w->optText->isChecked());
+    w_->optHex->click();
+    EXPECT_TRUE(w_->rtbHex->isVisible());
+    EXPECT_TRUE(w_->optText->isChecked());
 
-    w->optBin->click();
-    EXPECT_FALSE(w->rtbListing->isVisible() || w->rtbSource->isVisible() || w->rtbHex->isVisible());
-    for (QLabel* l : {w->Label2, w->lblLow, w->Label3, w->lblHi, w->Label4, w->lblSize})
+    w_->optBin->click();
+    EXPECT_FALSE(w_->rtbListing->isVisible() || w_->rtbSource->isVisible() || w_->rtbHex->isVisible());
+    for (QLabel* l : {w_->Label2, w_->lblLow, w_->Label3, w_->lblHi, w_->Label4, w_->lblSize})
         EXPECT_TRUE(l->isVisible());
-    EXPECT_EQ(w->lblHi->text(), "&H0104");
-    EXPECT_TRUE(w->optBinary->isEnabled() && w->optBinary->isChecked());
-    EXPECT_FALSE(w->optText->isEnabled() || w->optRTF->isEnabled());
+    EXPECT_EQ(w_->lblHi->text(), "&H0104");
+    EXPECT_TRUE(w_->optBinary->isEnabled() && w_->optBinary->isChecked());
+    EXPECT_FALSE(w_->optText->isEnabled() || w_->optRTF->isEnabled());
 
-    EXPECT_EQ(w->SourceDocument().text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
+    EXPECT_EQ(w_->SourceDocument().Text(), "B_05\tequ\t005H\r\nL_0100\tmvi\ta,B_05\r\n\tjmp\tL_0100\r\n");
     // The views select and copy.
-    w->rtbSource->selectAll();
-    w->rtbSource->copy();
+    w_->rtbSource->SelectAll();
+    w_->rtbSource->Copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "B_05\tequ\t005H\nL_0100\tmvi\ta,B_05\n\tjmp\tL_0100\n");
 }
 
 TEST_F(ChiselWindow, ResizedWindowGivesTheViewsTheClientAreaBelowTheTopRow) {
-    w->optList->click();
-    w->resize(900, 400);
+    w_->optList->click();
+    w_->resize(900, 400);
     QApplication::processEvents();
-    const QWidget* client = w->centralWidget();
-    for (auto* v : {w->rtbListing, w->rtbSource, w->rtbHex})
+    const QWidget* client = w_->centralWidget();
+    for (auto* v : {w_->rtbListing, w_->rtbSource, w_->rtbHex})
         EXPECT_EQ(v->geometry(), QRect(0, 104, client->width(), client->height() - 104));
-    EXPECT_EQ(w->txtInFile->geometry(), QRect(0, 80, client->width(), 25));
+    EXPECT_EQ(w_->txtInFile->geometry(), QRect(0, 80, client->width(), 25));
 }
 
 // The window gets no smaller than its top strip: every control above the path box stays whole
 // inside the client area, and the address summary below it too.
 TEST_F(ChiselWindow, WindowKeepsItsTopStripWholeAtItsSmallestSize) {
-    w->optList->click();
-    w->resize(200, 60);
+    w_->optList->click();
+    w_->resize(200, 60);
     QApplication::processEvents();
-    const QWidget* client = w->centralWidget();
-    EXPECT_EQ(w->size(), w->minimumSize());
+    const QWidget* client = w_->centralWidget();
+    EXPECT_EQ(w_->size(), w_->minimumSize());
     for (const QWidget* c : std::initializer_list<const QWidget*>{
-             w->Frame1,      w->cmdOpen,        w->cmdDisAssemble, w->cmdSave,    w->Frame2,
-             w->chkGenAscii, w->chkPrintEQUs16, w->chkPrintEQUs8,  w->chkAsmComp, w->chkAllPasses,
-             w->chkAll16Add, w->chkAll8Byte,    w->Label1,         w->txtOffset,  w->cmdAbort,
-             w->Label2,      w->lblLow,         w->Label3,         w->lblHi,      w->Label4,
-             w->lblSize}) {
+             w_->Frame1,      w_->cmdOpen,        w_->cmdDisAssemble, w_->cmdSave,    w_->Frame2,
+             w_->chkGenAscii, w_->chkPrintEQUs16, w_->chkPrintEQUs8,  w_->chkAsmComp, w_->chkAllPasses,
+             w_->chkAll16Add, w_->chkAll8Byte,    w_->Label1,         w_->txtOffset,  w_->cmdAbort,
+             w_->Label2,      w_->lblLow,         w_->Label3,         w_->lblHi,      w_->Label4,
+             w_->lblSize}) {
         SCOPED_TRACE(c->objectName().toStdString());
         EXPECT_TRUE(client->rect().contains(c->geometry()))
             << c->geometry().right() << " > " << client->width();
     }
-    EXPECT_EQ(w->txtInFile->width(), client->width());
-    EXPECT_GT(w->rtbListing->height(), 0);  // the views keep a few lines
+    EXPECT_EQ(w_->txtInFile->width(), client->width());
+    EXPECT_GT(w_->rtbListing->height(), 0);  // the views keep a few lines
     // The design's size is larger than the smallest.
-    EXPECT_LT(w->minimumWidth(), richtext_qt::twipsToPixels(11595));
+    EXPECT_LT(w_->minimumWidth(), richtext_qt::TwipsToPixels(11595));
 }
 
 // An input or page file that cannot be read: the error box with the file and the system's reason,
 // and the window keeps the last run's views, summary, status line and save name.
 TEST_F(ChiselWindow, UnreadableInputShowsTheErrorBoxAndKeepsTheLastRun) {
     RunFile("prog.com", kExample);
-    const std::string listing = w->ListingDocument().text(), hex = w->HexDocument().text();
+    const std::string listing = w_->ListingDocument().Text(), hex = w_->HexDocument().Text();
     const QString status = StatusText();
     ASSERT_EQ(status, "Done: 5 bytes read, 2 instructions decoded");
 
-    std::filesystem::create_directory(scratch / "folder.bin");
-    ASSERT_EQ(mkfifo((scratch / "fifo.bin").c_str(), 0600), 0);
-    scratch.Write("locked.bin", kExample);
-    std::filesystem::permissions(scratch / "locked.bin", std::filesystem::perms::none);
+    std::filesystem::create_directory(scratch_ / "folder.bin");
+    ASSERT_EQ(mkfifo((scratch_ / "fifo.bin").c_str(), 0600), 0);
+    scratch_.Write("locked.bin", kExample);
+    std::filesystem::permissions(scratch_ / "locked.bin", std::filesystem::perms::none);
     struct Case {
-        std::string name;
-        int number;
-        const char* reason;
+        std::string Name;
+        int Number;
+        const char* Reason;
     };
     std::vector<Case> cases = {
         {"nothing.com", 53, "No such file or directory"},
@@ -427,45 +428,45 @@ TEST_F(ChiselWindow, UnreadableInputShowsTheErrorBoxAndKeepsTheLastRun) {
     };
     if (geteuid() != 0) cases.push_back({"locked.bin", 70, "Permission denied"});  // root reads it anyway
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.clear();
-        dialogs.queueMessage(richtext_qt::Ok);
-        w->txtInFile->setText(Q(scratch / c.name));
-        w->cmdDisAssemble->click();
+        SCOPED_TRACE(c.Name);
+        dialogs_.Clear();
+        dialogs_.QueueMessage(richtext_qt::Ok);
+        w_->txtInFile->setText(Q(scratch_ / c.Name));
+        w_->cmdDisAssemble->click();
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0],
                   QStringLiteral("Error: Error # %1 was generated by prjChisel\n%2: cannot read: %3")
-                      .arg(c.number)
-                      .arg(Q(scratch / c.name), QLatin1String(c.reason)));
-        EXPECT_EQ(w->ListingDocument().text(), listing);
-        EXPECT_EQ(w->HexDocument().text(), hex);
-        EXPECT_EQ(w->lblSize->text(), "&H0005");
+                      .arg(c.Number)
+                      .arg(Q(scratch_ / c.Name), QLatin1String(c.Reason)));
+        EXPECT_EQ(w_->ListingDocument().Text(), listing);
+        EXPECT_EQ(w_->HexDocument().Text(), hex);
+        EXPECT_EQ(w_->lblSize->text(), "&H0005");
         EXPECT_EQ(StatusText(), status);
-        EXPECT_EQ(w->InputTitle, "prog.com");
-        EXPECT_TRUE(w->cmdDisAssemble->isEnabled());
+        EXPECT_EQ(w_->InputTitle, "prog.com");
+        EXPECT_TRUE(w_->cmdDisAssemble->isEnabled());
     }
 
     // An empty path box runs nothing and says nothing.
-    dialogs.clear();
-    w->txtInFile->clear();
-    w->cmdDisAssemble->click();
-    EXPECT_TRUE(dialogs.asked().empty());
-    EXPECT_EQ(w->ListingDocument().text(), listing);
+    dialogs_.Clear();
+    w_->txtInFile->clear();
+    w_->cmdDisAssemble->click();
+    EXPECT_TRUE(dialogs_.Asked().empty());
+    EXPECT_EQ(w_->ListingDocument().Text(), listing);
 }
 
 TEST_F(ChiselWindow, UnreadableOrFaultyPageFileStopsTheRunBeforeItEmptiesTheViews) {
     RunFile("prog.com", kExample);
-    const std::string listing = w->ListingDocument().text();
+    const std::string listing = w_->ListingDocument().Text();
     // A page folder of our own: the shipped pages, then one of them spoilt.
-    const std::string pages = scratch / "pages";
+    const std::string pages = scratch_ / "pages";
     std::filesystem::create_directory(pages);
     for (const char* p : {"Page0.ops", "PageCB.ops", "PageDD.ops", "PageED.ops", "PageFD.ops"})
         std::filesystem::copy_file(testing::SourceDir() + "/chisel/tables/" + p, pages + "/" + p);
-    w->Engine().PageFolder = pages;
+    w_->Engine().PageFolder = pages;
     struct Case {
-        const char* what;
-        std::function<void()> spoil;
-        QString message;
+        const char* What;
+        std::function<void()> Spoil;
+        QString Message;
     };
     const Case cases[] = {
         {"missing", [&] { std::filesystem::remove(pages + "/PageED.ops"); },
@@ -484,87 +485,87 @@ TEST_F(ChiselWindow, UnreadableOrFaultyPageFileStopsTheRunBeforeItEmptiesTheView
          {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.spoil();
-        dialogs.clear();
-        dialogs.queueMessage(richtext_qt::Ok);
-        w->txtInFile->setText(Q(scratch / "prog.com"));
-        w->cmdDisAssemble->click();
+        SCOPED_TRACE(c.What);
+        c.Spoil();
+        dialogs_.Clear();
+        dialogs_.QueueMessage(richtext_qt::Ok);
+        w_->txtInFile->setText(Q(scratch_ / "prog.com"));
+        w_->cmdDisAssemble->click();
         ASSERT_EQ(Messages().size(), 1u);
-        if (!c.message.isEmpty()) {
-            EXPECT_EQ(Messages()[0], "Error: " + c.message);
+        if (!c.Message.isEmpty()) {
+            EXPECT_EQ(Messages()[0], "Error: " + c.Message);
         }
         EXPECT_TRUE(Messages()[0].contains(QLatin1String("PageED.ops"))) << Messages()[0].toStdString();
-        EXPECT_EQ(w->ListingDocument().text(), listing);
+        EXPECT_EQ(w_->ListingDocument().Text(), listing);
         EXPECT_EQ(StatusText(), "Done: 5 bytes read, 2 instructions decoded");
         std::filesystem::remove_all(pages + "/PageED.ops");
     }
 }
 
 TEST_F(ChiselWindow, OpenDialogAsksForTheInputAndCancelKeepsTheName) {
-    scratch.Write("PROG.COM", kExample);
-    w->txtInFile->setText(QStringLiteral("typed.bin"));
-    dialogs.queueFile(FileAnswer::cancelled());
-    w->cmdOpen->click();
-    EXPECT_EQ(w->txtInFile->text(), "typed.bin");
-    const richtext_qt::FileRequest& asked = dialogs.asked().at(0).file;
-    EXPECT_EQ(asked.title, "Input File");
-    EXPECT_EQ(asked.filter,
+    scratch_.Write("PROG.COM", kExample);
+    w_->txtInFile->setText(QStringLiteral("typed.bin"));
+    dialogs_.QueueFile(FileAnswer::Cancelled());
+    w_->cmdOpen->click();
+    EXPECT_EQ(w_->txtInFile->text(), "typed.bin");
+    const richtext_qt::FileRequest& asked = dialogs_.Asked().at(0).File;
+    EXPECT_EQ(asked.Title, "Input File");
+    EXPECT_EQ(asked.Filter,
               "Text (*.txt)|*.txt|Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|Command (*.com)|*.com|All Files "
               "(*.*)|*.*");
-    EXPECT_EQ(asked.filterIndex, 4);
-    EXPECT_EQ(asked.fileName, "typed.bin");
-    EXPECT_EQ(asked.defaultExtension, "txt");
-    EXPECT_EQ(w->InputTitle, "");
+    EXPECT_EQ(asked.FilterIndex, 4);
+    EXPECT_EQ(asked.FileName, "typed.bin");
+    EXPECT_EQ(asked.DefaultExtension, "txt");
+    EXPECT_EQ(w_->InputTitle, "");
 
-    dialogs.queueFile(
-        FileAnswer::failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
-    dialogs.queueMessage(richtext_qt::Ok);
-    w->cmdOpen->click();
-    EXPECT_EQ(w->txtInFile->text(), "typed.bin");
+    dialogs_.QueueFile(
+        FileAnswer::Failed(32755, QStringLiteral("CommonDialog"), QStringLiteral("Dialog failed")));
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    w_->cmdOpen->click();
+    EXPECT_EQ(w_->txtInFile->text(), "typed.bin");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Error: Error # 32755 was generated by CommonDialog\nDialog failed");
 
     // A double click on the path box opens the dialog too.
-    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "PROG.COM")));
-    QTest::mouseDClick(w->txtInFile, Qt::LeftButton);
-    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "PROG.COM"));
+    dialogs_.QueueFile(FileAnswer::Chosen(Q(scratch_ / "PROG.COM")));
+    QTest::mouseDClick(w_->txtInFile, Qt::LeftButton);
+    EXPECT_EQ(w_->txtInFile->text(), Q(scratch_ / "PROG.COM"));
     // The chosen file names the saves once its output is in the views.
-    EXPECT_EQ(w->InputTitle, "");
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(w->InputTitle, "PROG.COM");
+    EXPECT_EQ(w_->InputTitle, "");
+    w_->cmdDisAssemble->click();
+    EXPECT_EQ(w_->InputTitle, "PROG.COM");
 }
 
 TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
-    scratch.Write("PROG.COM", kExample);
+    scratch_.Write("PROG.COM", kExample);
     OpenThroughDialog("PROG.COM");
-    w->cmdDisAssemble->click();
-    w->optSource->click();
+    w_->cmdDisAssemble->click();
+    w_->optSource->click();
     const richtext_qt::FileRequest asked = SaveAs(QString());
-    EXPECT_EQ(asked.title, "Save File");
-    EXPECT_EQ(asked.fileName, "PROG.ds");
-    EXPECT_EQ(asked.defaultExtension, "ds");
-    EXPECT_EQ(asked.filterIndex, 3);
-    EXPECT_TRUE(asked.filter.startsWith("Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|"));
+    EXPECT_EQ(asked.Title, "Save File");
+    EXPECT_EQ(asked.FileName, "PROG.ds");
+    EXPECT_EQ(asked.DefaultExtension, "ds");
+    EXPECT_EQ(asked.FilterIndex, 3);
+    EXPECT_TRUE(asked.Filter.startsWith("Text (*.txt)|*.txt|DisAssembled Listing (*.dls)|*.dls|"));
 
-    scratch.Write("a.b.com", kExample);
+    scratch_.Write("a.b.com", kExample);
     OpenThroughDialog("a.b.com");
-    w->cmdDisAssemble->click();
+    w_->cmdDisAssemble->click();
     struct Case {
-        QRadioButton* view;
-        const char* name;
-        int filter;
+        QRadioButton* View;
+        const char* Name;
+        int Filter;
     };
-    for (const Case& c : {Case{w->optSource, "a.ds", 3}, Case{w->optList, "a.dls", 2},
-                          Case{w->optHex, "a.ddump", 4}, Case{w->optBin, "a.dbin", 5}}) {
-        c.view->click();
+    for (const Case& c : {Case{w_->optSource, "a.ds", 3}, Case{w_->optList, "a.dls", 2},
+                          Case{w_->optHex, "a.ddump", 4}, Case{w_->optBin, "a.dbin", 5}}) {
+        c.View->click();
         const richtext_qt::FileRequest r = SaveAs(QString());
-        EXPECT_EQ(r.fileName, c.name);
-        EXPECT_EQ(r.filterIndex, c.filter);
+        EXPECT_EQ(r.FileName, c.Name);
+        EXPECT_EQ(r.FilterIndex, c.Filter);
     }
-    EXPECT_EQ(w->InputTitle, "a");
+    EXPECT_EQ(w_->InputTitle, "a");
     // Every dialog was cancelled: nothing was written, anywhere.
-    EXPECT_FALSE(std::filesystem::exists(scratch / "a.ds"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "a.ds"));
     EXPECT_FALSE(std::filesystem::exists("a.dbin"));
     EXPECT_TRUE(Messages().empty());
 }
@@ -573,139 +574,139 @@ TEST_F(ChiselWindow, SaveProposesTheTitleBeforeItsFirstFullStop) {
 // path box: typed, chosen, dropped, or kept from the last session.
 TEST_F(ChiselWindow, SaveProposesTheTitleOfTheFileWhoseOutputTheViewsHold) {
     // Nothing run yet: Save says so, and writes nothing.
-    dialogs.queueMessage(richtext_qt::Ok);
-    w->cmdSave->click();
-    ASSERT_EQ(dialogs.asked().size(), 1u);
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    w_->cmdSave->click();
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
     EXPECT_EQ(Messages().at(0), "Chisel: There is nothing to save yet: DisAssemble a file first.");
 
     RunFile("typed.bin", kExample);
-    w->optList->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    w_->optList->click();
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
 
     // A file chosen in the open dialog but not yet run does not name the output of another.
-    scratch.Write("CHOSEN.COM", kExample);
+    scratch_.Write("CHOSEN.COM", kExample);
     OpenThroughDialog("CHOSEN.COM");
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "CHOSEN.dls");
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
+    w_->cmdDisAssemble->click();
+    EXPECT_EQ(SaveAs(QString()).FileName, "CHOSEN.dls");
     // A path typed over the chosen one names the saves once it has run.
-    w->txtInFile->setText(Q(scratch / "typed.bin"));
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(SaveAs(QString()).fileName, "typed.dls");
+    w_->txtInFile->setText(Q(scratch_ / "typed.bin"));
+    w_->cmdDisAssemble->click();
+    EXPECT_EQ(SaveAs(QString()).FileName, "typed.dls");
     EXPECT_TRUE(Messages().size() == 1u);
 }
 
 // After a restart the kept path comes back; once it has run, Save asks where to save it.
 TEST_F(ChiselWindow, SaveWorksAfterARestart) {
-    scratch.Write("prog.com", kExample);
-    w->txtInFile->setText(Q(scratch / "prog.com"));
-    w->close();  // writes the settings
+    scratch_.Write("prog.com", kExample);
+    w_->txtInFile->setText(Q(scratch_ / "prog.com"));
+    w_->close();  // writes the settings
 
-    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
-    again.readSettings();
+    frmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+    again.ReadSettings();
     again.show();
-    ASSERT_EQ(again.txtInFile->text(), Q(scratch / "prog.com"));
+    ASSERT_EQ(again.txtInFile->text(), Q(scratch_ / "prog.com"));
     again.cmdDisAssemble->click();
     again.optSource->click();
-    dialogs.queueFile(FileAnswer::chosen(Q(scratch / "prog.ds")));
+    dialogs_.QueueFile(FileAnswer::Chosen(Q(scratch_ / "prog.ds")));
     again.cmdSave->click();
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.asked()[0].file.fileName, "prog.ds");
-    EXPECT_EQ(scratch.Read("prog.ds"), again.SourceDocument().text());
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Asked()[0].File.FileName, "prog.ds");
+    EXPECT_EQ(scratch_.Read("prog.ds"), again.SourceDocument().Text());
     QSettings(QStringLiteral("Larkspur_Software"), QStringLiteral("Chisel")).clear();
 }
 
 TEST_F(ChiselWindow, StopDuringARunEnablesTheControlsWithTheSummarySoFar) {
     std::string big;
     while (big.size() < 32768) big += MixedCode();
-    w->EventIntervalNs = 0;
+    w_->EventIntervalNs = 0;
     int calls = 0;
-    w->AfterEvents = [&] {
+    w_->AfterEvents = [&] {
         if (++calls > 1) return;
-        EXPECT_TRUE(w->Running());
+        EXPECT_TRUE(w_->Running());
         for (QWidget* off :
-             std::initializer_list<QWidget*>{w->cmdDisAssemble, w->cmdOpen, w->cmdSave, w->optList,
-                                             w->chkGenAscii, w->chkAllPasses, w->rtbListing})
+             std::initializer_list<QWidget*>{w_->cmdDisAssemble, w_->cmdOpen, w_->cmdSave, w_->optList,
+                                             w_->chkGenAscii, w_->chkAllPasses, w_->rtbListing})
             EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
-        for (QWidget* on : std::initializer_list<QWidget*>{w->cmdAbort, w->txtOffset, w->txtInFile,
-                                                           w->chkAsmComp, w->optRTF})
+        for (QWidget* on : std::initializer_list<QWidget*>{w_->cmdAbort, w_->txtOffset, w_->txtInFile,
+                                                           w_->chkAsmComp, w_->optRTF})
             EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
-        w->cmdAbort->click();
+        w_->cmdAbort->click();
     };
     RunFile("big.bin", big);
-    EXPECT_FALSE(w->Running());
-    EXPECT_EQ(w->Engine().CurrentPass, 2);
-    EXPECT_TRUE(w->cmdDisAssemble->isEnabled() && w->cmdSave->isEnabled() && w->rtbListing->isEnabled());
-    EXPECT_EQ(w->lblLow->text(), "&H0100");
-    EXPECT_LT(w->Engine().HighAddress, 0x0110);  // a few instructions, not the input
-    EXPECT_EQ(w->lblHi->text(), "&H" + Q(Hex4(w->Engine().HighAddress)));
-    EXPECT_EQ(w->ListingDocument().length(), 0u);  // passes 1 and 0 never ran
-    EXPECT_TRUE(w->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2: "));
+    EXPECT_FALSE(w_->Running());
+    EXPECT_EQ(w_->Engine().CurrentPass, 2);
+    EXPECT_TRUE(w_->cmdDisAssemble->isEnabled() && w_->cmdSave->isEnabled() && w_->rtbListing->isEnabled());
+    EXPECT_EQ(w_->lblLow->text(), "&H0100");
+    EXPECT_LT(w_->Engine().HighAddress, 0x0110);  // a few instructions, not the input
+    EXPECT_EQ(w_->lblHi->text(), "&H" + Q(Hex4(w_->Engine().HighAddress)));
+    EXPECT_EQ(w_->ListingDocument().Length(), 0u);  // passes 1 and 0 never ran
+    EXPECT_TRUE(w_->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2: "));
 
     // The next run starts afresh and runs through.
-    w->AfterEvents = nullptr;
-    w->EventIntervalNs = 16'000'000;
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(w->lblSize->text(), "&H" + Q(Hex4(static_cast<std::int32_t>(big.size()))));
+    w_->AfterEvents = nullptr;
+    w_->EventIntervalNs = 16'000'000;
+    w_->cmdDisAssemble->click();
+    EXPECT_EQ(w_->lblSize->text(), "&H" + Q(Hex4(static_cast<std::int32_t>(big.size()))));
 }
 
 TEST_F(ChiselWindow, AsmCompatableIsReadAtEachEquLine) {
-    w->EventIntervalNs = 0;
-    w->AfterEvents = [&] {
-        if (w->Engine().CurrentPass == 2 && w->chkAsmComp->isChecked()) w->chkAsmComp->click();
+    w_->EventIntervalNs = 0;
+    w_->AfterEvents = [&] {
+        if (w_->Engine().CurrentPass == 2 && w_->chkAsmComp->isChecked()) w_->chkAsmComp->click();
     };
     RunFile("prog.com", kExample);
-    EXPECT_EQ(w->SourceDocument().text().substr(0, 15), "B_05\tequ\t&H05\r\n");
+    EXPECT_EQ(w_->SourceDocument().Text().substr(0, 15), "B_05\tequ\t&H05\r\n");
 }
 
 TEST_F(ChiselWindow, ClosingDuringARunStopsItAndThenCloses) {
     std::string big;
     while (big.size() < 16384) big += MixedCode();
-    w->EventIntervalNs = 0;
-    w->AfterEvents = [&] { w->close(); };
+    w_->EventIntervalNs = 0;
+    w_->AfterEvents = [&] { w_->close(); };
     RunFile("big.bin", big);
-    EXPECT_FALSE(w->Running());
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->Engine().CurrentPass, 2);
+    EXPECT_FALSE(w_->Running());
+    EXPECT_FALSE(w_->isVisible());
+    EXPECT_EQ(w_->Engine().CurrentPass, 2);
 }
 
 TEST_F(ChiselWindow, FailedSaveShowsTheErrorBoxAndLeavesTheWindowUsable) {
-    scratch.Write("PROG.COM", kExample);
+    scratch_.Write("PROG.COM", kExample);
     OpenThroughDialog("PROG.COM");
-    w->cmdDisAssemble->click();
-    w->optSource->click();
-    dialogs.queueMessage(richtext_qt::Ok);
-    SaveAs(Q(scratch / "no-such-folder/PROG.ds"));
+    w_->cmdDisAssemble->click();
+    w_->optSource->click();
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    SaveAs(Q(scratch_ / "no-such-folder/PROG.ds"));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 76 was generated by prjChisel\n"))
         << Messages()[0].toStdString();
-    EXPECT_FALSE(std::filesystem::exists(scratch / "no-such-folder"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "no-such-folder"));
 
     // A folder in the way of the Binary Dump: the error box, and the folder stays as it was.
-    std::filesystem::create_directory(scratch / "PROG.dbin");
-    scratch.Write("PROG.dbin/keep", "kept");
-    w->optBin->click();
-    dialogs.queueMessage(richtext_qt::Ok);
-    SaveAs(Q(scratch / "PROG.dbin"));
+    std::filesystem::create_directory(scratch_ / "PROG.dbin");
+    scratch_.Write("PROG.dbin/keep", "kept");
+    w_->optBin->click();
+    dialogs_.QueueMessage(richtext_qt::Ok);
+    SaveAs(Q(scratch_ / "PROG.dbin"));
     ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_EQ(scratch.Read("PROG.dbin/keep"), "kept");
+    EXPECT_EQ(scratch_.Read("PROG.dbin/keep"), "kept");
 
     // The window goes on: the next save works and replaces the old file whole.
-    scratch.Write("PROG.ds", "old contents that are longer than the new ones\r\n");
-    w->optSource->click();
-    SaveAs(Q(scratch / "PROG.ds"));
-    EXPECT_EQ(scratch.Read("PROG.ds"), w->SourceDocument().text());
+    scratch_.Write("PROG.ds", "old contents that are longer than the new ones\r\n");
+    w_->optSource->click();
+    SaveAs(Q(scratch_ / "PROG.ds"));
+    EXPECT_EQ(scratch_.Read("PROG.ds"), w_->SourceDocument().Text());
     EXPECT_EQ(Messages().size(), 2u);
 }
 
 TEST_F(ChiselWindow, EngineFaultsGoToTheErrorBox) {
     // A binary at FFFE runs past FFFF: the run shows it once and reads what fits.
-    dialogs.queueMessage(richtext_qt::Ok);
+    dialogs_.QueueMessage(richtext_qt::Ok);
     RunFile("high.bin", kExample, QStringLiteral("FFFE"));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].startsWith("Error: Error # 9 was generated by prjChisel\n"));
-    EXPECT_EQ(w->lblSize->text(), "&H0002");
-    EXPECT_TRUE(w->cmdDisAssemble->isEnabled());
+    EXPECT_EQ(w_->lblSize->text(), "&H0002");
+    EXPECT_TRUE(w_->cmdDisAssemble->isEnabled());
     EXPECT_EQ(StatusText(), "Failed with 1 error: 2 bytes read, 1 instruction decoded");
 }
 
@@ -716,10 +717,10 @@ TEST_F(ChiselWindow, StatusLineCountsBytesAndSaysHowTheRunEnded) {
     const std::string line2 = "0110 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n";
     const std::string badLine = "0120 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ZZ 00\r\n";
     struct Case {
-        const char* name;
-        std::string bytes;
-        const char* status;
-        int errors;
+        const char* Name;
+        std::string Bytes;
+        const char* Status;
+        int Errors;
     };
     const Case cases[] = {
         {"two.ddump", line1 + line2, "Done: 32 bytes read, 29 instructions decoded", 0},
@@ -729,12 +730,12 @@ TEST_F(ChiselWindow, StatusLineCountsBytesAndSaysHowTheRunEnded) {
         {"bad.dump", line1 + badLine, "Failed with 1 error: 30 bytes read, 27 instructions decoded", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.clear();
-        for (int i = 0; i < c.errors; ++i) dialogs.queueMessage(richtext_qt::Ok);
-        RunFile(c.name, c.bytes);
-        EXPECT_EQ(StatusText(), c.status);
-        EXPECT_EQ(Messages().size(), static_cast<std::size_t>(c.errors));
+        SCOPED_TRACE(c.Name);
+        dialogs_.Clear();
+        for (int i = 0; i < c.Errors; ++i) dialogs_.QueueMessage(richtext_qt::Ok);
+        RunFile(c.Name, c.Bytes);
+        EXPECT_EQ(StatusText(), c.Status);
+        EXPECT_EQ(Messages().size(), static_cast<std::size_t>(c.Errors));
     }
 }
 
@@ -745,17 +746,17 @@ TEST_F(ChiselWindow, StatusLineShowsTheWarningsOfTheCommandLine) {
     for (char& b : image) b = static_cast<char>(random() & 0xFF);
     RunFile("random.bin", image, QStringLiteral("0000"));
     const auto cli = testing::RunCommand(
-        scratch, testing::BinDir() + "/chisel-cli --offset 0000 " + testing::Quote(scratch / "random.bin"));
-    ASSERT_EQ(cli.status, 0) << cli.err;
+        scratch_, testing::BinDir() + "/chisel-cli --offset 0000 " + testing::Quote(scratch_ / "random.bin"));
+    ASSERT_EQ(cli.Status, 0) << cli.Err;
     const std::string prefix = "chisel-cli: warning: ";
-    const std::size_t at = cli.err.find(prefix);
-    ASSERT_NE(at, std::string::npos) << cli.err;
+    const std::size_t at = cli.Err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << cli.Err;
     const std::string warning =
-        cli.err.substr(at + prefix.size(), cli.err.find('\n', at) - at - prefix.size());
+        cli.Err.substr(at + prefix.size(), cli.Err.find('\n', at) - at - prefix.size());
     EXPECT_TRUE(warning.starts_with("the table of 4097 operand values is full; ")) << warning;
     const QStringList lines = StatusText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Done: 65536 bytes read, " + QString::number(w->Engine().InstructionsDecoded) +
+    EXPECT_EQ(lines[0], "Done: 65536 bytes read, " + QString::number(w_->Engine().InstructionsDecoded) +
                             " instructions decoded");
     EXPECT_EQ(lines[1], "Warning: " + Q(warning));
     // The next run, without a full table, shows no warning.
@@ -764,61 +765,61 @@ TEST_F(ChiselWindow, StatusLineShowsTheWarningsOfTheCommandLine) {
 }
 
 TEST_F(ChiselWindow, DroppedFileGoesIntoThePathBoxAndNamesTheSaves) {
-    scratch.Write("dropped.rom", kExample);
+    scratch_.Write("dropped.rom", kExample);
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(Q(scratch / "dropped.rom"))});
+    mime.setUrls({QUrl::fromLocalFile(Q(scratch_ / "dropped.rom"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &enter);
+    QApplication::sendEvent(w_.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &drop);
-    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "dropped.rom"));
-    w->cmdDisAssemble->click();
-    EXPECT_EQ(w->InputTitle, "dropped.rom");
+    QApplication::sendEvent(w_.get(), &drop);
+    EXPECT_EQ(w_->txtInFile->text(), Q(scratch_ / "dropped.rom"));
+    w_->cmdDisAssemble->click();
+    EXPECT_EQ(w_->InputTitle, "dropped.rom");
 }
 
 // A file dropped during a run is refused: the path box and the name of the saves stay with the run.
 TEST_F(ChiselWindow, DropDuringARunIsRefused) {
-    scratch.Write("other.rom", kExample);
+    scratch_.Write("other.rom", kExample);
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(Q(scratch / "other.rom"))});
+    mime.setUrls({QUrl::fromLocalFile(Q(scratch_ / "other.rom"))});
     bool enterAccepted = true, dropAccepted = true;
-    w->EventIntervalNs = 0;
+    w_->EventIntervalNs = 0;
     int calls = 0;
-    w->AfterEvents = [&] {
+    w_->AfterEvents = [&] {
         if (++calls != 1) return;
-        w->EventIntervalNs = 16'000'000;  // once is enough
+        w_->EventIntervalNs = 16'000'000;  // once is enough
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.get(), &enter);
+        QApplication::sendEvent(w_.get(), &enter);
         enterAccepted = enter.isAccepted();
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         drop.setAccepted(false);
-        QApplication::sendEvent(w.get(), &drop);
+        QApplication::sendEvent(w_.get(), &drop);
         dropAccepted = drop.isAccepted();
     };
     RunFile("mixed.bin", MixedCode());
     ASSERT_GE(calls, 1);
     EXPECT_FALSE(enterAccepted);
     EXPECT_FALSE(dropAccepted);
-    EXPECT_EQ(w->txtInFile->text(), Q(scratch / "mixed.bin"));
-    EXPECT_EQ(w->InputTitle, "mixed.bin");
+    EXPECT_EQ(w_->txtInFile->text(), Q(scratch_ / "mixed.bin"));
+    EXPECT_EQ(w_->InputTitle, "mixed.bin");
 }
 
 TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
-    w->txtInFile->setText(QStringLiteral("/some/prog.com"));
-    w->txtOffset->setText(QStringLiteral("8000"));
-    w->chkGenAscii->click();
-    w->chkAsmComp->click();
-    w->optHex->click();
-    w->close();  // writes the settings
+    w_->txtInFile->setText(QStringLiteral("/some/prog.com"));
+    w_->txtOffset->setText(QStringLiteral("8000"));
+    w_->chkGenAscii->click();
+    w_->chkAsmComp->click();
+    w_->optHex->click();
+    w_->close();  // writes the settings
 
-    FrmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs);
-    again.readSettings();
+    frmDisAssembler again(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+    again.ReadSettings();
     EXPECT_EQ(again.txtInFile->text(), "/some/prog.com");
     EXPECT_EQ(again.txtOffset->text(), "8000");
     EXPECT_TRUE(again.chkGenAscii->isChecked());
-    EXPECT_TRUE(again.Engine().Opt.chkGenAscii);
-    EXPECT_FALSE(again.Engine().Opt.chkAsmComp);
+    EXPECT_TRUE(again.Engine().Opt.AsciiColumn);
+    EXPECT_FALSE(again.Engine().Opt.AsmCompatible);
     EXPECT_TRUE(again.optHex->isChecked());
     EXPECT_TRUE(again.optText->isChecked());
     EXPECT_EQ(again.Engine().OffsetText, "8000");
@@ -826,101 +827,101 @@ TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
 }
 
 TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    scratch.Write("prog.com", kExample);
-    w->txtInFile->setText(Q(scratch / "prog.com"));
-    QTest::keyClick(w.get(), Qt::Key_F5);
-    EXPECT_EQ(w->lblHi->text(), "&H0104");
-    dialogs.queueFile(FileAnswer::cancelled());
-    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.asked()[0].file.title, "Input File");
+    w_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
+    scratch_.Write("prog.com", kExample);
+    w_->txtInFile->setText(Q(scratch_ / "prog.com"));
+    QTest::keyClick(w_.get(), Qt::Key_F5);
+    EXPECT_EQ(w_->lblHi->text(), "&H0104");
+    dialogs_.QueueFile(FileAnswer::Cancelled());
+    QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Asked()[0].File.Title, "Input File");
 
     // Esc stops a run, and only a run.
     std::string big;
     while (big.size() < 16384) big += MixedCode();
-    scratch.Write("big.bin", big);
-    w->txtInFile->setText(Q(scratch / "big.bin"));
-    w->EventIntervalNs = 0;
+    scratch_.Write("big.bin", big);
+    w_->txtInFile->setText(Q(scratch_ / "big.bin"));
+    w_->EventIntervalNs = 0;
     int calls = 0;
-    w->AfterEvents = [&] {
-        if (++calls == 1) QTest::keyClick(w.get(), Qt::Key_Escape);
+    w_->AfterEvents = [&] {
+        if (++calls == 1) QTest::keyClick(w_.get(), Qt::Key_Escape);
     };
-    QTest::keyClick(w.get(), Qt::Key_F5);
-    EXPECT_EQ(w->Engine().CurrentPass, 2);
-    EXPECT_TRUE(w->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2"));
+    QTest::keyClick(w_.get(), Qt::Key_F5);
+    EXPECT_EQ(w_->Engine().CurrentPass, 2);
+    EXPECT_TRUE(w_->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2"));
 
-    w->InputTitle = QStringLiteral("prog.com");
-    w->optSource->click();
-    dialogs.queueFile(FileAnswer::cancelled());
-    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[1].file.fileName, "prog.ds");
+    w_->InputTitle = QStringLiteral("prog.com");
+    w_->optSource->click();
+    dialogs_.QueueFile(FileAnswer::Cancelled());
+    QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs_.Asked().size(), 2u);
+    EXPECT_EQ(dialogs_.Asked()[1].File.FileName, "prog.ds");
 }
 
 // The window saves exactly what chisel-cli writes for the same input and options.
 TEST_F(ChiselWindow, SavedFormsAreByteIdenticalToTheCommandLine) {
     const std::string code = MixedCode();
-    scratch.Write("mixed.com", code);
+    scratch_.Write("mixed.com", code);
     OpenThroughDialog("mixed.com");
-    w->chkGenAscii->click();
-    w->chkAll16Add->click();
-    w->chkPrintEQUs8->click();  // off
-    w->txtOffset->setText(QStringLiteral("0100"));
-    w->cmdDisAssemble->click();
+    w_->chkGenAscii->click();
+    w_->chkAll16Add->click();
+    w_->chkPrintEQUs8->click();  // off
+    w_->txtOffset->setText(QStringLiteral("0100"));
+    w_->cmdDisAssemble->click();
 
     struct Save {
-        QRadioButton* view;
-        QRadioButton* format;
-        const char* name;
+        QRadioButton* View;
+        QRadioButton* Format;
+        const char* Name;
     };
     const Save saves[] = {
-        {w->optList, w->optText, "w.dls"},     {w->optSource, w->optText, "w.ds"},
-        {w->optHex, w->optText, "w.ddump"},    {w->optList, w->optRTF, "w-rtf.dls"},
-        {w->optSource, w->optRTF, "w-rtf.ds"}, {w->optHex, w->optRTF, "w-rtf.ddump"},
-        {w->optBin, w->optBinary, "w.dbin"},
+        {w_->optList, w_->optText, "w.dls"},     {w_->optSource, w_->optText, "w.ds"},
+        {w_->optHex, w_->optText, "w.ddump"},    {w_->optList, w_->optRTF, "w-rtf.dls"},
+        {w_->optSource, w_->optRTF, "w-rtf.ds"}, {w_->optHex, w_->optRTF, "w-rtf.ddump"},
+        {w_->optBin, w_->optBinary, "w.dbin"},
     };
     for (const Save& s : saves) {
-        s.view->click();
-        s.format->setChecked(true);
-        SaveAs(Q(scratch / s.name));
+        s.View->click();
+        s.Format->setChecked(true);
+        SaveAs(Q(scratch_ / s.Name));
     }
     const std::string cli =
         testing::BinDir() + "/chisel-cli --gen-ascii --all16-address --no-equ8 --offset 0100 ";
-    const std::string in = testing::Quote(scratch / "mixed.com");
+    const std::string in = testing::Quote(scratch_ / "mixed.com");
     auto outputs = [&](const std::string& stem) {
-        return " -l " + testing::Quote(scratch / (stem + ".dls")) + " -s " +
-               testing::Quote(scratch / (stem + ".ds")) + " -x " +
-               testing::Quote(scratch / (stem + ".ddump")) + " ";
+        return " -l " + testing::Quote(scratch_ / (stem + ".dls")) + " -s " +
+               testing::Quote(scratch_ / (stem + ".ds")) + " -x " +
+               testing::Quote(scratch_ / (stem + ".ddump")) + " ";
     };
     const auto text = testing::RunCommand(
-        scratch, cli + outputs("c") + "-b " + testing::Quote(scratch / "c.dbin") + " " + in);
-    ASSERT_EQ(text.status, 0) << text.err;
-    const auto rtf = testing::RunCommand(scratch, cli + "--rtf" + outputs("c-rtf") + in);
-    ASSERT_EQ(rtf.status, 0) << rtf.err;
+        scratch_, cli + outputs("c") + "-b " + testing::Quote(scratch_ / "c.dbin") + " " + in);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    const auto rtf = testing::RunCommand(scratch_, cli + "--rtf" + outputs("c-rtf") + in);
+    ASSERT_EQ(rtf.Status, 0) << rtf.Err;
     for (const char* form : {"dls", "ds", "ddump"}) {
         SCOPED_TRACE(form);
-        EXPECT_EQ(scratch.Read(std::string("w.") + form), scratch.Read(std::string("c.") + form));
-        EXPECT_EQ(scratch.Read(std::string("w-rtf.") + form), scratch.Read(std::string("c-rtf.") + form));
-        EXPECT_TRUE(scratch.Read(std::string("w-rtf.") + form).starts_with("{\\rtf1"));
+        EXPECT_EQ(scratch_.Read(std::string("w.") + form), scratch_.Read(std::string("c.") + form));
+        EXPECT_EQ(scratch_.Read(std::string("w-rtf.") + form), scratch_.Read(std::string("c-rtf.") + form));
+        EXPECT_TRUE(scratch_.Read(std::string("w-rtf.") + form).starts_with("{\\rtf1"));
     }
-    EXPECT_EQ(scratch.Read("w.dbin"), code);
-    EXPECT_EQ(scratch.Read("w.dbin"), scratch.Read("c.dbin"));
-    EXPECT_NE(scratch.Read("w.dls").find("\tequ\t"), std::string::npos);
+    EXPECT_EQ(scratch_.Read("w.dbin"), code);
+    EXPECT_EQ(scratch_.Read("w.dbin"), scratch_.Read("c.dbin"));
+    EXPECT_NE(scratch_.Read("w.dls").find("\tequ\t"), std::string::npos);
 
     // The saved dump read back as a dump input: the same again.
     OpenThroughDialog("w.ddump");
-    w->cmdDisAssemble->click();
-    w->optList->click();
-    w->optText->setChecked(true);
-    SaveAs(Q(scratch / "dump.dls"));
-    ASSERT_EQ(testing::RunCommand(scratch, cli + "-l " + testing::Quote(scratch / "cdump.dls") + " " +
-                                               testing::Quote(scratch / "w.ddump"))
-                  .status,
+    w_->cmdDisAssemble->click();
+    w_->optList->click();
+    w_->optText->setChecked(true);
+    SaveAs(Q(scratch_ / "dump.dls"));
+    ASSERT_EQ(testing::RunCommand(scratch_, cli + "-l " + testing::Quote(scratch_ / "cdump.dls") + " " +
+                                                testing::Quote(scratch_ / "w.ddump"))
+                  .Status,
               0);
-    EXPECT_EQ(scratch.Read("dump.dls"), scratch.Read("cdump.dls"));
-    EXPECT_EQ(scratch.Read("dump.dls"), scratch.Read("w.dls"));
+    EXPECT_EQ(scratch_.Read("dump.dls"), scratch_.Read("cdump.dls"));
+    EXPECT_EQ(scratch_.Read("dump.dls"), scratch_.Read("w.dls"));
 }
 
 }  // namespace
@@ -938,8 +939,8 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
     bench.Engine.Hooks.EventsDue = [&] { return ++asked % 5 == 0; };
     bench.Engine.Hooks.ProcessEvents = [&] {
         ++calls;
-        listingAtCall.push_back(bench.Listing.length());
-        EXPECT_TRUE(bench.Listing.text().empty() || bench.Listing.text().ends_with("\r\n"));
+        listingAtCall.push_back(bench.Listing.Length());
+        EXPECT_TRUE(bench.Listing.Text().empty() || bench.Listing.Text().ends_with("\r\n"));
     };
     std::string code;
     for (int i = 0; i < 40; ++i) code += std::string("\x3E\x05\xC3\x00\x01\x00", 6);
@@ -948,7 +949,7 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
     EXPECT_GT(calls, 5);
     // The listing grew during the output pass: some calls saw part of it.
     EXPECT_TRUE(std::any_of(listingAtCall.begin(), listingAtCall.end(),
-                            [&](std::size_t n) { return n > 0 && n < bench.Listing.length(); }));
+                            [&](std::size_t n) { return n > 0 && n < bench.Listing.Length(); }));
     EXPECT_EQ(bench.Engine.InstructionsDecoded, 120);
     EXPECT_EQ(bench.Engine.BytesRead, code.size());
     // A dump counts its byte fields, not its characters, at every call and at the end.
@@ -972,8 +973,8 @@ TEST(EngineHooksForTheWindow, EventsDueDecidesWhenTextAndEventsGoThrough) {
     quiet.Engine.Hooks.ProcessEvents = [&] { ++quietCalls; };
     ASSERT_EQ(quiet.RunBinary(code), RunResult::Done);
     EXPECT_EQ(quietCalls, 0);
-    EXPECT_EQ(quiet.Listing.text(), bench.Listing.text());
-    EXPECT_EQ(quiet.Hex.text(), bench.Hex.text());
+    EXPECT_EQ(quiet.Listing.Text(), bench.Listing.Text());
+    EXPECT_EQ(quiet.Hex.Text(), bench.Hex.Text());
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ namespace chisel::window {
 namespace {
 
 constexpr int Px(int twips) {
-    return richtext_qt::twipsToPixels(twips);
+    return richtext_qt::TwipsToPixels(twips);
 }
-constexpr auto Place = richtext_qt::placeTwips;
+using richtext_qt::PlaceTwips;
 
 // The client area of the design and the top of the views in it.
 constexpr int kClientWidthTwips = 11595;
@@ -83,7 +83,7 @@ QString PageFolderBesideProgram() {
     return QString::fromLocal8Bit(richtext::FindDataFolder("Page0.ops", richtext::ProgramPath()));
 }
 
-FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
+frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), engine_(files_, listing_, source_, hex_), dialogs_(dialogs) {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<richtext_qt::QtDialogs>();
@@ -115,9 +115,9 @@ FrmDisAssembler::FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
     resize(Px(kClientWidthTwips), Px(kClientHeightTwips) + statusBar()->sizeHint().height());
 }
 
-FrmDisAssembler::~FrmDisAssembler() = default;
+frmDisAssembler::~frmDisAssembler() = default;
 
-void FrmDisAssembler::CreateControls() {
+void frmDisAssembler::CreateControls() {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     client_->installEventFilter(this);  // the resize rule
@@ -153,92 +153,92 @@ void FrmDisAssembler::CreateControls() {
 
     Frame1 = new QGroupBox(QStringLiteral("View"), client_);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Place(Frame1, 120, 0, 1335, 1095);
+    PlaceTwips(Frame1, 120, 0, 1335, 1095);
     optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    Place(optList, 120, 240, 1000, 195);
+    PlaceTwips(optList, 120, 240, 1000, 195);
     optSource = option(Frame1, "optSource", QStringLiteral("Source"));
-    Place(optSource, 120, 440, 1000, 195);
+    PlaceTwips(optSource, 120, 440, 1000, 195);
     optHex = option(Frame1, "optHex", QStringLiteral("Hex"));
-    Place(optHex, 120, 640, 1000, 195);
+    PlaceTwips(optHex, 120, 640, 1000, 195);
     optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    Place(optBin, 120, 840, 735, 195);
+    PlaceTwips(optBin, 120, 840, 735, 195);
     optList->setChecked(true);
 
     cmdOpen = button("cmdOpen", QStringLiteral("Open"));
-    Place(cmdOpen, 1680, 120, 1095, 255);
+    PlaceTwips(cmdOpen, 1680, 120, 1095, 255);
     cmdDisAssemble = button("cmdDisAssemble", QStringLiteral("DisAssemble"));
-    Place(cmdDisAssemble, 1680, 480, 1095, 255);
+    PlaceTwips(cmdDisAssemble, 1680, 480, 1095, 255);
     cmdSave = button("cmdSave", QStringLiteral("Save"));
-    Place(cmdSave, 1680, 840, 1095, 255);
+    PlaceTwips(cmdSave, 1680, 840, 1095, 255);
 
     Frame2 = new QGroupBox(QStringLiteral("Save Format"), client_);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Place(Frame2, 3000, 0, 1335, 975);
+    PlaceTwips(Frame2, 3000, 0, 1335, 975);
     optText = option(Frame2, "optText", QStringLiteral("Text"));
-    Place(optText, 120, 240, 1095, 255);
+    PlaceTwips(optText, 120, 240, 1095, 255);
     optRTF = option(Frame2, "optRTF", QStringLiteral("RTF"));
-    Place(optRTF, 120, 480, 975, 255);
+    PlaceTwips(optRTF, 120, 480, 975, 255);
     optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    Place(optBinary, 120, 720, 1095, 195);
+    PlaceTwips(optBinary, 120, 720, 1095, 195);
     optRTF->setChecked(true);
     optBinary->setEnabled(false);
 
     const Options start;  // the boxes start as the flags do
-    chkGenAscii = check("chkGenAscii", QStringLiteral("Gen Ascii"), start.chkGenAscii, &Options::chkGenAscii);
-    Place(chkGenAscii, 4440, 120, 1695, 255);
-    chkPrintEQUs16 = check("chkPrintEQUs16", QStringLiteral("Gen 16 bit EQUs"), start.chkPrintEQUs16,
-                           &Options::chkPrintEQUs16);
-    Place(chkPrintEQUs16, 4440, 360, 1695, 255);
-    chkPrintEQUs8 = check("chkPrintEQUs8", QStringLiteral("Gen 8 bit EQUs"), start.chkPrintEQUs8,
-                          &Options::chkPrintEQUs8);
-    Place(chkPrintEQUs8, 4440, 600, 1695, 255);
+    chkGenAscii = check("chkGenAscii", QStringLiteral("Gen Ascii"), start.AsciiColumn, &Options::AsciiColumn);
+    PlaceTwips(chkGenAscii, 4440, 120, 1695, 255);
+    chkPrintEQUs16 = check("chkPrintEQUs16", QStringLiteral("Gen 16 bit EQUs"), start.Write16BitEqus,
+                           &Options::Write16BitEqus);
+    PlaceTwips(chkPrintEQUs16, 4440, 360, 1695, 255);
+    chkPrintEQUs8 = check("chkPrintEQUs8", QStringLiteral("Gen 8 bit EQUs"), start.Write8BitEqus,
+                          &Options::Write8BitEqus);
+    PlaceTwips(chkPrintEQUs8, 4440, 600, 1695, 255);
     // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
     chkAsmComp =
-        check("chkAsmComp", QStringLiteral("ASM Compatable"), start.chkAsmComp, &Options::chkAsmComp);
-    Place(chkAsmComp, 4440, 840, 1815, 255);
-    chkAllPasses =
-        check("chkAllPasses", QStringLiteral("List All Passes"), start.chkAllPasses, &Options::chkAllPasses);
-    Place(chkAllPasses, 6240, 120, 2175, 255);
-    chkAll16Add = check("chkAll16Add", QStringLiteral("All 16 bit EQUs as Address"), start.chkAll16Add,
-                        &Options::chkAll16Add);
-    Place(chkAll16Add, 6240, 360, 2295, 255);
-    chkAll8Byte = check("chkAll8Byte", QStringLiteral("All 8 bit EQUs as Byte"), start.chkAll8Byte,
-                        &Options::chkAll8Byte);
-    Place(chkAll8Byte, 6240, 600, 2175, 255);
+        check("chkAsmComp", QStringLiteral("ASM Compatable"), start.AsmCompatible, &Options::AsmCompatible);
+    PlaceTwips(chkAsmComp, 4440, 840, 1815, 255);
+    chkAllPasses = check("chkAllPasses", QStringLiteral("List All Passes"), start.ListAllPasses,
+                         &Options::ListAllPasses);
+    PlaceTwips(chkAllPasses, 6240, 120, 2175, 255);
+    chkAll16Add = check("chkAll16Add", QStringLiteral("All 16 bit EQUs as Address"),
+                        start.All16BitEqusAsAddress, &Options::All16BitEqusAsAddress);
+    PlaceTwips(chkAll16Add, 6240, 360, 2295, 255);
+    chkAll8Byte = check("chkAll8Byte", QStringLiteral("All 8 bit EQUs as Byte"), start.All8BitEqusAsByte,
+                        &Options::All8BitEqusAsByte);
+    PlaceTwips(chkAll8Byte, 6240, 600, 2175, 255);
 
     Label1 = label("Label1", QStringLiteral("Offset"));
-    Place(Label1, 8835, 120, 420, 195);
+    PlaceTwips(Label1, 8835, 120, 420, 195);
     txtOffset = new OffsetBox(client_);
     txtOffset->setObjectName(QStringLiteral("txtOffset"));
-    Place(txtOffset, 9360, 120, 615, 285);
+    PlaceTwips(txtOffset, 9360, 120, 615, 285);
     // The engine reads the offset at the start of every pass; the box stays usable during a run.
     connect(txtOffset, &QLineEdit::textChanged, this,
             [this](const QString& text) { engine_.OffsetText = text.toStdString(); });
 
     cmdAbort = button("cmdAbort", QStringLiteral("Stop"));
-    Place(cmdAbort, 8760, 480, 1335, 375);
+    PlaceTwips(cmdAbort, 8760, 480, 1335, 375);
 
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
     txtInFile->setAcceptDrops(false);     // a file dropped here goes to the window
     txtInFile->installEventFilter(this);  // a double click opens the dialog
-    Place(txtInFile, 0, 1200, 7215, 375);
+    PlaceTwips(txtInFile, 0, 1200, 7215, 375);
 
     Label2 = label("Label2", QStringLiteral("Lowest Address"));
-    Place(Label2, 4200, 1560, 1215, 255);
+    PlaceTwips(Label2, 4200, 1560, 1215, 255);
     lblLow = label("lblLow", QString());
-    Place(lblLow, 5640, 1560, 975, 255);
+    PlaceTwips(lblLow, 5640, 1560, 975, 255);
     Label3 = label("Label3", QStringLiteral("Highest Address"));
-    Place(Label3, 4200, 1920, 1215, 255);
+    PlaceTwips(Label3, 4200, 1920, 1215, 255);
     lblHi = label("lblHi", QString());
-    Place(lblHi, 5640, 1920, 975, 255);
+    PlaceTwips(lblHi, 5640, 1920, 975, 255);
     Label4 = label("Label4", QStringLiteral("Size in Bytes"));
-    Place(Label4, 4200, 2280, 1215, 255);
+    PlaceTwips(Label4, 4200, 2280, 1215, 255);
     lblSize = label("lblSize", QString());
-    Place(lblSize, 5640, 2280, 975, 375);
+    PlaceTwips(lblSize, 5640, 2280, 975, 375);
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
 
-    richtext_qt::growToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
+    richtext_qt::GrowToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
                                     chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
                                     chkAll16Add, chkAll8Byte, Label1, Label2, Label3, Label4});
 
@@ -258,16 +258,16 @@ void FrmDisAssembler::CreateControls() {
     auto view = [this](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
         v->setObjectName(QString::fromLatin1(name));
-        v->setDocument(&doc);
+        v->SetDocument(&doc);
         v->hide();
         return v;
     };
     rtbListing = view("rtbListing", listing_);
-    Place(rtbListing, 0, 1560, 3855, 1935);
+    PlaceTwips(rtbListing, 0, 1560, 3855, 1935);
     rtbSource = view("rtbSource", source_);
-    Place(rtbSource, 0, 3360, 1095, 855);
+    PlaceTwips(rtbSource, 0, 3360, 1095, 855);
     rtbHex = view("rtbHex", hex_);
-    Place(rtbHex, 1200, 3360, 1095, 855);
+    PlaceTwips(rtbHex, 1200, 3360, 1095, 855);
 
     txtInFile->setToolTip(QStringLiteral("Double click for Open Dialog"));
     txtOffset->setToolTip(QStringLiteral("Offset for disassembly of binary file"));
@@ -289,17 +289,17 @@ void FrmDisAssembler::CreateControls() {
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 
-    connect(cmdOpen, &QPushButton::clicked, this, &FrmDisAssembler::Open);
-    connect(cmdDisAssemble, &QPushButton::clicked, this, &FrmDisAssembler::DisAssemble);
-    connect(cmdAbort, &QPushButton::clicked, this, &FrmDisAssembler::Stop);
-    connect(cmdSave, &QPushButton::clicked, this, &FrmDisAssembler::Save);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmDisAssembler::Open);
+    connect(cmdDisAssemble, &QPushButton::clicked, this, &frmDisAssembler::DisAssemble);
+    connect(cmdAbort, &QPushButton::clicked, this, &frmDisAssembler::Stop);
+    connect(cmdSave, &QPushButton::clicked, this, &frmDisAssembler::Save);
     connect(optList, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Listing); });
     connect(optSource, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Source); });
     connect(optHex, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Hex); });
     connect(optBin, &QRadioButton::clicked, this, [this] { ShowView(ViewChoice::Binary); });
 }
 
-void FrmDisAssembler::CreateShortcuts() {
+void frmDisAssembler::CreateShortcuts() {
     auto shortcut = [this](const QKeySequence& keys, QPushButton* button) {
         auto* s = new QShortcut(keys, this);
         connect(s, &QShortcut::activated, button, [button] {
@@ -316,7 +316,7 @@ void FrmDisAssembler::CreateShortcuts() {
 }
 
 // The views lie one above the other; the summary of the addresses shows while none of them does.
-void FrmDisAssembler::ShowView(ViewChoice view) {
+void frmDisAssembler::ShowView(ViewChoice view) {
     view_ = view;
     if (view != ViewChoice::None) {
         const bool binary = view == ViewChoice::Binary;
@@ -325,7 +325,7 @@ void FrmDisAssembler::ShowView(ViewChoice view) {
         optText->setEnabled(!binary);
         (binary ? optBinary : view == ViewChoice::Listing ? optRTF : optText)->setChecked(true);
     }
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->refresh();
+    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->Refresh();
     rtbListing->setVisible(view == ViewChoice::Listing);
     rtbSource->setVisible(view == ViewChoice::Source);
     rtbHex->setVisible(view == ViewChoice::Hex);
@@ -336,7 +336,7 @@ void FrmDisAssembler::ShowView(ViewChoice view) {
 
 // Resize rule: the views take the whole client area below the top row of controls, and the path
 // box the whole width. A window lower than the views' top leaves them no height.
-void FrmDisAssembler::ResizeViews() {
+void frmDisAssembler::ResizeViews() {
     if (isMinimized()) return;
     const int width = client_->width();
     const int top = Px(kViewsTopTwips);
@@ -346,7 +346,7 @@ void FrmDisAssembler::ResizeViews() {
     txtInFile->setGeometry(0, txtInFile->y(), width, txtInFile->height());
 }
 
-bool FrmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
+bool frmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         ResizeViews();
     } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
@@ -358,89 +358,89 @@ bool FrmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
 
 // Ten tab stops on the listing and source views at 0, 1, 3, 4, ... 10 times (count - 1) widths of
 // "M" in the window's font.
-void FrmDisAssembler::SetTabStops(int count) {
+void frmDisAssembler::SetTabStops(int count) {
     const int m = QFontMetrics(client_->font()).horizontalAdvance(QLatin1Char('M'));
     std::vector<int> twips;
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
         twips.push_back(k * (count - 1) * m * richtext_qt::kTwipsPerPixel);
-    rtbListing->setTabStopsTwips(twips);
-    rtbSource->setTabStopsTwips(twips);
+    rtbListing->SetTabStopsTwips(twips);
+    rtbSource->SetTabStopsTwips(twips);
 }
 
-void FrmDisAssembler::EnableControls(bool on) {
+void frmDisAssembler::EnableControls(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              optHex, optList, optSource, optBin, chkAllPasses, chkAll16Add, chkAll8Byte, chkGenAscii,
              chkPrintEQUs8, chkPrintEQUs16, cmdOpen, cmdSave, cmdDisAssemble, rtbListing, rtbSource, rtbHex})
         w->setEnabled(on);
 }
 
-void FrmDisAssembler::SetInputFile(const QString& path) {
+void frmDisAssembler::SetInputFile(const QString& path) {
     txtInFile->setText(path);
 }
 
-void FrmDisAssembler::Open() {
+void frmDisAssembler::Open() {
     if (running_) return;
     txtInFile->setText(AskInputFile(txtInFile->text()));
 }
 
-QString FrmDisAssembler::AskInputFile(const QString& current) {
+QString frmDisAssembler::AskInputFile(const QString& current) {
     richtext_qt::FileRequest request;
-    request.title = QStringLiteral("Input File");
-    request.filter = kOpenFilter;
-    request.filterIndex = 4;
-    request.folder = QDir::currentPath();
-    request.fileName = current;
-    request.defaultExtension = QStringLiteral("txt");
-    const richtext_qt::FileAnswer answer = dialogs_->openFile(this, request);
-    switch (answer.status) {
-        case richtext_qt::FileAnswer::Status::Chosen:
-            QDir::setCurrent(QFileInfo(answer.path).absolutePath());  // where later dialogs start
-            return answer.path;
-        case richtext_qt::FileAnswer::Status::Cancelled:
+    request.Title = QStringLiteral("Input File");
+    request.Filter = kOpenFilter;
+    request.FilterIndex = 4;
+    request.Folder = QDir::currentPath();
+    request.FileName = current;
+    request.DefaultExtension = QStringLiteral("txt");
+    const richtext_qt::FileAnswer answer = dialogs_->OpenFile(this, request);
+    switch (answer.Status) {
+        case richtext_qt::FileAnswer::Outcome::Chosen:
+            QDir::setCurrent(QFileInfo(answer.Path).absolutePath());  // where later dialogs start
+            return answer.Path;
+        case richtext_qt::FileAnswer::Outcome::Cancelled:
             return current;
-        case richtext_qt::FileAnswer::Status::Failed:
-            richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
-                                      answer.errorDescription);
+        case richtext_qt::FileAnswer::Outcome::Failed:
+            richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
+                                      answer.ErrorDescription);
             return current;
     }
     return current;
 }
 
 // The chosen name, or an empty one when the dialog was cancelled or failed: nothing is written then.
-QString FrmDisAssembler::AskOutputFile(const QString& proposed, const QString& extension) {
+QString frmDisAssembler::AskOutputFile(const QString& proposed, const QString& extension) {
     richtext_qt::FileRequest request;
-    request.title = QStringLiteral("Save File");
-    request.filter = kSaveFilter;
-    request.filterIndex = extension == QLatin1String("dls")     ? 2
+    request.Title = QStringLiteral("Save File");
+    request.Filter = kSaveFilter;
+    request.FilterIndex = extension == QLatin1String("dls")     ? 2
                           : extension == QLatin1String("ds")    ? 3
                           : extension == QLatin1String("ddump") ? 4
                           : extension == QLatin1String("dbin")  ? 5
                                                                 : 1;
-    request.folder = QDir::currentPath();
-    request.fileName = proposed;
-    request.defaultExtension = extension;
-    const richtext_qt::FileAnswer answer = dialogs_->saveFile(this, request);
-    if (answer.status == richtext_qt::FileAnswer::Status::Chosen) {
-        QDir::setCurrent(QFileInfo(answer.path).absolutePath());
-        return answer.path;
+    request.Folder = QDir::currentPath();
+    request.FileName = proposed;
+    request.DefaultExtension = extension;
+    const richtext_qt::FileAnswer answer = dialogs_->SaveFile(this, request);
+    if (answer.Status == richtext_qt::FileAnswer::Outcome::Chosen) {
+        QDir::setCurrent(QFileInfo(answer.Path).absolutePath());
+        return answer.Path;
     }
-    if (answer.status == richtext_qt::FileAnswer::Status::Failed)
-        richtext_qt::showErrorBox(*dialogs_, this, answer.errorNumber, answer.errorSource,
-                                  answer.errorDescription);
+    if (answer.Status == richtext_qt::FileAnswer::Outcome::Failed)
+        richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
+                                  answer.ErrorDescription);
     return QString();
 }
 
-void FrmDisAssembler::ShowError(int number, const QString& description) {
+void frmDisAssembler::ShowError(int number, const QString& description) {
     // The box of a fault met during a run gets the normal pointer, not the run's hourglass.
     if (running_) QApplication::setOverrideCursor(Qt::ArrowCursor);
-    richtext_qt::showErrorBox(*dialogs_, this, number, kComponent, description);
+    richtext_qt::ShowErrorBox(*dialogs_, this, number, kComponent, description);
     if (running_) QApplication::restoreOverrideCursor();
 }
 
 // The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
 // cannot be read is not found (53), a byte above FFFF is out of the image's range (9), a byte field
 // that is no byte a type mismatch (13), a short data line input past its end (62).
-void FrmDisAssembler::ShowEngineError(const std::string& message) {
+void frmDisAssembler::ShowEngineError(const std::string& message) {
     const QString text = QString::fromLocal8Bit(message);
     int number = 62;
     if (text.contains(QLatin1String(": cannot read: "))) {
@@ -453,7 +453,7 @@ void FrmDisAssembler::ShowEngineError(const std::string& message) {
     ShowError(number, text);
 }
 
-void FrmDisAssembler::Stop() {
+void frmDisAssembler::Stop() {
     engine_.StopRequested = true;
 }
 
@@ -461,7 +461,7 @@ void FrmDisAssembler::Stop() {
 // file that cannot be read (missing, a folder, a FIFO, no permission) or a page file the record
 // reader refuses is shown in the error box, and the views, the summary and the status line keep
 // the last run's.
-bool FrmDisAssembler::InputsReadable(const QString& inputName) {
+bool frmDisAssembler::InputsReadable(const QString& inputName) {
     const fileio::ReadResult input = fileio::ReadFile(LocalName(inputName));
     if (!input) {
         ShowError(ReadErrorNumber(input.Reason),
@@ -485,7 +485,7 @@ bool FrmDisAssembler::InputsReadable(const QString& inputName) {
     return true;
 }
 
-void FrmDisAssembler::DisAssemble() {
+void frmDisAssembler::DisAssemble() {
     if (running_) return;
     const QString name = txtInFile->text();
     if (name.isEmpty() || !InputsReadable(name)) return;
@@ -505,8 +505,8 @@ void FrmDisAssembler::DisAssemble() {
     const RunResult result = engine_.Run(LocalName(name));
 
     const qint64 endNs = runClock_.nsecsElapsed();
-    pacing_.longestGapNs = std::max(pacing_.longestGapNs, endNs - lastEventsNs_);
-    pacing_.runNs = endNs;
+    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
+    pacing_.RunNs = endNs;
     RefreshViews();
     // The views followed the text as it came; a finished run is read from its first line.
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
@@ -545,7 +545,7 @@ void FrmDisAssembler::DisAssemble() {
 
 // "Pass 2: 32 bytes read, 10 instructions decoded"; at the end of a run, every warning of the run
 // on a line of its own below it.
-void FrmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
+void frmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
     QString text = QStringLiteral("%1: %2 read, %3 decoded")
                        .arg(state, Count(static_cast<qint64>(engine_.BytesRead), "byte"),
                             Count(engine_.InstructionsDecoded, "instruction"));
@@ -558,38 +558,38 @@ void FrmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
 
 // The address summary of what the run read. Nothing read leaves the bounds crossed (FFFF, 0000):
 // the size is then 0.
-void FrmDisAssembler::SetSummary() {
+void frmDisAssembler::SetSummary() {
     const std::int32_t low = engine_.LowAddress, high = engine_.HighAddress;
     lblLow->setText(AddressText(low));
     lblHi->setText(AddressText(high));
     lblSize->setText(AddressText(high >= low ? high - low + 1 : 0));
 }
 
-void FrmDisAssembler::RefreshViews() {
-    rtbListing->refresh();
-    rtbSource->refresh();
-    rtbHex->refresh();
+void frmDisAssembler::RefreshViews() {
+    rtbListing->Refresh();
+    rtbSource->Refresh();
+    rtbHex->Refresh();
 }
 
 // Called from the engine's hook, at most about every 16 ms.
-void FrmDisAssembler::ProcessEventsDuringRun() {
+void frmDisAssembler::ProcessEventsDuringRun() {
     const qint64 now = runClock_.nsecsElapsed();
-    pacing_.longestGapNs = std::max(pacing_.longestGapNs, now - lastEventsNs_);
-    ++pacing_.calls;
+    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, now - lastEventsNs_);
+    ++pacing_.Calls;
     lastEventsNs_ = now;
     // Only the view on screen needs to know of the new text now; the others learn of it when the
     // run ends or when they are shown.
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
-        if (v->isVisible()) v->refresh();
+        if (v->isVisible()) v->Refresh();
     ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
     QCoreApplication::processEvents();
     if (AfterEvents) AfterEvents();
 }
 
-void FrmDisAssembler::Save() {
+void frmDisAssembler::Save() {
     if (running_) return;
     if (InputTitle.isEmpty()) {
-        dialogs_->message(this, {QStringLiteral("Chisel"),
+        dialogs_->Message(this, {QStringLiteral("Chisel"),
                                  QStringLiteral("There is nothing to save yet: DisAssemble a file first."),
                                  richtext_qt::MessageIcon::Information, richtext_qt::Ok});
         return;
@@ -599,9 +599,9 @@ void FrmDisAssembler::Save() {
     if (stop >= 0) InputTitle.truncate(stop);
 
     struct ViewSave {
-        const char* extension;
-        const richtext::Document* doc;
-        ViewKind kind;
+        const char* Extension;
+        const richtext::Document* Doc;
+        ViewKind Kind;
     };
     ViewSave what{"dbin", nullptr, ViewKind::Listing};
     if (optSource->isChecked()) {
@@ -611,26 +611,26 @@ void FrmDisAssembler::Save() {
     } else if (optHex->isChecked()) {
         what = {"ddump", &hex_, ViewKind::Hex};
     }
-    const QString extension = QString::fromLatin1(what.extension);
+    const QString extension = QString::fromLatin1(what.Extension);
     const QString path = AskOutputFile(InputTitle + QLatin1Char('.') + extension, extension);
     if (path.isEmpty()) return;
-    if (!what.doc) {
+    if (!what.Doc) {
         SaveBytes(path, BinaryDump(engine_));
     } else if (format == TextFormat::Plain) {
-        SaveBytes(path, what.doc->text());  // the text as it stands, without a copy
+        SaveBytes(path, what.Doc->Text());  // the text as it stands, without a copy
     } else {
-        SaveBytes(path, ViewFile(*what.doc, what.kind, format));
+        SaveBytes(path, ViewFile(*what.Doc, what.Kind, format));
     }
 }
 
 // Whole or nothing: a failed write leaves the file that was there as it was.
-void FrmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
+void frmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
     const richtext_qt::SaveResult r =
-        richtext_qt::saveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
-    if (!r.ok) ShowError(r.errorNumber, r.description);
+        richtext_qt::SaveWhole(path, [&](std::ostream& out) { out.write(bytes.data(), std::ssize(bytes)); });
+    if (!r.Ok) ShowError(r.ErrorNumber, r.Description);
 }
 
-void FrmDisAssembler::closeEvent(QCloseEvent* event) {
+void frmDisAssembler::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The run is on this thread, below us on the stack: stop it, and close when it has returned.
         engine_.StopRequested = true;
@@ -638,23 +638,23 @@ void FrmDisAssembler::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    writeSettings();
+    WriteSettings();
     event->accept();
 }
 
-void FrmDisAssembler::dragEnterEvent(QDragEnterEvent* event) {
+void frmDisAssembler::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
-void FrmDisAssembler::dropEvent(QDropEvent* event) {
+void frmDisAssembler::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
     SetInputFile(urls.front().toLocalFile());
     event->acceptProposedAction();
 }
 
-void FrmDisAssembler::readSettings() {
+void frmDisAssembler::ReadSettings() {
     QSettings s;
     if (s.contains(QStringLiteral("geometry")))
         restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
@@ -679,7 +679,7 @@ void FrmDisAssembler::readSettings() {
         if (format == option->objectName() && option->isEnabled()) option->setChecked(true);
 }
 
-void FrmDisAssembler::writeSettings() const {
+void frmDisAssembler::WriteSettings() const {
     QSettings s;
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("path"), txtInFile->text());

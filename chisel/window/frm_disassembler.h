@@ -9,7 +9,7 @@
 // before a run empties the views: a file that cannot be read leaves the last run's output in place.
 //
 //   richtext_qt::ScriptedDialogs dialogs;          // or nullptr for the real dialogs
-//   chisel::window::FrmDisAssembler w(pageFolder, &dialogs);
+//   chisel::window::frmDisAssembler w(pageFolder, &dialogs);
 //   w.txtInFile->setText("prog.com");
 //   w.cmdDisAssemble->click();                     // returns when the run has ended
 #pragma once
@@ -48,27 +48,27 @@ QString PageFolderBesideProgram();
 
 // How often a run let events through, for the benchmark and the tests.
 struct EventPacing {
-    int calls = 0;            // event-processing calls during the run
-    qint64 longestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
-    qint64 runNs = 0;         // the whole run
+    int Calls = 0;            // event-processing calls during the run
+    qint64 LongestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
+    qint64 RunNs = 0;         // the whole run
 };
 
-class FrmDisAssembler final : public QMainWindow {
+class frmDisAssembler final : public QMainWindow {
     Q_OBJECT
 
   public:
     // `dialogs` stays owned by the caller; nullptr uses the platform's dialogs.
-    explicit FrmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs = nullptr,
+    explicit frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs = nullptr,
                              QWidget* parent = nullptr);
-    ~FrmDisAssembler() override;
+    ~frmDisAssembler() override;
 
     // A file given on the command line or dropped onto the window: into the path box. (Save
     // proposes names from the file of the last run, not from the path box.)
     void SetInputFile(const QString& path);
 
     // Settings of the last session (path, offset, boxes, view, save format, window place).
-    void readSettings();
-    void writeSettings() const;
+    void ReadSettings();
+    void WriteSettings() const;
 
     // The commands, as their buttons run them.
     void Open();

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    chisel::window::FrmDisAssembler window(chisel::window::PageFolderBesideProgram());
-    window.readSettings();
+    chisel::window::frmDisAssembler window(chisel::window::PageFolderBesideProgram());
+    window.ReadSettings();
     if (!parser.positionalArguments().isEmpty()) window.SetInputFile(parser.positionalArguments().front());
     if (parser.isSet(offset)) window.txtOffset->setText(offsetText);
     window.show();

@@ -15,52 +15,52 @@ namespace {
 class ReadFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dir = fs::temp_directory_path() / ("fileio_test_" + std::to_string(::getpid()));
-        fs::create_directories(Dir);
+        dir_ = fs::temp_directory_path() / ("fileio_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(Dir / "locked.asm", fs::perms::owner_all, ignored);
-        fs::remove_all(Dir, ignored);
+        fs::permissions(dir_ / "locked.asm", fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
     }
     std::string Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(Dir / name, std::ios::binary) << bytes;
-        return (Dir / name).string();
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
     }
-    fs::path Dir;
+    fs::path dir_;
 };
 
 TEST_F(ReadFileTest, ReadsRegularFilesWholeAndRefusesEveryOtherKindWithTheReason) {
     const std::string text("mvi a,5\r\n\0\xFF", 11);
     const std::string regular = Put("prog.asm", text);
     const std::string empty = Put("empty.asm", "");
-    fs::create_directory(Dir / "folder");
-    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
-    fs::create_symlink(Dir / "gone.asm", Dir / "dangling");
-    fs::create_symlink(regular, Dir / "link.asm");
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "gone.asm", dir_ / "dangling");
+    fs::create_symlink(regular, dir_ / "link.asm");
 
     struct Case {
-        std::string path;
-        std::string reason;  // "" when the read succeeds
-        std::string text;
+        std::string Path;
+        std::string Reason;  // "" when the read succeeds
+        std::string Text;
     } cases[] = {
         {regular, "", text},
         {empty, "", ""},
-        {(Dir / "link.asm").string(), "", text},
-        {(Dir / "missing.asm").string(), "No such file or directory", ""},
-        {(Dir / "dangling").string(), "No such file or directory", ""},
-        {(Dir / "folder").string(), "Is a directory", ""},
-        {(Dir / "fifo").string(), fileio::kNotRegularFile, ""},  // would block without O_NONBLOCK
-        {"/dev/zero", fileio::kNotRegularFile, ""},              // would never end
+        {(dir_ / "link.asm").string(), "", text},
+        {(dir_ / "missing.asm").string(), "No such file or directory", ""},
+        {(dir_ / "dangling").string(), "No such file or directory", ""},
+        {(dir_ / "folder").string(), "Is a directory", ""},
+        {(dir_ / "fifo").string(), fileio::kNotRegularFile, ""},  // would block without O_NONBLOCK
+        {"/dev/zero", fileio::kNotRegularFile, ""},               // would never end
         {"/dev/null", fileio::kNotRegularFile, ""},
         {"", "No such file or directory", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const fileio::ReadResult r = fileio::ReadFile(c.path);
-        EXPECT_EQ(r.Reason, c.reason);
-        EXPECT_EQ(static_cast<bool>(r), c.reason.empty());
-        EXPECT_EQ(r.Text, c.text);
+        SCOPED_TRACE(c.Path);
+        const fileio::ReadResult r = fileio::ReadFile(c.Path);
+        EXPECT_EQ(r.Reason, c.Reason);
+        EXPECT_EQ(static_cast<bool>(r), c.Reason.empty());
+        EXPECT_EQ(r.Text, c.Text);
     }
 }
 

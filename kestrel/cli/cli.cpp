@@ -19,6 +19,8 @@
 #include "monitor_rom.h"
 #include "richtext/files.h"
 
+namespace kestrel {
+
 #ifndef KIT_VERSION
 #define KIT_VERSION "0"
 #endif
@@ -123,7 +125,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // One step of the command line, carried out in the order given.
 struct Action {
-    enum Kind { Keys, Steps, Display, Dump, Tape } What;
+    enum class Kind { Keys, Steps, Display, Dump, Tape };
+    Kind What;
     std::string Text;    // Keys: the keys (of a --type-hex file: its records' keys); Tape: the file
     uint64_t Count = 0;  // Steps: instructions; Dump: bytes
     uint16_t Address = 0;
@@ -163,13 +166,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--keys") {
             std::string keys = value();
             CheckKeys(keys);
-            o.Actions.push_back({Action::Keys, std::move(keys), 0, 0});
+            o.Actions.push_back({Action::Kind::Keys, std::move(keys), 0, 0});
             afterLastKeys = o.Actions.size();
         } else if (a == "--type-hex") {
             const std::string path = value();
             std::istringstream in(ReadWholeFile(path));
             try {
-                o.Actions.push_back({Action::Keys, KeysForRecords(ParseIntelHex(in)), 0, 0});
+                o.Actions.push_back({Action::Kind::Keys, KeysForRecords(ParseIntelHex(in)), 0, 0});
             } catch (const IntelHexError& e) {
                 throw std::runtime_error(path + ":" + std::to_string(e.Line) + ": " + e.Reason);
             }
@@ -177,17 +180,17 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--key-steps") {
             o.KeySteps = ParseCount(a, value());
         } else if (a == "--steps") {
-            o.Actions.push_back({Action::Steps, {}, ParseCount(a, value()), 0});
+            o.Actions.push_back({Action::Kind::Steps, {}, ParseCount(a, value()), 0});
             anySteps = true;
         } else if (a == "--display") {
             noValue();
-            o.Actions.push_back({Action::Display, {}, 0, 0});
+            o.Actions.push_back({Action::Kind::Display, {}, 0, 0});
         } else if (a == "--tape") {
-            o.Actions.push_back({Action::Tape, value(), 0, 0});
+            o.Actions.push_back({Action::Kind::Tape, value(), 0, 0});
         } else if (a == "--dump") {
             const std::string dumpArg = value();
             const size_t colon = dumpArg.find(':');
-            Action d{Action::Dump, dumpArg, 16, ParseAddress(dumpArg.substr(0, colon))};
+            Action d{Action::Kind::Dump, dumpArg, 16, ParseAddress(dumpArg.substr(0, colon))};
             if (colon != std::string::npos) d.Count = ParseCount("--dump length", dumpArg.substr(colon + 1));
             o.Actions.push_back(d);
         } else {
@@ -196,13 +199,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
     }
     if (!anySteps) {
         o.Actions.insert(o.Actions.begin() + std::ptrdiff_t(afterLastKeys),
-                         {Action::Steps, {}, kDefaultSteps, 0});
+                         {Action::Kind::Steps, {}, kDefaultSteps, 0});
     }
     return o;
 }
 
 void StepBoard(CKestrelDoc& board, uint64_t instructions) {
-    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
 }
 
 void PressKeys(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {
@@ -270,24 +273,24 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
     std::vector<std::unique_ptr<richtext::PendingFile>> tapes;
     for (const Action& action : options.Actions) {
         switch (action.What) {
-            case Action::Keys:
+            case Action::Kind::Keys:
                 PressKeys(board, action.Text, options.KeySteps);
                 break;
-            case Action::Steps:
+            case Action::Kind::Steps:
                 StepBoard(board, action.Count);
                 break;
-            case Action::Display:
+            case Action::Kind::Display:
                 out << DisplayLine(board) << "\n";
                 break;
-            case Action::Dump:
+            case Action::Kind::Dump:
                 DumpMemory(board, action, out, err);
                 break;
-            case Action::Tape: {
+            case Action::Kind::Tape: {
                 auto& tape = *tapes.emplace_back(std::make_unique<richtext::PendingFile>(action.Text));
                 if (tape.Open()) board.Tapefile.SaveLines(tape.Stream());
                 tape.Stream().flush();
-                if (!tape.error().empty()) {
-                    err << "kestrel-cli: " << tape.error() << "\n";
+                if (!tape.Error().empty()) {
+                    err << "kestrel-cli: " << tape.Error() << "\n";
                     return 2;
                 }
                 break;
@@ -303,3 +306,5 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
     }
     return 0;
 }
+
+}  // namespace kestrel

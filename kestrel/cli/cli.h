@@ -9,6 +9,8 @@
 
 #include "intelhex.h"
 
+namespace kestrel {
+
 class CKestrelDoc;
 
 // The eight LED digits as text: one character per digit (segment bytes 3F "0" ... 71 "F", 76 "H",
@@ -18,3 +20,5 @@ std::string DisplayLine(CKestrelDoc& board);
 
 // Runs the command line; returns the exit code (0, or 2 for bad usage or an unreadable or unwritable file).
 int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kestrel

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return RunKestrelCli(args, std::cout, std::cerr);
+    return kestrel::RunKestrelCli(args, std::cout, std::cerr);
 }

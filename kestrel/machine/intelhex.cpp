@@ -5,6 +5,8 @@
 #include <istream>
 #include <stdexcept>
 
+namespace kestrel {
+
 namespace {
 
 int HexDigit(char c) {
@@ -95,3 +97,5 @@ std::string KeysForRecords(const std::vector<HexRecord>& records) {
     }
     return keys;
 }
+
+}  // namespace kestrel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrel {
+
 struct HexRecord {
     uint16_t Address = 0;
     std::vector<uint8_t> Data;
@@ -51,3 +53,5 @@ bool LooksLikeIntelHex(std::string_view text);
 
 // The monitor's key strokes that store the records: "AAAA@" per record, then "DDW" per byte.
 std::string KeysForRecords(const std::vector<HexRecord>& records);
+
+}  // namespace kestrel

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+namespace kestrel {
+
 #ifdef __linux__
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,30 +29,30 @@ constexpr uint8_t kScanWrite = 0x80;   // keypad scan writes carry bit 7; tape b
 }  // namespace
 
 CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
-    : Tapefile(settings.Tones ? *settings.Tones : Silence, settings.TapeByteDelayMs,
+    : Tapefile(settings.Tones ? *settings.Tones : silence_, settings.TapeByteDelayMs,
                [ended = settings.ThreadEnded] {
                    if (ended) ended("beep");
                }),
-      Strokes(settings.KeyHoldSteps),
-      LowestPriority(settings.LowestPriority),
-      ThreadEnded(settings.ThreadEnded) {
-    bind_final_slots<CKestrelDoc>();
+      strokes_(settings.KeyHoldSteps),
+      lowestPriority_(settings.LowestPriority),
+      threadEnded_(settings.ThreadEnded) {
+    BindFinalSlots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");
-    std::memset(Memory, 0, sizeof Memory);  // RAM and EEPROM start zeroed, ROM past the image too
-    std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), Memory + kRomBase);
-    for (auto& row : KeyRows) row.store(0xFF, std::memory_order_relaxed);
-    set_clock_hz(settings.ClockHz);
+    std::memset(memory_, 0, sizeof memory_);  // RAM and EEPROM start zeroed, ROM past the image too
+    std::copy(settings.MonitorImage.begin(), settings.MonitorImage.end(), memory_ + kRomBase);
+    for (auto& row : keyRows_) row.store(0xFF, std::memory_order_relaxed);
+    SetClockHz(settings.ClockHz);
     if (settings.CpuThread) {
-        request_pause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
-        CpuThread = std::thread(&CKestrelDoc::CpuThreadProc, this);
+        RequestPause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
+        cpuThread_ = std::thread(&CKestrelDoc::CpuThreadProc, this);
     }
 }
 
 CKestrelDoc::~CKestrelDoc() {
-    if (CpuThread.joinable()) {
-        request_end();
-        CpuThread.join();
+    if (cpuThread_.joinable()) {
+        RequestEnd();
+        cpuThread_.join();
     }
     // Tapefile, destroyed next, ends and joins its beep thread.
 }
@@ -58,27 +60,27 @@ CKestrelDoc::~CKestrelDoc() {
 int CKestrelDoc::CpuThreadProc(CKestrelDoc* doc) {
     if (doc == nullptr) return -1;
 #ifdef __linux__
-    if (doc->LowestPriority)
+    if (doc->lowestPriority_)
         setpriority(PRIO_PROCESS, gettid(), 19);  // the lowest an ordinary thread may take
 #endif
     doc->run();
-    doc->Running.store(false, std::memory_order_relaxed);
-    doc->CpuEnded.store(true, std::memory_order_relaxed);
-    if (doc->ThreadEnded) doc->ThreadEnded("cpu");
+    doc->running_.store(false, std::memory_order_relaxed);
+    doc->cpuEnded_.store(true, std::memory_order_relaxed);
+    if (doc->threadEnded_) doc->threadEnded_("cpu");
     return 0;
 }
 
 uint8_t CKestrelDoc::ReadMemory(uint16_t address) {
-    return read_cell(mem_cell(address));
+    return ReadCell(mem_cell(address));
 }
 
 void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) {
-    write_cell(mem_cell(address), value);
+    WriteCell(mem_cell(address), value);
 }
 
 void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
     if (port != kPortC) return;  // the control word at FB included
-    PortCLatch = value & kRowSelects;
+    portCLatch_ = value & kRowSelects;
     if (value & kScanWrite) return;
     TapeBit(value & 1);
 }
@@ -86,26 +88,26 @@ void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
 // The tape serial decoder: no timing, each qualifying write is one bit. A frame is a 0 start bit,
 // eight data bits from bit 0 up and a stop bit (taken, not checked); a 1 on the idle line is ignored.
 void CKestrelDoc::TapeBit(int bit) {
-    if (bit == 1 && TapeBitCount == 0) return;
-    TapeBitBuffer |= uint32_t(bit) << TapeBitCount;
-    TapeBitCount = (TapeBitCount + 1) % 10;
-    if (TapeBitCount == 0) {
-        uint8_t byte = uint8_t((TapeBitBuffer >> 1) & 0xFF);
-        TapeBitBuffer = 0;
+    if (bit == 1 && tapeBitCount_ == 0) return;
+    tapeBitBuffer_ |= uint32_t(bit) << tapeBitCount_;
+    tapeBitCount_ = (tapeBitCount_ + 1) % 10;
+    if (tapeBitCount_ == 0) {
+        uint8_t byte = uint8_t((tapeBitBuffer_ >> 1) & 0xFF);
+        tapeBitBuffer_ = 0;
         Tapefile.WriteTapeByte(byte);
     }
 }
 
 uint8_t CKestrelDoc::PortIn(uint16_t port) {
     if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
-    if (instructions() >= KeyDue.load(std::memory_order_relaxed)) ApplyStrokes();
-    switch (((~PortCLatch) & kRowSelects) >> 4) {
+    if (Instructions() >= keyDue_.load(std::memory_order_relaxed)) ApplyStrokes();
+    switch (((~portCLatch_) & kRowSelects) >> 4) {
         case 1:
-            return KeyRows[0].load(std::memory_order_relaxed);
+            return keyRows_[0].load(std::memory_order_relaxed);
         case 2:
-            return KeyRows[1].load(std::memory_order_relaxed);
+            return keyRows_[1].load(std::memory_order_relaxed);
         case 4:
-            return KeyRows[2].load(std::memory_order_relaxed);
+            return keyRows_[2].load(std::memory_order_relaxed);
         default:
             return 0xFF;  // no row or several rows selected
     }
@@ -131,31 +133,31 @@ char Upper(char key) {
 void CKestrelDoc::WriteKeyRows(char key) {
     const auto [keyRow, bit] = MatrixPlace(key);
     for (int row = 0; row < 3; ++row)
-        KeyRows[row].store(row == keyRow ? uint8_t(0xFF & ~(1u << bit)) : uint8_t(0xFF),
-                           std::memory_order_relaxed);
+        keyRows_[row].store(row == keyRow ? uint8_t(0xFF & ~(1u << bit)) : uint8_t(0xFF),
+                            std::memory_order_relaxed);
 }
 
 void CKestrelDoc::SetKey(char key) {
-    std::lock_guard lock(KeyMutex);
-    Strokes.Clear();
-    KeyDue.store(KeyStrokes::kNever, std::memory_order_relaxed);
+    std::lock_guard lock(keyMutex_);
+    strokes_.Clear();
+    keyDue_.store(KeyStrokes::kNever, std::memory_order_relaxed);
     const char upper = Upper(key);
     WriteKeyRows(upper == 'Q' ? 0 : upper);
     if (upper == 'Q') reset();
 }
 
 uint64_t CKestrelDoc::PressKey(char key) {
-    std::lock_guard lock(KeyMutex);
+    std::lock_guard lock(keyMutex_);
     const char upper = Upper(key);
     uint64_t stroke = 0;
     if (upper == 'Q') {
-        Strokes.Clear();
+        strokes_.Clear();
         WriteKeyRows(0);
         reset();
     } else if (MatrixPlace(upper).first >= 0) {
-        stroke = Strokes.Press(upper);
+        stroke = strokes_.Press(upper);
     } else {
-        Strokes.ReleaseAll();
+        strokes_.ReleaseAll();
     }
     StrokesChanged();
     return stroke;
@@ -163,46 +165,48 @@ uint64_t CKestrelDoc::PressKey(char key) {
 
 void CKestrelDoc::ReleaseKey(uint64_t stroke) {
     if (stroke == 0) return;
-    std::lock_guard lock(KeyMutex);
-    Strokes.Release(stroke);
+    std::lock_guard lock(keyMutex_);
+    strokes_.Release(stroke);
     StrokesChanged();
 }
 
 bool CKestrelDoc::KeyStrokesIdle() {
-    std::lock_guard lock(KeyMutex);
-    return Strokes.Idle();
+    std::lock_guard lock(keyMutex_);
+    return strokes_.Idle();
 }
 
 // While the CPU runs, the next keypad read on its thread advances the strokes; while it is stopped no
 // time passes on the board, and the keys are down exactly while they are held.
 void CKestrelDoc::StrokesChanged() {
     if (HoldsStrokes()) {
-        KeyDue.store(0, std::memory_order_relaxed);
+        keyDue_.store(0, std::memory_order_relaxed);
     } else {
-        WriteKeyRows(Strokes.Settle(instructions()));
-        KeyDue.store(KeyStrokes::kNever, std::memory_order_relaxed);
+        WriteKeyRows(strokes_.Settle(Instructions()));
+        keyDue_.store(KeyStrokes::kNever, std::memory_order_relaxed);
     }
 }
 
 void CKestrelDoc::ApplyStrokes() {
-    std::lock_guard lock(KeyMutex);
-    const uint64_t now = instructions();
-    if (now < KeyDue.load(std::memory_order_relaxed)) return;  // changed meanwhile
-    WriteKeyRows(Strokes.Advance(now));
-    KeyDue.store(Strokes.DueAt(), std::memory_order_relaxed);
+    std::lock_guard lock(keyMutex_);
+    const uint64_t now = Instructions();
+    if (now < keyDue_.load(std::memory_order_relaxed)) return;  // changed meanwhile
+    WriteKeyRows(strokes_.Advance(now));
+    keyDue_.store(strokes_.DueAt(), std::memory_order_relaxed);
 }
 
 void CKestrelDoc::OnCpuStartStop() {
-    if (Running.load(std::memory_order_relaxed))
-        request_pause();
+    if (running_.load(std::memory_order_relaxed))
+        RequestPause();
     else
-        request_resume();
-    Running.store(!Running.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    std::lock_guard lock(KeyMutex);
+        RequestResume();
+    running_.store(!running_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    std::lock_guard lock(keyMutex_);
     StrokesChanged();
 }
 
 CKestrelDoc::CpuState CKestrelDoc::State() const {
-    if (CpuEnded.load(std::memory_order_relaxed)) return CpuState::Ended;
-    return Running.load(std::memory_order_relaxed) ? CpuState::Running : CpuState::Stopped;
+    if (cpuEnded_.load(std::memory_order_relaxed)) return CpuState::Ended;
+    return running_.load(std::memory_order_relaxed) ? CpuState::Running : CpuState::Stopped;
 }
+
+}  // namespace kestrel

@@ -10,7 +10,7 @@
 // (SetKey, PressKey) and reads memory (ReadMemory); memory cells, key rows and the running flag are
 // relaxed atomics. A person's strokes (PressKey) are kept under a lock that the CPU thread takes only
 // when one of them is due. Without a CPU thread (the command line, deterministic tests) the caller steps
-// the core itself with step(). Destruction ends and joins the CPU thread, then the recorder's beep
+// the core itself with Step(). Destruction ends and joins the CPU thread, then the recorder's beep
 // thread, before anything they use goes away.
 //
 //     CKestrelDoc board({.MonitorImage = MonitorRom()});
@@ -35,6 +35,8 @@
 #include "tonesink.h"
 #include "z80cpu/z80.h"
 
+namespace kestrel {
+
 // Command identifiers of the board's window.
 constexpr int ID_CPU_STARTSTOP = 32773;
 constexpr int ID_MEMORY_BROWSER = 32774;
@@ -57,8 +59,8 @@ struct KestrelSettings {
     std::function<void(std::string_view thread)> ThreadEnded = {};
 };
 
-class CKestrelDoc : public z80 {
-    SilentToneSink Silence;  // the tone device when none is given; outlives Tapefile's beep thread
+class CKestrelDoc : public z80cpu::z80 {
+    SilentToneSink silence_;  // the tone device when none is given; outlives Tapefile's beep thread
 
   public:
     static constexpr uint16_t kRomSize = 0x300;
@@ -75,7 +77,7 @@ class CKestrelDoc : public z80 {
     // Address bits 10-14 are not decoded: 0000-03FF (ROM, then EEPROM from 0300) repeats every 1 KB up
     // to 7FFF, and RAM repeats every 1 KB from 8000 to FFFF.
     uint8_t* mem_cell(uint16_t address) final {
-        return &Memory[(address & 0x03FF) | ((address >> 5) & 0x0400)];
+        return &memory_[(address & 0x03FF) | ((address >> 5) & 0x0400)];
     }
     uint8_t port_in(uint8_t port) final { return PortIn(port); }
     void port_out(uint8_t port, uint8_t value) final { PortOut(port, value); }
@@ -109,15 +111,15 @@ class CKestrelDoc : public z80 {
     // Command ID_CPU_STARTSTOP and its update rule (checked while running). Stopping settles the
     // person's strokes (see PressKey).
     void OnCpuStartStop();
-    bool IsCpuStartStopChecked() const { return Running.load(std::memory_order_relaxed); }
+    bool IsCpuStartStopChecked() const { return running_.load(std::memory_order_relaxed); }
     CpuState State() const;
     // Command ID_TAPE_FILE: show the recorder's window; enabled only while it is hidden. The recorder's
     // show request (Tapefile.SetShowRequest) is where a window posts this command from the CPU thread.
     void OnTapeFile() { Tapefile.Show(); }
     bool IsTapeFileEnabled() const { return !Tapefile.IsVisible(); }
-    bool IsRunning() const { return Running.load(std::memory_order_relaxed); }  // the LED digits are lit
+    bool IsRunning() const { return running_.load(std::memory_order_relaxed); }  // the LED digits are lit
 
-    uint8_t KeyRow(int row) const { return KeyRows[row].load(std::memory_order_relaxed); }
+    uint8_t KeyRow(int row) const { return keyRows_[row].load(std::memory_order_relaxed); }
 
     CTapefile Tapefile;
 
@@ -126,8 +128,8 @@ class CKestrelDoc : public z80 {
 
   private:
     void TapeBit(int bit);
-    void WriteKeyRows(char key);  // key down (0: none); with KeyMutex held
-    void StrokesChanged();        // with KeyMutex held
+    void WriteKeyRows(char key);  // key down (0: none); with keyMutex_ held
+    void StrokesChanged();        // with keyMutex_ held
     void ApplyStrokes();          // on the core's thread, at a keypad read
     bool HoldsStrokes() const { return State() == CpuState::Running; }
 
@@ -136,23 +138,25 @@ class CKestrelDoc : public z80 {
     static constexpr uint16_t kRomBase = 0x000;
     static constexpr uint16_t kEepromBase = 0x300;
     static constexpr uint16_t kRamBase = 0x400;
-    uint8_t Memory[kRomSize + kEepromSize + kRamSize];
+    uint8_t memory_[kRomSize + kEepromSize + kRamSize];
 
-    int PortCLatch = 0;  // last value written to port FA AND 70: the keypad row selects (CPU thread)
-    std::atomic<uint8_t> KeyRows[3];
+    int portCLatch_ = 0;  // last value written to port FA AND 70: the keypad row selects (CPU thread)
+    std::atomic<uint8_t> keyRows_[3];
 
-    // A person's strokes. KeyDue is the instruction count from which a keypad read must advance them:
+    // A person's strokes. keyDue_ is the instruction count from which a keypad read must advance them:
     // the core's thread reads it without the lock, and takes the lock only then.
-    std::mutex KeyMutex;
-    KeyStrokes Strokes;
-    std::atomic<uint64_t> KeyDue{KeyStrokes::kNever};
+    std::mutex keyMutex_;
+    KeyStrokes strokes_;
+    std::atomic<uint64_t> keyDue_{KeyStrokes::kNever};
 
-    uint32_t TapeBitBuffer = 0;  // serial decoder (CPU thread)
-    int TapeBitCount = 0;
+    uint32_t tapeBitBuffer_ = 0;  // serial decoder (CPU thread)
+    int tapeBitCount_ = 0;
 
-    std::atomic<bool> Running{false};
-    std::atomic<bool> CpuEnded{false};
-    const bool LowestPriority;
-    std::function<void(std::string_view)> ThreadEnded;
-    std::thread CpuThread;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> cpuEnded_{false};
+    const bool lowestPriority_;
+    std::function<void(std::string_view)> threadEnded_;
+    std::thread cpuThread_;
 };
+
+}  // namespace kestrel

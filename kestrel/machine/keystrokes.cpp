@@ -1,72 +1,76 @@
 // KeyStrokes: a person's presses held and spaced in instructions of the board.
 #include "keystrokes.h"
 
+namespace kestrel {
+
 uint64_t KeyStrokes::Press(char key) {
     ReleaseAll();
-    if (Waiting.size() >= kMaxWaiting) return 0;
-    const uint64_t number = NextNumber++;
-    Waiting.push_back({number, key, false});
+    if (waiting_.size() >= kMaxWaiting) return 0;
+    const uint64_t number = nextNumber_++;
+    waiting_.push_back({number, key, false});
     return number;
 }
 
 void KeyStrokes::Release(uint64_t stroke) {
-    for (Stroke& s : Waiting)
+    for (Stroke& s : waiting_)
         if (s.Number == stroke) s.Released = true;
 }
 
 void KeyStrokes::ReleaseAll() {
-    for (Stroke& s : Waiting) s.Released = true;
+    for (Stroke& s : waiting_) s.Released = true;
 }
 
 void KeyStrokes::Clear() {
-    Waiting.clear();
-    FirstDown = false;
-    AnyUp = false;
+    waiting_.clear();
+    firstDown_ = false;
+    anyUp_ = false;
 }
 
 char KeyStrokes::Advance(uint64_t now) {
-    while (!Waiting.empty()) {
-        if (!FirstDown) {
-            if (AnyUp && now - UpSince < HoldSteps) return 0;  // every key up for the gap first
-            FirstDown = true;
-            DownSince = now;
+    while (!waiting_.empty()) {
+        if (!firstDown_) {
+            if (anyUp_ && now - upSince_ < holdSteps_) return 0;  // every key up for the gap first
+            firstDown_ = true;
+            downSince_ = now;
         }
-        const Stroke& first = Waiting.front();
-        if (!first.Released || now - DownSince < HoldSteps) return first.Key;
-        Waiting.pop_front();
-        FirstDown = false;
-        AnyUp = true;
-        UpSince = now;
+        const Stroke& first = waiting_.front();
+        if (!first.Released || now - downSince_ < holdSteps_) return first.Key;
+        waiting_.pop_front();
+        firstDown_ = false;
+        anyUp_ = true;
+        upSince_ = now;
     }
     return 0;
 }
 
 uint64_t KeyStrokes::DueAt() const {
-    if (Waiting.empty()) return kNever;
-    if (!FirstDown) return AnyUp ? UpSince + HoldSteps : 0;
-    return Waiting.front().Released ? DownSince + HoldSteps : kNever;
+    if (waiting_.empty()) return kNever;
+    if (!firstDown_) return anyUp_ ? upSince_ + holdSteps_ : 0;
+    return waiting_.front().Released ? downSince_ + holdSteps_ : kNever;
 }
 
 char KeyStrokes::Settle(uint64_t now) {
-    const bool wasDown = FirstDown;
-    const uint64_t downNumber = wasDown ? Waiting.front().Number : 0;
-    std::erase_if(Waiting, [](const Stroke& s) { return s.Released; });
-    if (Waiting.empty()) {
+    const bool wasDown = firstDown_;
+    const uint64_t downNumber = wasDown ? waiting_.front().Number : 0;
+    std::erase_if(waiting_, [](const Stroke& s) { return s.Released; });
+    if (waiting_.empty()) {
         if (wasDown) {
-            AnyUp = true;
-            UpSince = now;
+            anyUp_ = true;
+            upSince_ = now;
         }
-        FirstDown = false;
+        firstDown_ = false;
         return 0;
     }
     // The one stroke still held: down all along, or from now.
-    if (!(wasDown && Waiting.front().Number == downNumber)) {
+    if (!(wasDown && waiting_.front().Number == downNumber)) {
         if (wasDown) {
-            AnyUp = true;
-            UpSince = now;
+            anyUp_ = true;
+            upSince_ = now;
         }
-        DownSince = now;
+        downSince_ = now;
     }
-    FirstDown = true;
-    return Waiting.front().Key;
+    firstDown_ = true;
+    return waiting_.front().Key;
 }
+
+}  // namespace kestrel

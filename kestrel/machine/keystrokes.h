@@ -22,12 +22,14 @@
 #include <deque>
 #include <limits>
 
+namespace kestrel {
+
 class KeyStrokes {
   public:
     static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
     static constexpr size_t kMaxWaiting = 64;  // a typed-ahead queue longer than this drops new presses
 
-    explicit KeyStrokes(uint64_t holdSteps) : HoldSteps(holdSteps) {}
+    explicit KeyStrokes(uint64_t holdSteps) : holdSteps_(holdSteps) {}
 
     // A press of a key (as the board's SetKey names it); every earlier stroke counts as let go. Returns
     // the stroke's number for Release (never 0), or 0 when the queue is full and the press is dropped.
@@ -47,7 +49,7 @@ class KeyStrokes {
     // `now`. Returns the key down.
     char Settle(uint64_t now);
 
-    bool Idle() const { return Waiting.empty(); }
+    bool Idle() const { return waiting_.empty(); }
 
   private:
     struct Stroke {
@@ -56,11 +58,13 @@ class KeyStrokes {
         bool Released;
     };
 
-    const uint64_t HoldSteps;
-    std::deque<Stroke> Waiting;  // the first one may be down
-    bool FirstDown = false;
-    uint64_t DownSince = 0;
-    bool AnyUp = false;  // a stroke has gone up: the next one waits for the gap after it
-    uint64_t UpSince = 0;
-    uint64_t NextNumber = 1;
+    const uint64_t holdSteps_;
+    std::deque<Stroke> waiting_;  // the first one may be down
+    bool firstDown_ = false;
+    uint64_t downSince_ = 0;
+    bool anyUp_ = false;  // a stroke has gone up: the next one waits for the gap after it
+    uint64_t upSince_ = 0;
+    uint64_t nextNumber_ = 1;
 };
+
+}  // namespace kestrel

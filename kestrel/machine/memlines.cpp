@@ -6,6 +6,8 @@
 
 #include "kestreldoc.h"
 
+namespace kestrel {
+
 std::string MemoryAreaLabel(uint16_t address) {
     const uint16_t m = address & 0x83FF;
     const char* area = m < CKestrelDoc::kRomSize                              ? "ROM"
@@ -30,3 +32,5 @@ std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label) {
     }
     return line + " " + chars;
 }
+
+}  // namespace kestrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 class CKestrelDoc;
 
 // "%04X.ROM", ".EEP" or ".RAM" by the area the address falls in after the board's mirroring.
@@ -14,3 +16,5 @@ std::string MemoryAreaLabel(uint16_t address);
 
 // The line for a label; its address is the hex number at the label's start.
 std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label);
+
+}  // namespace kestrel

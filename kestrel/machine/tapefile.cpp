@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 
+namespace kestrel {
+
 namespace {
 
 std::string Hex2(unsigned value) {
@@ -33,23 +35,23 @@ std::string StripBlanks(const std::string& line) {
 }  // namespace
 
 CTapefile::CTapefile(ToneSink& tones, int byteDelayMs, std::function<void()> beepEnded)
-    : Tones(tones),
-      ByteDelayMs(byteDelayMs),
-      BeepEnded(std::move(beepEnded)),
-      BeepThread([this] { TapeBeepProc(); }) {}
+    : tones_(tones),
+      byteDelayMs_(byteDelayMs),
+      beepEnded_(std::move(beepEnded)),
+      beepThread_([this] { TapeBeepProc(); }) {}
 
 CTapefile::~CTapefile() {
     {
-        std::lock_guard lock(BeepMutex);
-        BeepEnd = true;
+        std::lock_guard lock(beepMutex_);
+        beepEnd_ = true;
     }
-    BeepSignal.notify_all();
-    BeepThread.join();
+    beepSignal_.notify_all();
+    beepThread_.join();
 }
 
 void CTapefile::SetShowRequest(std::function<void()> request) {
-    std::lock_guard lock(RecorderMutex);
-    ShowRequest = std::move(request);
+    std::lock_guard lock(recorderMutex_);
+    showRequest_ = std::move(request);
 }
 
 // The stream: start address (high, low), end address (high, low), the bytes from start to end, and
@@ -57,51 +59,51 @@ void CTapefile::SetShowRequest(std::function<void()> request) {
 // that holds the last data bytes (fewer than 16) has type 01 and takes the stream's checksum byte too;
 // when the block is a multiple of 16 long, a record of length 00 at end + 1 holds only that byte.
 void CTapefile::WriteTapeByte(uint8_t b) {
-    BeepBits.fetch_or(b);
+    beepBits_.fetch_or(b);
     std::function<void()> requestShow;
     bool grewLine = false;
     {
-        std::lock_guard lock(RecorderMutex);
-        const int k = Counter;
+        std::lock_guard lock(recorderMutex_);
+        const int k = counter_;
         if (k == 0) {
-            if (!Visible.load()) requestShow = ShowRequest;
+            if (!visible_.load()) requestShow = showRequest_;
             ResumeBeep();
-            Start = uint16_t(b << 8);
-            CurrentLine = -1;
+            start_ = uint16_t(b << 8);
+            currentLine_ = -1;
         } else if (k == 1) {
-            Start = uint16_t(Start + b);
+            start_ = uint16_t(start_ + b);
         } else if (k == 2) {
-            End = uint16_t(b << 8);
+            end_ = uint16_t(b << 8);
         } else if (k == 3) {
-            End = uint16_t(End + b);
+            end_ = uint16_t(end_ + b);
         } else {
             const int i = k - 4;
             if (i % 16 == 0) {
                 // Data bytes left including this one; as an unsigned number, so that an end below the
                 // start makes a full-length header (that stream ends after this byte).
-                uint32_t left = uint32_t(int(End) - int(Start) + 1 - i);
+                uint32_t left = uint32_t(int(end_) - int(start_) + 1 - i);
                 uint32_t length = left < 16 ? left : 16;
                 unsigned type = left < 16 ? 1 : 0;
                 char header[16];
                 std::snprintf(header, sizeof header, "%2.2X%4.4X%2.2X", unsigned(length),
-                              unsigned((Start + i) & 0xFFFF), type);
+                              unsigned((start_ + i) & 0xFFFF), type);
                 // The new line goes in whole with its first byte: the list never shows a bare ":".
-                CurrentLine = List.AddLine(":" + std::string(header) + Hex2(b));
+                currentLine_ = List.AddLine(":" + std::string(header) + Hex2(b));
             } else {
-                CurrentLine = List.AppendToLine(CurrentLine, Hex2(b));
+                currentLine_ = List.AppendToLine(currentLine_, Hex2(b));
             }
             grewLine = true;
         }
         // Complete after the checksum byte; a stream whose end lies below its start ends after its
         // first data byte (the header alone never completes a stream).
-        Counter = k + 1;
-        if (Counter > 4 && Counter > int(End) - int(Start) + 5) {
+        counter_ = k + 1;
+        if (counter_ > 4 && counter_ > int(end_) - int(start_) + 5) {
             SuspendBeep();
-            Counter = 0;
+            counter_ = 0;
         }
     }
     if (requestShow) requestShow();
-    if (grewLine && ByteDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ByteDelayMs));
+    if (grewLine && byteDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(byteDelayMs_));
 }
 
 uint8_t CTapefile::RecordChecksum(std::string_view text, size_t start) {
@@ -117,9 +119,9 @@ uint8_t CTapefile::RecordChecksum(std::string_view text, size_t start) {
 }
 
 void CTapefile::ClearTape() {
-    std::lock_guard lock(RecorderMutex);
+    std::lock_guard lock(recorderMutex_);
     SuspendBeep();
-    Counter = 0;
+    counter_ = 0;
     List.Clear();
 }
 
@@ -203,54 +205,56 @@ std::optional<CTapefile::SaveError> CTapefile::SaveFile(const std::filesystem::p
 }
 
 int CTapefile::ByteCounter() const {
-    std::lock_guard lock(RecorderMutex);
-    return Counter;
+    std::lock_guard lock(recorderMutex_);
+    return counter_;
 }
 
 uint16_t CTapefile::StartAddress() const {
-    std::lock_guard lock(RecorderMutex);
-    return Start;
+    std::lock_guard lock(recorderMutex_);
+    return start_;
 }
 
 uint16_t CTapefile::EndAddress() const {
-    std::lock_guard lock(RecorderMutex);
-    return End;
+    std::lock_guard lock(recorderMutex_);
+    return end_;
 }
 
 bool CTapefile::BeepRunning() const {
-    std::lock_guard lock(BeepMutex);
-    return BeepOn;
+    std::lock_guard lock(beepMutex_);
+    return beepOn_;
 }
 
 // Resuming a running beep thread or pausing a paused one changes nothing.
 void CTapefile::ResumeBeep() {
     {
-        std::lock_guard lock(BeepMutex);
-        BeepOn = true;
+        std::lock_guard lock(beepMutex_);
+        beepOn_ = true;
     }
-    BeepSignal.notify_all();
+    beepSignal_.notify_all();
 }
 
 void CTapefile::SuspendBeep() {
-    std::lock_guard lock(BeepMutex);
-    BeepOn = false;
+    std::lock_guard lock(beepMutex_);
+    beepOn_ = false;
 }
 
 // While running: a 20 ms tone, 1200 Hz when bit 15 of the beep word is set, else 1500 Hz, then the word
 // moves up one bit. The recorder ORs every tape byte into the word's low byte.
 void CTapefile::TapeBeepProc() {
     {
-        std::unique_lock lock(BeepMutex);
+        std::unique_lock lock(beepMutex_);
         for (;;) {
-            BeepSignal.wait(lock, [this] { return BeepOn || BeepEnd; });
-            if (BeepEnd) break;
+            beepSignal_.wait(lock, [this] { return beepOn_ || beepEnd_; });
+            if (beepEnd_) break;
             lock.unlock();
-            uint16_t word = BeepBits.load();
-            Tones.Tone((word & 0x8000) ? kMarkHz : kSpaceHz, kToneMs);
-            while (!BeepBits.compare_exchange_weak(word, uint16_t(word << 1))) {
+            uint16_t word = beepBits_.load();
+            tones_.Tone((word & 0x8000) ? kMarkHz : kSpaceHz, kToneMs);
+            while (!beepBits_.compare_exchange_weak(word, uint16_t(word << 1))) {
             }
             lock.lock();
         }
     }
-    if (BeepEnded) BeepEnded();
+    if (beepEnded_) beepEnded_();
 }
+
+}  // namespace kestrel

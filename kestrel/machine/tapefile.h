@@ -30,6 +30,8 @@
 #include "tliste.h"
 #include "tonesink.h"
 
+namespace kestrel {
+
 class CTapefile {
   public:
     static constexpr int kToneMs = 20;
@@ -56,9 +58,9 @@ class CTapefile {
     void ClearTape();
 
     // The window's state, kept here so that the CPU thread knows whether to raise the show request.
-    void Show() { Visible.store(true); }
-    void Hide() { Visible.store(false); }
-    bool IsVisible() const { return Visible.load(); }
+    void Show() { visible_.store(true); }
+    void Hide() { visible_.store(false); }
+    bool IsVisible() const { return visible_.load(); }
     void SetShowRequest(std::function<void()> request);
 
     // "Abbrechen" and closing: ClearTape, then hide.
@@ -98,29 +100,31 @@ class CTapefile {
     uint16_t StartAddress() const;
     uint16_t EndAddress() const;
     bool BeepRunning() const;
-    uint16_t BeepWord() const { return BeepBits.load(); }
+    uint16_t BeepWord() const { return beepBits_.load(); }
 
   private:
     void TapeBeepProc();
     void ResumeBeep();
     void SuspendBeep();
 
-    ToneSink& Tones;
-    const int ByteDelayMs;
-    std::function<void()> BeepEnded;
-    std::atomic<bool> Visible{false};
+    ToneSink& tones_;
+    const int byteDelayMs_;
+    std::function<void()> beepEnded_;
+    std::atomic<bool> visible_{false};
 
-    mutable std::mutex RecorderMutex;  // the stream state below
-    uint16_t Start = 0;
-    uint16_t End = 0;
-    int Counter = 0;       // bytes of the current stream received, 0 when idle
-    int CurrentLine = -1;  // index of the line being built, -1 when none
-    std::function<void()> ShowRequest;
+    mutable std::mutex recorderMutex_;  // the stream state below
+    uint16_t start_ = 0;
+    uint16_t end_ = 0;
+    int counter_ = 0;       // bytes of the current stream received, 0 when idle
+    int currentLine_ = -1;  // index of the line being built, -1 when none
+    std::function<void()> showRequest_;
 
-    std::atomic<uint16_t> BeepBits{0};  // the beep word: bit 15 chooses the next tone
-    mutable std::mutex BeepMutex;
-    std::condition_variable BeepSignal;
-    bool BeepOn = false;
-    bool BeepEnd = false;
-    std::thread BeepThread;  // last member: starts when everything above exists
+    std::atomic<uint16_t> beepBits_{0};  // the beep word: bit 15 chooses the next tone
+    mutable std::mutex beepMutex_;
+    std::condition_variable beepSignal_;
+    bool beepOn_ = false;
+    bool beepEnd_ = false;
+    std::thread beepThread_;  // last member: starts when everything above exists
 };
+
+}  // namespace kestrel

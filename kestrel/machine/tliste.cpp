@@ -5,59 +5,61 @@
 
 #include "tapefile.h"
 
+namespace kestrel {
+
 void CTListe::Changed(std::unique_lock<std::mutex>& lock) {
-    ++Revisions;
-    auto listener = Listener;
+    ++revisions_;
+    auto listener = listener_;
     lock.unlock();
     if (listener) listener();
 }
 
 int CTListe::AddLine(std::string text) {
-    std::unique_lock lock(Mutex);
-    Items.push_back(std::move(text));
-    int index = int(Items.size()) - 1;
+    std::unique_lock lock(mutex_);
+    items_.push_back(std::move(text));
+    int index = int(items_.size()) - 1;
     Changed(lock);
     return index;
 }
 
 int CTListe::AppendToLine(int index, std::string_view more) {
-    std::unique_lock lock(Mutex);
+    std::unique_lock lock(mutex_);
     std::string text;
-    if (index >= 0 && index < int(Items.size())) {
-        text = std::move(Items[size_t(index)]);
-        Items.erase(Items.begin() + index);
+    if (index >= 0 && index < int(items_.size())) {
+        text = std::move(items_[size_t(index)]);
+        items_.erase(items_.begin() + index);
     }
     text += more;
-    Items.push_back(std::move(text));
-    int newIndex = int(Items.size()) - 1;
+    items_.push_back(std::move(text));
+    int newIndex = int(items_.size()) - 1;
     Changed(lock);
     return newIndex;
 }
 
 void CTListe::Clear() {
-    std::unique_lock lock(Mutex);
-    Items.clear();
+    std::unique_lock lock(mutex_);
+    items_.clear();
     Changed(lock);
 }
 
 int CTListe::Count() const {
-    std::lock_guard lock(Mutex);
-    return int(Items.size());
+    std::lock_guard lock(mutex_);
+    return int(items_.size());
 }
 
 std::string CTListe::Line(int index) const {
-    std::lock_guard lock(Mutex);
-    return index >= 0 && index < int(Items.size()) ? Items[size_t(index)] : std::string();
+    std::lock_guard lock(mutex_);
+    return index >= 0 && index < int(items_.size()) ? items_[size_t(index)] : std::string();
 }
 
 std::vector<std::string> CTListe::Lines() const {
-    std::lock_guard lock(Mutex);
-    return Items;
+    std::lock_guard lock(mutex_);
+    return items_;
 }
 
 uint64_t CTListe::Revision() const {
-    std::lock_guard lock(Mutex);
-    return Revisions;
+    std::lock_guard lock(mutex_);
+    return revisions_;
 }
 
 std::string CTListe::ChecksumLabel(std::string_view line) {
@@ -68,6 +70,8 @@ std::string CTListe::ChecksumLabel(std::string_view line) {
 }
 
 void CTListe::SetChangeListener(std::function<void()> listener) {
-    std::lock_guard lock(Mutex);
-    Listener = std::move(listener);
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
+
+}  // namespace kestrel

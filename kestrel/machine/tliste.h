@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrel {
+
 class CTListe {
   public:
     // Adds a line at the end; returns its index.
@@ -36,8 +38,10 @@ class CTListe {
   private:
     void Changed(std::unique_lock<std::mutex>& lock);
 
-    mutable std::mutex Mutex;
-    std::vector<std::string> Items;
-    uint64_t Revisions = 0;
-    std::function<void()> Listener;
+    mutable std::mutex mutex_;
+    std::vector<std::string> items_;
+    uint64_t revisions_ = 0;
+    std::function<void()> listener_;
 };
+
+}  // namespace kestrel

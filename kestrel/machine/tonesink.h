@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kestrel {
+
 class ToneSink {
   public:
     virtual ~ToneSink() = default;
@@ -17,3 +19,5 @@ class SilentToneSink : public ToneSink {
   public:
     void Tone(int, int toneMs) override { std::this_thread::sleep_for(std::chrono::milliseconds(toneMs)); }
 };
+
+}  // namespace kestrel

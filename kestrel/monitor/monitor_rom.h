@@ -5,5 +5,9 @@
 #include <cstdint>
 #include <span>
 
+namespace kestrel {
+
 std::span<const uint8_t> MonitorRom();
 size_t MonitorLength();  // bytes the assembler produced, before the padding with zeros
+
+}  // namespace kestrel

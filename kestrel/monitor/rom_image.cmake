@@ -10,8 +10,10 @@ math(EXPR padding "${SIZE} - ${length}")
 string(REPEAT "0," ${padding} zeros)
 file(WRITE ${OUT}.tmp "// Generated from monitor.asm by rom_image.cmake: the ROM at 0000-02FF.\n"
   "#include \"monitor_rom.h\"\n\n"
+  "namespace kestrel {\n\n"
   "static const uint8_t kMonitorRom[${SIZE}] = {${bytes}${zeros}};\n\n"
   "std::span<const uint8_t> MonitorRom() { return kMonitorRom; }\n"
-  "size_t MonitorLength() { return ${length}; }\n")
+  "size_t MonitorLength() { return ${length}; }\n\n"
+  "}  // namespace kestrel\n")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.tmp)

@@ -19,11 +19,13 @@
 #include "memlines.h"
 #include "path_kinds.h"
 
+namespace kestrel {
+
 namespace {
 
 struct ProgramRun {
-    int exitCode;
-    std::string out;
+    int ExitCode;
+    std::string Out;
 };
 
 // Runs kestrel-cli with arguments (already quoted for the shell); stderr is folded into out unless
@@ -115,9 +117,9 @@ TEST(TypeHex, ATapeOfSeveralRecordingsKeysInEveryOne) {
 
 TEST(TypeHex, MalformedRecordsNameTheirLine) {
     const struct {
-        const char* text;
-        const char* message;
-        IntelHexProblem problem;
+        const char* Text;
+        const char* Message;
+        IntelHexProblem Problem;
     } cases[] = {
         {":0380000021FF0F4F\n", "line 1: checksum error", IntelHexProblem::ChecksumError},
         {"\n8000\n", "line 2: not an Intel HEX record", IntelHexProblem::NotARecord},
@@ -154,20 +156,20 @@ TEST(TypeHex, TextsMeantAsIntelHexStartWithTheRecordMark) {
 // A scratch folder for one test, removed at its end.
 struct Scratch {
     Scratch() {
-        dir = std::filesystem::temp_directory_path() /
+        Dir = std::filesystem::temp_directory_path() /
               ("kestrel_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        std::filesystem::create_directories(Dir);
     }
-    ~Scratch() { std::filesystem::remove_all(dir); }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    ~Scratch() { std::filesystem::remove_all(Dir); }
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
     std::string Read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
+        std::ifstream in(Dir / name, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    std::filesystem::path dir;
+    std::filesystem::path Dir;
 };
 
 TEST(Program, UsageErrorsExitWithTwo) {
@@ -184,8 +186,8 @@ TEST(Program, UsageErrorsExitWithTwo) {
         {"--display=yes", "kestrel-cli: --display takes no value"},
         {"--type-hex /nonexistent/file.hex",
          "kestrel-cli: /nonexistent/file.hex: cannot read: No such file or directory"},
-        {"--type-hex " + scratch.dir.string(),
-         "kestrel-cli: " + scratch.dir.string() + ": cannot read: Is a directory"},
+        {"--type-hex " + scratch.Dir.string(),
+         "kestrel-cli: " + scratch.Dir.string() + ": cannot read: Is a directory"},
         {"--type-hex " + scratch.Path("bad.hex"),
          "kestrel-cli: " + scratch.Path("bad.hex") + ":1: checksum error"},
         {"--keys '8000@ 8O00'",
@@ -194,8 +196,8 @@ TEST(Program, UsageErrorsExitWithTwo) {
     };
     for (const auto& [args, message] : cases) {
         ProgramRun run = RunCli(args);
-        EXPECT_EQ(run.exitCode, 2) << args;
-        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), message) << args;
+        EXPECT_EQ(run.ExitCode, 2) << args;
+        EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), message) << args;
     }
 }
 
@@ -216,15 +218,15 @@ TEST(Program, EveryKindOfUnreadableTypeHexFileIsRefusedWithTheReason) {
         const ProgramRun run =
             RunCli("--type-hex " + path + " --steps 0 --display --tape " + scratch.Path("out.hex"));
         if (kind == PathKind::Empty) {
-            EXPECT_EQ(run.exitCode, 0);
-            EXPECT_EQ(run.out, "        \n");
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(run.Out, "        \n");
             EXPECT_EQ(scratch.Read("out.hex"), "");
         } else {
-            EXPECT_EQ(run.exitCode, 2);
-            EXPECT_EQ(run.out,
+            EXPECT_EQ(run.ExitCode, 2);
+            EXPECT_EQ(run.Out,
                       "kestrel-cli: " + path + ": cannot read: " + fileio::testing::Reason(kind) + "\n");
             EXPECT_EQ(scratch.Read("out.hex"), "an earlier recording\n");
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}),
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Dir), {}),
                       kind == PathKind::Missing ? 1 : 2)
                 << "no temporary file left";
         }
@@ -234,14 +236,14 @@ TEST(Program, EveryKindOfUnreadableTypeHexFileIsRefusedWithTheReason) {
 
 TEST(Program, HelpAndVersionGoToStandardOutput) {
     ProgramRun run = RunCli("--help", " 2>/dev/null");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("Usage: kestrel-cli [OPTION]...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.rfind("Usage: kestrel-cli [OPTION]...\n", 0), 0u) << run.Out;
     run = RunCli("--version", " 2>/dev/null");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("kestrel-cli (Larkspur kit) " KIT_VERSION "\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.rfind("kestrel-cli (Larkspur kit) " KIT_VERSION "\n", 0), 0u) << run.Out;
     run = RunCli("--bogus", " 2>/dev/null");
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, "") << "a usage error writes nothing on standard output";
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "") << "a usage error writes nothing on standard output";
 }
 
 TEST(Program, ActionsTakePlaceInTheOrderGiven) {
@@ -260,8 +262,8 @@ TEST(Program, ActionsTakePlaceInTheOrderGiven) {
     };
     for (auto [args, expected] : cases) {
         ProgramRun run = RunCli(args);
-        EXPECT_EQ(run.exitCode, 0) << args;
-        EXPECT_EQ(run.out, expected) << args;
+        EXPECT_EQ(run.ExitCode, 0) << args;
+        EXPECT_EQ(run.Out, expected) << args;
     }
 }
 
@@ -269,11 +271,11 @@ TEST(Program, ATapeOfTwoRecordingsGoesBackIntoTheBoard) {
     Scratch scratch;
     ProgramRun run =
         RunCli("--keys '8000@11W22W33W 8010@44W55W 8000@8002S 8010@8011S' --tape " + scratch.Path("t.hex"));
-    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(run.ExitCode, 0) << run.Out;
     EXPECT_EQ(scratch.Read("t.hex"), ":03800001112233987E\n:028010014455468E\n");
     run = RunCli("--type-hex " + scratch.Path("t.hex") + " --dump 8000:32");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out,
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_EQ(run.Out,
               "8000.RAM 11 22 33 00 00 00 00 00 00 00 00 00 00 00 00 00 .\"3.............\n"
               "8010.RAM 44 55 00 00 00 00 00 00 00 00 00 00 00 00 00 00 DU..............\n");
 }
@@ -282,44 +284,46 @@ TEST(Program, AFailedTapeSaveLeavesEveryTapeFileAsItWas) {
     Scratch scratch;
     std::ofstream(scratch.Path("old.hex")) << "an earlier recording\n";
     ProgramRun run =
-        RunCli("--keys 8000@8001S --tape " + scratch.Path("old.hex") + " --tape " + scratch.dir.string());
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, "kestrel-cli: cannot write " + scratch.dir.string() + ": Is a directory\n");
+        RunCli("--keys 8000@8001S --tape " + scratch.Path("old.hex") + " --tape " + scratch.Dir.string());
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "kestrel-cli: cannot write " + scratch.Dir.string() + ": Is a directory\n");
     EXPECT_EQ(scratch.Read("old.hex"), "an earlier recording\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}), 1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Dir), {}), 1)
         << "no temporary file left";
 }
 
 TEST(Program, ADumpEndsAtFFFFAndSaysSo) {
     ProgramRun run = RunCli("--steps 0 --dump FFF8:40", " 2>&1 >/dev/null");
-    EXPECT_EQ(run.out, "kestrel-cli: --dump FFF8:40: the dump ends at FFFF\n");
+    EXPECT_EQ(run.Out, "kestrel-cli: --dump FFF8:40: the dump ends at FFFF\n");
     run = RunCli("--steps 0 --dump FFF8:40", " 2>/dev/null");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "FFF8.RAM 00 00 00 00 00 00 00 00 ........\n");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "FFF8.RAM 00 00 00 00 00 00 00 00 ........\n");
     run = RunCli("--steps 0 --dump FFF0:16");
-    EXPECT_EQ(run.out, "FFF0.RAM 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n")
+    EXPECT_EQ(run.Out, "FFF0.RAM 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n")
         << "a range that ends at FFFF needs no note";
 }
 
 TEST(Program, DumpPrintsWholeLinesFromTheAddress) {
     ProgramRun run = RunCli("--steps 0 --dump 0300:17 --dump 8000");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
     const std::string zeros = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ................\n";
-    EXPECT_EQ(run.out, "0300.EEP" + zeros + "0310.EEP" + zeros + "8000.RAM" + zeros);
+    EXPECT_EQ(run.Out, "0300.EEP" + zeros + "0310.EEP" + zeros + "8000.RAM" + zeros);
 }
 
 TEST(Program, AnUnwritableTapeFileIsAnError) {
     ProgramRun run = RunCli("--steps 10 --tape /nonexistent/dir/tape.hex");
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out.rfind("kestrel-cli: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out.rfind("kestrel-cli: ", 0), 0u) << run.Out;
 
     auto path =
         std::filesystem::temp_directory_path() / ("kestrel_cli_tape_" + std::to_string(::getpid()) + ".hex");
     run = RunCli("--steps 10 --tape " + path.string());
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u) << "nothing was recorded";
     std::filesystem::remove(path);
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -8,6 +8,8 @@
 
 #include "kestreldoc.h"
 
+namespace kestrel {
+
 namespace {
 
 constexpr uint64_t kHold = 20000;
@@ -100,7 +102,7 @@ KestrelSettings SteppedScanner() {
 }
 
 void Step(CKestrelDoc& board, uint64_t instructions) {
-    for (uint64_t n = 0; n < instructions; ++n) board.step();
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
 }
 
 TEST(PressKey, WhileRunningAClickIsHeldForTheHoldInInstructions) {
@@ -153,8 +155,8 @@ TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
     EXPECT_EQ(board.PressKey('q'), 0u);
     EXPECT_TRUE(board.KeyStrokesIdle());
     EXPECT_EQ(board.KeyRow(0), 0xFF);
-    board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::PC), 2) << "reset: mvi a at 0000 ran again";
+    board.Step();
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::PC), 2) << "reset: mvi a at 0000 ran again";
 
     const uint64_t six = board.PressKey('6');
     EXPECT_EQ(board.PressKey(0), 0u);  // a click beside the keys lets go of the 6
@@ -172,3 +174,5 @@ TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

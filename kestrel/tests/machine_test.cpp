@@ -14,6 +14,8 @@
 #include "kestreldoc.h"
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -54,16 +56,16 @@ TEST(MemoryMap, TheCpuWritesRomAndEepromThroughTheirMirrors) {
     // mvi a,77h / sta 0400h / sta 4305h / sta 0C000h
     const uint8_t rom[] = {0x3E, 0x77, 0x32, 0x00, 0x04, 0x32, 0x05, 0x43, 0x32, 0x00, 0xC0};
     CKestrelDoc board(Stepped(rom));
-    for (int i = 0; i < 4; ++i) board.step();
+    for (int i = 0; i < 4; ++i) board.Step();
     EXPECT_EQ(board.ReadMemory(0x0000), 0x77);  // the ROM copy changed for the rest of the run
     EXPECT_EQ(board.ReadMemory(0x0305), 0x77);
     EXPECT_EQ(board.ReadMemory(0x8000), 0x77);
 }
 
 struct KeyCase {
-    uint8_t portC;
-    char key;
-    uint8_t portA;
+    uint8_t PortC;
+    char Key;
+    uint8_t PortA;
 };
 
 TEST(Keypad, RowsSelectedThroughPortC) {
@@ -97,9 +99,9 @@ TEST(Keypad, RowsSelectedThroughPortC) {
     };
     for (const auto& c : cases) {
         CKestrelDoc board(Stepped());
-        board.PortOut(0xFA, c.portC);
-        board.SetKey(c.key);
-        EXPECT_EQ(board.PortIn(0xF8), c.portA) << std::hex << int(c.portC) << " key " << c.key;
+        board.PortOut(0xFA, c.PortC);
+        board.SetKey(c.Key);
+        EXPECT_EQ(board.PortIn(0xF8), c.PortA) << std::hex << int(c.PortC) << " key " << c.Key;
     }
 }
 
@@ -121,21 +123,21 @@ TEST(Keypad, TheMonitorsScanReadsThroughTheCpu) {
     const uint8_t rom[] = {0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8};
     CKestrelDoc board(Stepped(rom));
     board.SetKey('3');
-    for (int i = 0; i < 3; ++i) board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::AF) >> 8, 0xF7);
+    for (int i = 0; i < 3; ++i) board.Step();
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::AF) >> 8, 0xF7);
 }
 
 TEST(Keypad, ResetRestartsTheCpuAndReleasesEveryKey) {
     const uint8_t rom[] = {0x00, 0x00, 0x00, 0x3E, 0xEF, 0xD3, 0xFA, 0xDB, 0xF8};
     CKestrelDoc board(Stepped(rom));
-    for (int i = 0; i < 3; ++i) board.step();
+    for (int i = 0; i < 3; ++i) board.Step();
     board.SetKey('3');
     board.SetKey('q');
     for (int row = 0; row < 3; ++row) EXPECT_EQ(board.KeyRow(row), 0xFF);
-    board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::PC), 1);
-    for (int i = 0; i < 5; ++i) board.step();
-    EXPECT_EQ(board.get_reg(z80::reg::AF) >> 8, 0xFF);
+    board.Step();
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::PC), 1);
+    for (int i = 0; i < 5; ++i) board.Step();
+    EXPECT_EQ(board.GetReg(CKestrelDoc::Reg::AF) >> 8, 0xFF);
 }
 
 // One byte on the tape line as the monitor sends it: start bit 0, data bits from bit 0, stop bit 1.
@@ -196,11 +198,11 @@ TEST(CpuThread, StartStopContinuesWhereItStopped) {
 
     board.OnCpuStartStop();
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Stopped);
-    ASSERT_TRUE(WaitFor([&] { return board.is_paused(); }));
+    ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
     uint8_t frozen = board.ReadMemory(0x8101);
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(board.ReadMemory(0x8101), frozen);
-    uint16_t pc = board.get_reg(z80::reg::PC);
+    uint16_t pc = board.GetReg(CKestrelDoc::Reg::PC);
     EXPECT_TRUE(pc == 8 || pc == 9) << pc;
 
     board.WriteMemory(0x8100, 0);
@@ -223,7 +225,7 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
     CKestrelDoc board({.MonitorImage = kCounter});
     board.OnCpuStartStop();
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8100) == 1; }));
-    board.request_end();
+    board.RequestEnd();
     ASSERT_TRUE(WaitFor([&] { return board.State() == CKestrelDoc::CpuState::Ended; }));
     EXPECT_FALSE(board.IsRunning());
     board.OnCpuStartStop();
@@ -235,33 +237,35 @@ TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
 // The threads report their own ends; by the time the board is gone both have ended (it joined them),
 // the CPU thread first, in every state the board can be destroyed in.
 TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
-    enum Start { Stopped, Running, Ended, WithoutCpuThread };
-    for (Start start : {Stopped, Running, Ended, WithoutCpuThread}) {
+    enum class Start { Stopped, Running, Ended, WithoutCpuThread };
+    for (Start start : {Start::Stopped, Start::Running, Start::Ended, Start::WithoutCpuThread}) {
         std::mutex mutex;
         std::vector<std::string> ended;
         auto board =
             std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = kCounter,
-                                                          .CpuThread = start != WithoutCpuThread,
+                                                          .CpuThread = start != Start::WithoutCpuThread,
                                                           .ClockHz = 2000000,
                                                           .ThreadEnded = [&](std::string_view thread) {
                                                               std::lock_guard lock(mutex);
                                                               ended.emplace_back(thread);
                                                           }});
-        if (start == Running || start == Ended) board->OnCpuStartStop();
-        if (start == Ended) {
-            board->request_end();
+        if (start == Start::Running || start == Start::Ended) board->OnCpuStartStop();
+        if (start == Start::Ended) {
+            board->RequestEnd();
             ASSERT_TRUE(WaitFor([&] { return board->State() == CKestrelDoc::CpuState::Ended; }));
         }
         board->Tapefile.WriteTapeByte(0x80);  // the beep thread is running too
         EXPECT_TRUE(board->Tapefile.BeepRunning());
         board.reset();
-        const std::vector<std::string> expected = start == WithoutCpuThread
+        const std::vector<std::string> expected = start == Start::WithoutCpuThread
                                                       ? std::vector<std::string>{"beep"}
                                                       : std::vector<std::string>{"cpu", "beep"};
         std::lock_guard lock(mutex);
-        EXPECT_EQ(ended, expected) << "start " << start;
+        EXPECT_EQ(ended, expected) << "start " << static_cast<int>(start);
     }
     EXPECT_EQ(CKestrelDoc::CpuThreadProc(nullptr), -1);
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -12,6 +12,8 @@
 
 #include "cli.h"
 
+namespace kestrel {
+
 namespace {
 
 struct Step {
@@ -56,3 +58,5 @@ TEST(MonitorDisplay, TypingLooksAsTheManualShowsIt) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -15,6 +15,8 @@
 #include "cli.h"
 #include "monitor_rom.h"
 
+namespace kestrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -130,8 +132,8 @@ TEST(MonitorRom, FitsItsSpaceUsesOnly8080CodeAndSetsUpThePortsFirst) {
 
 TEST(MonitorKeys, EntryAndBrowsingShowAddressAndByte) {
     struct Case {
-        const char* keys;
-        const char* display;
+        const char* Keys;
+        const char* Display;
     } cases[] = {
         {"", "8000  00"},   // after RESET: RAM start
         {"1", "8000   1"},  // the entry on digits 5-8, right-aligned
@@ -153,7 +155,7 @@ TEST(MonitorKeys, EntryAndBrowsingShowAddressAndByte) {
         {"8000@1234W8000@", "8000  34"},  // the last two digits are the byte
         {"8000@AbCdEF@", "CdEF  00"},     // lower-case keys work too; CDEF mirrors 81EF
     };
-    for (const Case& c : cases) EXPECT_EQ(DisplayAfter(c.keys), c.display) << "keys " << c.keys;
+    for (const Case& c : cases) EXPECT_EQ(DisplayAfter(c.Keys), c.Display) << "keys " << c.Keys;
 }
 
 TEST(MonitorKeys, WriteIncrStoresBytesInOrder) {
@@ -285,8 +287,8 @@ TEST(MonitorExamples, KeypadShowsRowByteAndKeyAndEndsOnRet) {
     Scratch scratch;
     fs::path hex = Assemble(scratch, SourceDir() / "examples/keypad.asm");
     struct Case {
-        const char* keys;
-        const char* display;
+        const char* Keys;
+        const char* Display;
     } cases[] = {
         {"", "r-------"},   {"3", "r0 F7 03"},  {"A", "r1 Fb 0A"},
         {"L", "r2 7F 17"},  {"3@", "r2 Fb 12"},  // the last key stays shown
@@ -294,10 +296,10 @@ TEST(MonitorExamples, KeypadShowsRowByteAndKeyAndEndsOnRet) {
         {"X+", "8001  F8"},  // the monitor is back: 8001 holds the program's second byte
     };
     for (const Case& c : cases) {
-        CliRun run = Kestrel({"--type-hex", hex.string(), "--keys", std::string("8000@R") + c.keys, "--steps",
+        CliRun run = Kestrel({"--type-hex", hex.string(), "--keys", std::string("8000@R") + c.Keys, "--steps",
                               "5000", "--display"});
         ASSERT_EQ(run.Code, 0) << run.Err;
-        EXPECT_EQ(run.Out, std::string(c.display) + "\n") << "keys " << c.keys;
+        EXPECT_EQ(run.Out, std::string(c.Display) + "\n") << "keys " << c.Keys;
     }
 }
 
@@ -336,3 +338,5 @@ TEST(MonitorEndToEnd, AssembleKeyInRunAndRecordMatchesTheHex) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -19,6 +19,8 @@
 #include "kestreldoc.h"
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -179,7 +181,7 @@ TEST(Stress, ResetDuringARecordingKeepsWholeRecordsAndTheBoardRunning) {
     // RESET leaves the tape decoder and the recorder where they stood (the board resets the CPU only),
     // so what follows is read from the middle of a frame or a stream: still whole records.
     board.OnCpuStartStop();
-    ASSERT_TRUE(WaitFor([&] { return board.is_paused(); }));
+    ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
 }
 
 TEST(Stress, ShutdownWhileRunningAndRecording) {
@@ -197,3 +199,5 @@ TEST(Stress, ShutdownWhileRunningAndRecording) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -18,6 +18,8 @@
 
 #include "wait_for.h"
 
+namespace kestrel {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -27,20 +29,20 @@ class ToneLog : public ToneSink {
   public:
     void Tone(int hz, int) override {
         {
-            std::lock_guard lock(Mutex);
-            Tones.push_back(hz);
+            std::lock_guard lock(mutex_);
+            tones_.push_back(hz);
         }
         std::this_thread::sleep_for(1ms);
     }
     std::vector<int> Snapshot() {
-        std::lock_guard lock(Mutex);
-        return Tones;
+        std::lock_guard lock(mutex_);
+        return tones_;
     }
     size_t Count() { return Snapshot().size(); }
 
   private:
-    std::mutex Mutex;
-    std::vector<int> Tones;
+    std::mutex mutex_;
+    std::vector<int> tones_;
 };
 
 // The monitor's tape stream for a block: start, end, the bytes, then the two's complement of their sum.
@@ -174,9 +176,9 @@ TEST_F(Recording, TonesSoundAgainAfterClearingOrCancellingWhileIdle) {
 }
 
 struct ChecksumCase {
-    const char* text;
-    size_t start;
-    int expected;
+    const char* Text;
+    size_t Start;
+    int Expected;
 };
 
 TEST(RecordChecksum, Cases) {
@@ -192,7 +194,7 @@ TEST(RecordChecksum, Cases) {
         {":0a", 1, uint8_t(-(0 * 16 + ('a' - '0' - 7)))},  // lower case reads as a wrong value
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CTapefile::RecordChecksum(c.text, c.start), c.expected) << c.text << " from " << c.start;
+        EXPECT_EQ(CTapefile::RecordChecksum(c.Text, c.Start), c.Expected) << c.Text << " from " << c.Start;
 }
 
 using LoadSave = Fixture;
@@ -278,18 +280,18 @@ TEST_F(LoadSave, LoadRefusesWhatIsNoRegularFileWithTheReason) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Tape.List.AddLine("kept");
     const struct {
-        std::string path;
-        std::string reason;
+        std::string Path;
+        std::string Reason;
     } cases[] = {
         {(dir / "nothing.hex").string(), std::strerror(ENOENT)},
         {dir.string(), std::strerror(EISDIR)},
         {fifo, fileio::kNotRegularFile},
     };
     for (const auto& c : cases) {
-        const CTapefile::LoadResult result = Tape.LoadFile(fileio::DiskReader(), c.path);
-        EXPECT_FALSE(result.Opened) << c.path;
-        EXPECT_EQ(result.Reason, c.reason) << c.path;
-        EXPECT_EQ(result.LinesAdded, 0) << c.path;
+        const CTapefile::LoadResult result = Tape.LoadFile(fileio::DiskReader(), c.Path);
+        EXPECT_FALSE(result.Opened) << c.Path;
+        EXPECT_EQ(result.Reason, c.Reason) << c.Path;
+        EXPECT_EQ(result.LinesAdded, 0) << c.Path;
     }
     EXPECT_EQ(Tape.List.Lines(), std::vector<std::string>{"kept"});
     std::filesystem::remove_all(dir);
@@ -304,3 +306,5 @@ TEST_F(LoadSave, LoadRefusesWhatIsNoRegularFileWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -35,6 +35,8 @@
 #include "tapedialog.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 const std::string kProgram = ":028000003E053B\n:00000001FF\n";  // 3E 05 at 8000
@@ -54,7 +56,7 @@ class FrameFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         QSettings().clear();
-        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(dir_.isValid());
         // Every kind of file a user may hand the window.
         Write(Temp("prog.hex"), kProgram);
         Write(Temp("empty.kst"), "");
@@ -63,32 +65,32 @@ class FrameFiles : public ::testing::Test {
                                             "ELF\x02\x01\x01\x00\xFF\x00",
                                             10));
         Write(Temp("text.kst"), "whatever is in it");
-        QDir(Dir.path()).mkdir("folder");
+        QDir(dir_.path()).mkdir("folder");
         ASSERT_EQ(::mkfifo(Temp("fifo.hex").toLocal8Bit().constData(), 0600), 0);
     }
     void MakeFrame() {
-        Frame.reset();
-        Dialogs = ScriptedDialogs();
+        frame_.reset();
+        dialogs_ = ScriptedDialogs();
         KestrelEnvironment environment;
-        environment.Dialogs = &Dialogs;
+        environment.Dialogs = &dialogs_;
         environment.Sound = std::make_unique<CountingSoundDevice>();
         environment.LowestPriority = false;  // tests share a busy host
         environment.KeyPhaseInstructions = 6000;
-        Frame = std::make_unique<CMainFrame>(std::move(environment));
-        Frame->show();
+        frame_ = std::make_unique<CMainFrame>(std::move(environment));
+        frame_->show();
     }
-    QString Temp(const QString& name) const { return Dir.filePath(name); }
+    QString Temp(const QString& name) const { return dir_.filePath(name); }
     // The contents of every regular file in the folder, to see that none has changed.
     std::map<QString, std::string> Contents() const {
         std::map<QString, std::string> files;
-        for (const QFileInfo& info : QDir(Dir.path()).entryInfoList(QDir::Files | QDir::System))
+        for (const QFileInfo& info : QDir(dir_.path()).entryInfoList(QDir::Files | QDir::System))
             if (info.isFile()) files[info.fileName()] = Slurp(info.filePath());
         return files;
     }
     QAction* RecentAction(int index) const {
-        QMenu* file = Frame->menuBar()->actions()[0]->menu();
+        QMenu* file = frame_->menuBar()->actions()[0]->menu();
         for (QAction* a : file->actions())
-            if (a->data().toInt() == ID_FILE_MRU_FILE1 + index && a != Frame->Action(ID_FILE_MRU_FILE1))
+            if (a->data().toInt() == ID_FILE_MRU_FILE1 + index && a != frame_->Action(ID_FILE_MRU_FILE1))
                 return a;
         return nullptr;
     }
@@ -96,24 +98,24 @@ class FrameFiles : public ::testing::Test {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Frame.get(), &enter);
+        QCoreApplication::sendEvent(frame_.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Frame.get(), &drop);
+        QCoreApplication::sendEvent(frame_.get(), &drop);
     }
     // Strg+S as the user presses it.
     void PressCtrlS() {
-        Frame->activateWindow();
-        QApplication::setActiveWindow(Frame.get());
-        QTest::keyClick(Frame.get(), Qt::Key_S, Qt::ControlModifier);
+        frame_->activateWindow();
+        QApplication::setActiveWindow(frame_.get());
+        QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
     }
     bool WaitTyped() {
-        return Eventually([&] { return !Frame->IsTyping(); }, 60000);
+        return Eventually([&] { return !frame_->IsTyping(); }, 60000);
     }
 
-    QTemporaryDir Dir;
-    ScriptedDialogs Dialogs;
-    std::unique_ptr<CMainFrame> Frame;
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<CMainFrame> frame_;
 };
 
 // Each way in, each kind of file, then Strg+S. Only an empty file becomes the document (and Strg+S
@@ -121,35 +123,39 @@ class FrameFiles : public ::testing::Test {
 // document stays untitled; anything else, and whatever cannot be read, is refused with a message that
 // names the file and why, and does not stay on the recent list. No file that held data changes.
 TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
-    enum What { Document, Program, Refused };
+    enum class Becomes { Document, Program, Refused };
     const struct {
-        const char* name;
-        What what;
-        const char* because;  // for a refusal: part of the message
+        const char* Name;
+        Becomes Result;
+        const char* Because;  // for a refusal: part of the message
     } kinds[] = {
-        {"prog.hex", Program, ""},
-        {"empty.kst", Document, ""},
-        {"notes.txt", Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"data.bin", Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"text.kst", Refused, "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
-        {"missing.kst", Refused, "kann nicht gelesen werden:\nDatei oder Verzeichnis nicht gefunden."},
-        {"folder", Refused, "kann nicht gelesen werden:\nIst ein Verzeichnis."},
-        {"fifo.hex", Refused, "kann nicht gelesen werden:\nKeine gewöhnliche Datei."},
+        {"prog.hex", Becomes::Program, ""},
+        {"empty.kst", Becomes::Document, ""},
+        {"notes.txt", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"data.bin", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"text.kst", Becomes::Refused,
+         "weder ein Kestrel-Dokument (eine leere Datei) noch eine Intel-HEX-Datei"},
+        {"missing.kst", Becomes::Refused,
+         "kann nicht gelesen werden:\nDatei oder Verzeichnis nicht gefunden."},
+        {"folder", Becomes::Refused, "kann nicht gelesen werden:\nIst ein Verzeichnis."},
+        {"fifo.hex", Becomes::Refused, "kann nicht gelesen werden:\nKeine gewöhnliche Datei."},
     };
     const std::map<QString, std::function<void(const QString&)>> ways = {
         // kestrel FILE: the program's main hands the file to OpenDocument before the window shows.
-        {"command line", [&](const QString& path) { Frame->OpenDocument(path); }},
+        {"command line", [&](const QString& path) { frame_->OpenDocument(path); }},
         {"Öffnen",
          [&](const QString& path) {
-             Dialogs.FileAnswers = {path};
-             Frame->Action(ID_FILE_OPEN)->trigger();
+             dialogs_.FileAnswers = {path};
+             frame_->Action(ID_FILE_OPEN)->trigger();
          }},
         {"drop", [&](const QString& path) { Drop(path); }},
         {"recent list",
          [&](const QString& path) {
              QSettings().setValue("Recent File List/File1", path);
              MakeFrame();  // reads the list
-             ASSERT_EQ(Frame->RecentFiles(), QStringList({path}));
+             ASSERT_EQ(frame_->RecentFiles(), QStringList({path}));
              QAction* recent = RecentAction(0);
              ASSERT_NE(recent, nullptr);
              recent->trigger();
@@ -158,39 +164,39 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
     const std::map<QString, std::string> before = Contents();
     for (const auto& [way, open] : ways) {
         for (const auto& kind : kinds) {
-            SCOPED_TRACE(way.toStdString() + ", " + kind.name);
-            const QString path = Temp(kind.name);
+            SCOPED_TRACE(way.toStdString() + ", " + kind.Name);
+            const QString path = Temp(kind.Name);
             QSettings().clear();
             MakeFrame();
             open(path);
-            if (kind.what == Document) {
-                EXPECT_EQ(Frame->windowTitle(), QString(kind.name) + " - Kestrel");
-                EXPECT_EQ(Frame->DocumentPath(), path);
-                EXPECT_EQ(Frame->RecentFiles(), QStringList({path}));
-                EXPECT_TRUE(Dialogs.Messages.empty());
-            } else if (kind.what == Program) {
-                EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
-                EXPECT_EQ(Frame->DocumentPath(), "");
-                EXPECT_EQ(Frame->RecentFiles(), QStringList({path}));
-                EXPECT_TRUE(Dialogs.Messages.empty());
+            if (kind.Result == Becomes::Document) {
+                EXPECT_EQ(frame_->windowTitle(), QString(kind.Name) + " - Kestrel");
+                EXPECT_EQ(frame_->DocumentPath(), path);
+                EXPECT_EQ(frame_->RecentFiles(), QStringList({path}));
+                EXPECT_TRUE(dialogs_.Messages.empty());
+            } else if (kind.Result == Becomes::Program) {
+                EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
+                EXPECT_EQ(frame_->DocumentPath(), "");
+                EXPECT_EQ(frame_->RecentFiles(), QStringList({path}));
+                EXPECT_TRUE(dialogs_.Messages.empty());
                 ASSERT_TRUE(WaitTyped());
-                EXPECT_EQ(Frame->Doc().ReadMemory(0x8000), 0x3E);
-                EXPECT_EQ(Frame->Doc().ReadMemory(0x8001), 0x05);
+                EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), 0x3E);
+                EXPECT_EQ(frame_->Doc().ReadMemory(0x8001), 0x05);
             } else {
-                EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
-                EXPECT_TRUE(Frame->RecentFiles().isEmpty());
+                EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
+                EXPECT_TRUE(frame_->RecentFiles().isEmpty());
                 EXPECT_FALSE(QSettings().contains("Recent File List/File1"));
-                ASSERT_EQ(Dialogs.Messages.size(), 1u);
-                EXPECT_TRUE(Dialogs.Messages[0].Text.contains(QDir::toNativeSeparators(path)))
-                    << Dialogs.Messages[0].Text.toStdString();
-                EXPECT_TRUE(Dialogs.Messages[0].Text.contains(QString::fromUtf8(kind.because)))
-                    << Dialogs.Messages[0].Text.toStdString();
-                EXPECT_FALSE(Frame->IsTyping());
+                ASSERT_EQ(dialogs_.Messages.size(), 1u);
+                EXPECT_TRUE(dialogs_.Messages[0].Text.contains(QDir::toNativeSeparators(path)))
+                    << dialogs_.Messages[0].Text.toStdString();
+                EXPECT_TRUE(dialogs_.Messages[0].Text.contains(QString::fromUtf8(kind.Because)))
+                    << dialogs_.Messages[0].Text.toStdString();
+                EXPECT_FALSE(frame_->IsTyping());
             }
-            const size_t asked = Dialogs.FileRequests.size();
+            const size_t asked = dialogs_.FileRequests.size();
             PressCtrlS();
             // An untitled document asks for a name (the script cancels); the document saves in place.
-            EXPECT_EQ(Dialogs.FileRequests.size(), asked + (kind.what == Document ? 0 : 1));
+            EXPECT_EQ(dialogs_.FileRequests.size(), asked + (kind.Result == Becomes::Document ? 0 : 1));
             EXPECT_EQ(Contents(), before);
             EXPECT_FALSE(QFileInfo::exists(Temp("missing.kst")));
         }
@@ -201,84 +207,85 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
 // wrote into the document after it was opened, and never replace a folder or a FIFO.
 TEST_F(FrameFiles, SavingNeverOverwritesAFileThatHoldsData) {
     MakeFrame();
-    ASSERT_TRUE(Frame->OpenDocument(Temp("empty.kst")));
+    ASSERT_TRUE(frame_->OpenDocument(Temp("empty.kst")));
     Write(Temp("empty.kst"), "written later by another program");
-    Frame->Action(ID_FILE_SAVE)->trigger();
+    frame_->Action(ID_FILE_SAVE)->trigger();
     EXPECT_EQ(Slurp(Temp("empty.kst")), "written later by another program");
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(Dialogs.Messages[0].Text,
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages[0].Text,
               QString::fromUtf8("Die Datei %1 enthält Daten und ist kein Kestrel-Dokument; sie wird nicht "
                                 "überschrieben.")
                   .arg(Temp("empty.kst")));
 
-    Dialogs.FileAnswers = {Temp("prog.hex"), Temp("folder"), Temp("fifo.hex")};
-    for (int i = 0; i < 3; ++i) Frame->Action(ID_FILE_SAVE_AS)->trigger();
+    dialogs_.FileAnswers = {Temp("prog.hex"), Temp("folder"), Temp("fifo.hex")};
+    for (int i = 0; i < 3; ++i) frame_->Action(ID_FILE_SAVE_AS)->trigger();
     EXPECT_EQ(Slurp(Temp("prog.hex")), kProgram);
     EXPECT_TRUE(QFileInfo(Temp("folder")).isDir());
-    ASSERT_EQ(Dialogs.Messages.size(), 4u);
-    EXPECT_TRUE(Dialogs.Messages[1].Text.contains("enthält Daten")) << Dialogs.Messages[1].Text.toStdString();
-    EXPECT_EQ(Dialogs.Messages[2].Text,
+    ASSERT_EQ(dialogs_.Messages.size(), 4u);
+    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("enthält Daten"))
+        << dialogs_.Messages[1].Text.toStdString();
+    EXPECT_EQ(dialogs_.Messages[2].Text,
               QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.")
                   .arg(Temp("folder")));
-    EXPECT_TRUE(Dialogs.Messages[3].Text.contains("keine gewöhnliche Datei"));
+    EXPECT_TRUE(dialogs_.Messages[3].Text.contains("keine gewöhnliche Datei"));
     struct stat fifo {};
     ASSERT_EQ(::stat(Temp("fifo.hex").toLocal8Bit().constData(), &fifo), 0);
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
-    EXPECT_EQ(Frame->DocumentPath(), Temp("empty.kst"));
+    EXPECT_EQ(frame_->DocumentPath(), Temp("empty.kst"));
 
     // A new name, or an empty file, takes the document.
-    Dialogs.FileAnswers = {Temp("new.kst")};
-    EXPECT_TRUE(Frame->OnFileSaveAs());
+    dialogs_.FileAnswers = {Temp("new.kst")};
+    EXPECT_TRUE(frame_->OnFileSaveAs());
     EXPECT_TRUE(QFileInfo::exists(Temp("new.kst")));
     EXPECT_EQ(Slurp(Temp("new.kst")), "");
-    EXPECT_EQ(Frame->windowTitle(), "new.kst - Kestrel");
-    EXPECT_TRUE(Frame->OnFileSave());
+    EXPECT_EQ(frame_->windowTitle(), "new.kst - Kestrel");
+    EXPECT_TRUE(frame_->OnFileSave());
 }
 
 // A program opened while another is being typed is refused for now, and stays on the recent list.
 TEST_F(FrameFiles, AProgramWhileAnotherIsTypedIsRefusedForNow) {
     MakeFrame();
-    ASSERT_TRUE(Frame->OpenDocument(Temp("prog.hex")));
-    ASSERT_TRUE(Frame->IsTyping());
-    EXPECT_FALSE(Frame->OpenDocument(Temp("prog.hex")));
-    EXPECT_FALSE(Frame->OnLoadProgram(Temp("prog.hex")));
-    ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    for (const auto& shown : Dialogs.Messages) EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
-    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("prog.hex")}));
+    ASSERT_TRUE(frame_->OpenDocument(Temp("prog.hex")));
+    ASSERT_TRUE(frame_->IsTyping());
+    EXPECT_FALSE(frame_->OpenDocument(Temp("prog.hex")));
+    EXPECT_FALSE(frame_->OnLoadProgram(Temp("prog.hex")));
+    ASSERT_EQ(dialogs_.Messages.size(), 2u);
+    for (const auto& shown : dialogs_.Messages) EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
+    EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("prog.hex")}));
     ASSERT_TRUE(WaitTyped());
-    EXPECT_EQ(Frame->Doc().ReadMemory(0x8000), 0x3E);
+    EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), 0x3E);
 }
 
 // "Programm laden..." and the recorder's "Load" read through the checked reader too: a missing file, a
 // folder and a FIFO without a writer are refused at once, with the file and the reason.
 TEST_F(FrameFiles, LoadProgramAndTapeLoadRefuseWhatCannotBeRead) {
     MakeFrame();
-    Frame->OnTapeFile();
-    CTapefileWnd& tape = Frame->TapeWindow();
-    Frame->Doc().Tapefile.List.AddLine("kept");
+    frame_->OnTapeFile();
+    CTapefileWnd& tape = frame_->TapeWindow();
+    frame_->Doc().Tapefile.List.AddLine("kept");
     const struct {
-        const char* name;
-        const char* reason;
+        const char* Name;
+        const char* Reason;
     } cases[] = {
         {"missing.hex", "Datei oder Verzeichnis nicht gefunden"},
         {"folder", "Ist ein Verzeichnis"},
         {"fifo.hex", "Keine gewöhnliche Datei"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = Temp(c.name);
+        SCOPED_TRACE(c.Name);
+        const QString path = Temp(c.Name);
         const QString expected = QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.reason));
-        Dialogs.Messages.clear();
-        EXPECT_FALSE(Frame->OnLoadProgram(path));
-        EXPECT_FALSE(Frame->IsTyping());
-        Dialogs.FileAnswers = {path};
+                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.Reason));
+        dialogs_.Messages.clear();
+        EXPECT_FALSE(frame_->OnLoadProgram(path));
+        EXPECT_FALSE(frame_->IsTyping());
+        dialogs_.FileAnswers = {path};
         tape.findChild<QPushButton*>("1005")->click();
-        ASSERT_EQ(Dialogs.Messages.size(), 2u);
-        EXPECT_EQ(Dialogs.Messages[0].Title, "Programm laden");
-        EXPECT_EQ(Dialogs.Messages[0].Text, expected);
-        EXPECT_EQ(Dialogs.Messages[1].Text, expected);
-        EXPECT_EQ(Frame->Doc().Tapefile.List.Lines(), std::vector<std::string>{"kept"});
+        ASSERT_EQ(dialogs_.Messages.size(), 2u);
+        EXPECT_EQ(dialogs_.Messages[0].Title, "Programm laden");
+        EXPECT_EQ(dialogs_.Messages[0].Text, expected);
+        EXPECT_EQ(dialogs_.Messages[1].Text, expected);
+        EXPECT_EQ(frame_->Doc().Tapefile.List.Lines(), std::vector<std::string>{"kept"});
     }
 }
 
@@ -290,46 +297,46 @@ TEST_F(FrameFiles, OwnMessagesAreGerman) {
     Write(Temp("nodata.hex"), ":00000001FF\n");
     MakeFrame();
     const struct {
-        std::function<void()> action;
-        QString text;
+        std::function<void()> Action;
+        QString Text;
     } cases[] = {
-        {[&] { Frame->OnLoadProgram(Temp("checksum.hex")); },
+        {[&] { frame_->OnLoadProgram(Temp("checksum.hex")); },
          QString::fromUtf8("checksum.hex ist keine Intel-HEX-Datei (Zeile 2: Prüfsummenfehler).")},
-        {[&] { Frame->OnLoadProgram(Temp("type.hex")); },
+        {[&] { frame_->OnLoadProgram(Temp("type.hex")); },
          QString::fromUtf8(
              "type.hex ist keine Intel-HEX-Datei (Zeile 1: Satztyp 04 wird nicht unterstützt).")},
-        {[&] { Frame->OnLoadProgram(Temp("notes.txt")); },
+        {[&] { frame_->OnLoadProgram(Temp("notes.txt")); },
          "notes.txt ist keine Intel-HEX-Datei (Zeile 1: kein Intel-HEX-Datensatz)."},
-        {[&] { Frame->OnLoadProgram(Temp("nodata.hex")); },
+        {[&] { frame_->OnLoadProgram(Temp("nodata.hex")); },
          QString::fromUtf8("nodata.hex enthält keine Daten.")},
-        {[&] { Frame->OnLoadProgram(Temp("rom.hex")); },
+        {[&] { frame_->OnLoadProgram(Temp("rom.hex")); },
          "rom.hex: Die Adresse 02FE liegt weder im RAM (8000-83FF) noch im EEPROM (0300-03FF)."},
-        {[&] { Frame->OpenDocument(Temp("notes.txt")); },
+        {[&] { frame_->OpenDocument(Temp("notes.txt")); },
          QString::fromUtf8("Die Datei %1 ist weder ein Kestrel-Dokument (eine leere Datei) noch eine "
                            "Intel-HEX-Datei und wird nicht geöffnet.")
              .arg(Temp("notes.txt"))},
         {[&] {
-             Frame->Doc().Tapefile.List.AddLine(":00000001");
-             Frame->OnTapeFile();
-             Dialogs.FileAnswers = {Temp("nowhere/KestrelTapeFile.hex")};
-             Frame->TapeWindow().findChild<QPushButton*>("IDOK")->click();
+             frame_->Doc().Tapefile.List.AddLine(":00000001");
+             frame_->OnTapeFile();
+             dialogs_.FileAnswers = {Temp("nowhere/KestrelTapeFile.hex")};
+             frame_->TapeWindow().findChild<QPushButton*>("IDOK")->click();
          },
          QString::fromUtf8(
              "Die Datei %1 kann nicht gespeichert werden:\nDatei oder Verzeichnis nicht gefunden.")
              .arg(Temp("nowhere/KestrelTapeFile.hex"))},
         // The text the recorder's Load shows for a damaged record is the board's own, kept as it is.
         {[&] {
-             Frame->OnTapeFile();
-             Dialogs.FileAnswers = {Temp("checksum.hex")};
-             Frame->TapeWindow().findChild<QPushButton*>("1005")->click();
+             frame_->OnTapeFile();
+             dialogs_.FileAnswers = {Temp("checksum.hex")};
+             frame_->TapeWindow().findChild<QPushButton*>("1005")->click();
          },
          "Chechsumerror in Intel Hex Data"},
     };
     for (const auto& c : cases) {
-        Dialogs.Messages.clear();
-        c.action();
-        ASSERT_EQ(Dialogs.Messages.size(), 1u) << c.text.toStdString();
-        EXPECT_EQ(Dialogs.Messages[0].Text, c.text);
+        dialogs_.Messages.clear();
+        c.Action();
+        ASSERT_EQ(dialogs_.Messages.size(), 1u) << c.Text.toStdString();
+        EXPECT_EQ(dialogs_.Messages[0].Text, c.Text);
     }
 }
 
@@ -457,3 +464,5 @@ TEST(GermanTexts, KestrelHelpIsGerman) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Larkspur_Software");
     QApplication::setApplicationName("Kestrel");
-    UseGerman(app);  // as the program does: Kestrel speaks German whatever the locale
+    kestrel::UseGerman(app);  // as the program does: Kestrel speaks German whatever the locale
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(config)).removeRecursively();

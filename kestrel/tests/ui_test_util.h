@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <ostream>
 
+namespace kestrel {
+
 template <typename Pred>
 bool Eventually(Pred pred, int deadlineMs = 20000) {
     QDeadlineTimer deadline(deadlineMs);
@@ -55,3 +57,5 @@ inline QRect Around(const QImage& image, QColor colour) {
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+}  // namespace kestrel

@@ -17,6 +17,8 @@
 #include "sound.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 KestrelSettings Stepped() {
@@ -25,7 +27,7 @@ KestrelSettings Stepped() {
 
 // The key rows as the board holds them: all FF except the pressed key's bit.
 struct KeyRows {
-    uint8_t r0, r1, r2;
+    uint8_t R0, R1, R2;
     bool operator==(const KeyRows&) const = default;
 };
 KeyRows Rows(CKestrelDoc& doc) {
@@ -35,21 +37,21 @@ constexpr KeyRows kReleased{0xFF, 0xFF, 0xFF};
 
 class ViewTest : public ::testing::Test {
   protected:
-    CKestrelDoc Doc{Stepped()};
-    CountingSoundDevice Sound;
-    CKestrelView View{Doc, Sound};
+    CKestrelDoc doc_{Stepped()};
+    CountingSoundDevice sound_;
+    CKestrelView view_{doc_, sound_};
 };
 
 TEST(KeyHitTest, CornersGapsAndEveryCell) {
     struct Case {
-        QPoint at;
-        char key;
+        QPoint At;
+        char Key;
     };
     for (const Case& c : {Case{{504, 185}, 'X'}, Case{{542, 185}, 0}, Case{{543, 200}, 0},
                           Case{{676, 357}, 'W'}, Case{{541, 222}, 'X'}, Case{{503, 185}, 0},
                           Case{{504, 184}, 0}, Case{{547, 228}, 'D'}, Case{{0, 0}, 0}}) {
-        EXPECT_EQ(CKestrelView::HitTest(c.at).Key, c.key) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(CKestrelView::HitTest(c.at).Cell.isEmpty(), c.key == 0);
+        EXPECT_EQ(CKestrelView::HitTest(c.At).Key, c.Key) << c.At.x() << "," << c.At.y();
+        EXPECT_EQ(CKestrelView::HitTest(c.At).Cell.isEmpty(), c.Key == 0);
     }
     const char* rows[5] = {"XRSLQ", "CDEF@", "89AB+", "4567-", "0123W"};
     for (int r = 0; r < 5; ++r)
@@ -62,86 +64,86 @@ TEST(KeyHitTest, CornersGapsAndEveryCell) {
 }
 
 TEST_F(ViewTest, MousePressesKeyFiveInvertedThenFramedAfterRelease) {
-    View.show();
+    view_.show();
     const QRect five = CKestrelView::CellOfKey('5');
     const QPoint inside = five.center();
     const QColor board = artwork::BoardPicture().pixelColor(five.left() + 3, five.top() + 12);
 
-    QTest::mousePress(&View, Qt::LeftButton, {}, inside);
-    EXPECT_EQ(Rows(Doc), (KeyRows{0xDF, 0xFF, 0xFF}));  // row 0 bit 5
-    EXPECT_TRUE(View.IsPressed());
-    QImage down = Picture(View);
+    QTest::mousePress(&view_, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(Rows(doc_), (KeyRows{0xDF, 0xFF, 0xFF}));  // row 0 bit 5
+    EXPECT_TRUE(view_.IsPressed());
+    QImage down = Picture(view_);
     EXPECT_EQ(Pixel(down, five.left() + 3, five.top() + 12), Inverted(board));
 
-    QTest::mouseRelease(&View, Qt::LeftButton, {}, inside);
-    EXPECT_EQ(Rows(Doc), kReleased);
-    QImage up = Picture(View);
+    QTest::mouseRelease(&view_, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(Rows(doc_), kReleased);
+    QImage up = Picture(view_);
     EXPECT_EQ(Pixel(up, five.left() + 3, five.top() + 12), board);
     EXPECT_EQ(Pixel(up, five.left(), five.top() + 12), QColor(255, 85, 85));  // the frame
     EXPECT_EQ(Pixel(up, five.right(), five.bottom()), QColor(255, 85, 85));
 }
 
 TEST_F(ViewTest, FunctionKeysGoToTheirRowsAndResetReleases) {
-    View.show();
-    QTest::mousePress(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey('L').center());
-    EXPECT_EQ(Rows(Doc), (KeyRows{0xFF, 0xFF, 0x7F}));
-    QTest::mouseRelease(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey('L').center());
-    QTest::mousePress(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey('Q').center());
-    EXPECT_EQ(Rows(Doc), kReleased);  // RESET is outside the matrix
-    QTest::mouseRelease(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey('Q').center());
+    view_.show();
+    QTest::mousePress(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey('L').center());
+    EXPECT_EQ(Rows(doc_), (KeyRows{0xFF, 0xFF, 0x7F}));
+    QTest::mouseRelease(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey('L').center());
+    QTest::mousePress(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey('Q').center());
+    EXPECT_EQ(Rows(doc_), kReleased);  // RESET is outside the matrix
+    QTest::mouseRelease(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey('Q').center());
 }
 
 TEST_F(ViewTest, MovingOffTheKeypadClearsTheHighlight) {
-    View.show();
-    QTest::mouseMove(&View, CKestrelView::CellOfKey('A').center());
-    EXPECT_EQ(View.Highlight(), CKestrelView::CellOfKey('A'));
-    QTest::mouseMove(&View, QPoint(100, 100));
-    EXPECT_TRUE(View.Highlight().isEmpty());
+    view_.show();
+    QTest::mouseMove(&view_, CKestrelView::CellOfKey('A').center());
+    EXPECT_EQ(view_.Highlight(), CKestrelView::CellOfKey('A'));
+    QTest::mouseMove(&view_, QPoint(100, 100));
+    EXPECT_TRUE(view_.Highlight().isEmpty());
     const QColor board = artwork::BoardPicture().pixelColor(CKestrelView::CellOfKey('A').topLeft());
-    EXPECT_EQ(Pixel(Picture(View), CKestrelView::CellOfKey('A').left(), CKestrelView::CellOfKey('A').top()),
+    EXPECT_EQ(Pixel(Picture(view_), CKestrelView::CellOfKey('A').left(), CKestrelView::CellOfKey('A').top()),
               board);
 }
 
 TEST_F(ViewTest, ReleaseOutsideTheViewLeavesTheKeyDown) {
-    View.show();
-    QTest::mousePress(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey('7').center());
-    QTest::mouseRelease(&View, Qt::LeftButton, {}, QPoint(900, 600));  // not captured: not ours
-    EXPECT_EQ(Rows(Doc), (KeyRows{0x7F, 0xFF, 0xFF}));
-    QTest::mousePress(&View, Qt::LeftButton, {}, QPoint(100, 100));  // the next button event inside
-    EXPECT_EQ(Rows(Doc), kReleased);
-    QTest::mouseRelease(&View, Qt::LeftButton, {}, QPoint(100, 100));
+    view_.show();
+    QTest::mousePress(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey('7').center());
+    QTest::mouseRelease(&view_, Qt::LeftButton, {}, QPoint(900, 600));  // not captured: not ours
+    EXPECT_EQ(Rows(doc_), (KeyRows{0x7F, 0xFF, 0xFF}));
+    QTest::mousePress(&view_, Qt::LeftButton, {}, QPoint(100, 100));  // the next button event inside
+    EXPECT_EQ(Rows(doc_), kReleased);
+    QTest::mouseRelease(&view_, Qt::LeftButton, {}, QPoint(100, 100));
 }
 
 TEST_F(ViewTest, SwitchesToggleWithAClickEachTime) {
-    View.show();
-    const QImage before = Picture(View);
-    QTest::mouseClick(&View, Qt::LeftButton, {}, artwork::kSwitch1.center());
-    EXPECT_TRUE(View.SwitchOn(1));
-    EXPECT_FALSE(View.SwitchOn(2));
-    const QImage on = Picture(View);
+    view_.show();
+    const QImage before = Picture(view_);
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, artwork::kSwitch1.center());
+    EXPECT_TRUE(view_.SwitchOn(1));
+    EXPECT_FALSE(view_.SwitchOn(2));
+    const QImage on = Picture(view_);
     EXPECT_EQ(on.copy(artwork::kSwitch1), artwork::SwitchImage());
     EXPECT_NE(before.copy(artwork::kSwitch1), on.copy(artwork::kSwitch1));
-    QTest::mouseClick(&View, Qt::LeftButton, {}, artwork::kSwitch1.center());
-    EXPECT_FALSE(View.SwitchOn(1));
-    EXPECT_EQ(Picture(View).copy(artwork::kSwitch1), before.copy(artwork::kSwitch1));
-    EXPECT_EQ(Sound.WaveCount(), 2);
-    EXPECT_EQ(Sound.LastWave(), ClickWave());
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, artwork::kSwitch1.center());
+    EXPECT_FALSE(view_.SwitchOn(1));
+    EXPECT_EQ(Picture(view_).copy(artwork::kSwitch1), before.copy(artwork::kSwitch1));
+    EXPECT_EQ(sound_.WaveCount(), 2);
+    EXPECT_EQ(sound_.LastWave(), ClickWave());
 
-    QTest::mouseClick(&View, Qt::LeftButton, {}, artwork::kSwitch2.center());
-    EXPECT_TRUE(View.SwitchOn(2));
-    EXPECT_EQ(Picture(View).copy(artwork::kSwitch2), artwork::SwitchImage());
-    EXPECT_EQ(Rows(Doc), kReleased);
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, artwork::kSwitch2.center());
+    EXPECT_TRUE(view_.SwitchOn(2));
+    EXPECT_EQ(Picture(view_).copy(artwork::kSwitch2), artwork::SwitchImage());
+    EXPECT_EQ(Rows(doc_), kReleased);
 }
 
 TEST_F(ViewTest, DigitsLitFromTheDisplayBufferOnlyWhileRunning) {
-    View.show();
+    view_.show();
     // Segment d (bit 3) of the leftmost digit and the point (bit 7) of the rightmost.
-    Doc.WriteMemory(0x83F8, 0x08);
-    Doc.WriteMemory(0x83FF, 0x80);
+    doc_.WriteMemory(0x83F8, 0x08);
+    doc_.WriteMemory(0x83FF, 0x80);
     const QRect first(444, 30, 30, 47), last(697, 30, 30, 47);
-    EXPECT_EQ(LedPixels(Picture(View), artwork::kDisplayRect), 0);  // stopped: dark
-    Doc.OnCpuStartStop();
-    const QImage lit = Picture(View);
+    EXPECT_EQ(LedPixels(Picture(view_), artwork::kDisplayRect), 0);  // stopped: dark
+    doc_.OnCpuStartStop();
+    const QImage lit = Picture(view_);
     // d runs from (L-2, B) to (R-2, B): L = 452, R = 466, B = 69.
     EXPECT_EQ(Pixel(lit, 458, 69), QColor(255, 85, 85));
     EXPECT_NE(Pixel(lit, 458, 38), QColor(255, 85, 85));  // a not lit
@@ -150,29 +152,29 @@ TEST_F(ViewTest, DigitsLitFromTheDisplayBufferOnlyWhileRunning) {
     EXPECT_EQ(Pixel(lit, 721, 72), QColor(255, 85, 85));
     EXPECT_LT(LedPixels(lit, last), 30);
     EXPECT_EQ(LedPixels(lit, QRect(478, 30, 30, 47)), 0);  // digit 2 is 00
-    Doc.OnCpuStartStop();
-    EXPECT_EQ(LedPixels(Picture(View), artwork::kDisplayRect), 0);
-    EXPECT_TRUE(View.TimerStarted());
+    doc_.OnCpuStartStop();
+    EXPECT_EQ(LedPixels(Picture(view_), artwork::kDisplayRect), 0);
+    EXPECT_TRUE(view_.TimerStarted());
 }
 
 TEST(DrawDigit, EverySegmentOnItsOwnLine) {
     // Each bit lights pixels on its own segment's line and nowhere else.
     const QRect cell(0, 0, 30, 47);  // L 8, T 8, R 22, B 39, M 23
     struct Case {
-        int bit;
-        QPoint on;
+        int Bit;
+        QPoint On;
     };
     for (const Case& c : {Case{0, {15, 8}}, Case{1, {23, 15}}, Case{2, {21, 31}}, Case{3, {14, 39}},
                           Case{4, {7, 31}}, Case{5, {9, 15}}, Case{6, {15, 23}}, Case{7, {24, 42}}}) {
         QImage image(40, 50, QImage::Format_RGB32);
         image.fill(Qt::black);
         QPainter painter(&image);
-        CKestrelView::DrawDigit(painter, cell, uint8_t(1u << c.bit));
+        CKestrelView::DrawDigit(painter, cell, uint8_t(1u << c.Bit));
         painter.end();
-        EXPECT_EQ(image.pixelColor(c.on), QColor(255, 85, 85)) << "bit " << c.bit;
+        EXPECT_EQ(image.pixelColor(c.On), QColor(255, 85, 85)) << "bit " << c.Bit;
         for (const Case& other : {Case{0, {15, 8}}, Case{3, {14, 39}}, Case{6, {15, 23}}}) {
-            if (other.bit != c.bit) {
-                EXPECT_NE(image.pixelColor(other.on), QColor(255, 85, 85)) << c.bit << " lit " << other.bit;
+            if (other.Bit != c.Bit) {
+                EXPECT_NE(image.pixelColor(other.On), QColor(255, 85, 85)) << c.Bit << " lit " << other.Bit;
             }
         }
     }
@@ -180,9 +182,9 @@ TEST(DrawDigit, EverySegmentOnItsOwnLine) {
 
 TEST_F(ViewTest, PcKeyboardHoldsTheKeypadKeyWhileDown) {
     struct Case {
-        int qtKey;
-        const char* text;
-        char key;
+        int QtKey;
+        const char* Text;
+        char Key;
     };
     for (const Case& c : {Case{Qt::Key_0, "0", '0'}, Case{Qt::Key_9, "9", '9'}, Case{Qt::Key_A, "a", 'A'},
                           Case{Qt::Key_F, "F", 'F'}, Case{Qt::Key_R, "r", 'R'}, Case{Qt::Key_X, "x", 'X'},
@@ -190,33 +192,33 @@ TEST_F(ViewTest, PcKeyboardHoldsTheKeypadKeyWhileDown) {
                           Case{Qt::Key_Plus, "+", '+'}, Case{Qt::Key_Minus, "-", '-'},
                           Case{Qt::Key_W, "w", 'W'}, Case{Qt::Key_Q, "q", 'Q'}, Case{Qt::Key_G, "g", 0},
                           Case{Qt::Key_Space, " ", 0}, Case{Qt::Key_F1, "", 0}})
-        EXPECT_EQ(CKestrelView::KeyForKeyboard(c.qtKey, QString::fromLatin1(c.text)), c.key) << c.text;
+        EXPECT_EQ(CKestrelView::KeyForKeyboard(c.QtKey, QString::fromLatin1(c.Text)), c.Key) << c.Text;
 
-    View.show();
-    QTest::keyPress(&View, Qt::Key_B, Qt::NoModifier);
-    EXPECT_EQ(Rows(Doc), (KeyRows{0xFF, 0xF7, 0xFF}));
-    EXPECT_EQ(View.Highlight(), CKestrelView::CellOfKey('B'));
+    view_.show();
+    QTest::keyPress(&view_, Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(Rows(doc_), (KeyRows{0xFF, 0xF7, 0xFF}));
+    EXPECT_EQ(view_.Highlight(), CKestrelView::CellOfKey('B'));
     const QRect b = CKestrelView::CellOfKey('B');
-    EXPECT_EQ(Pixel(Picture(View), b.left() + 3, b.top() + 12),
+    EXPECT_EQ(Pixel(Picture(view_), b.left() + 3, b.top() + 12),
               Inverted(artwork::BoardPicture().pixelColor(b.left() + 3, b.top() + 12)));
-    QTest::keyRelease(&View, Qt::Key_B, Qt::NoModifier);
-    EXPECT_EQ(Rows(Doc), kReleased);
-    QTest::keyPress(&View, Qt::Key_W, Qt::NoModifier);
-    EXPECT_EQ(Rows(Doc), (KeyRows{0xFF, 0xFF, 0xDF}));
-    QTest::keyRelease(&View, Qt::Key_W, Qt::NoModifier);
-    EXPECT_EQ(Rows(Doc), kReleased);
+    QTest::keyRelease(&view_, Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(Rows(doc_), kReleased);
+    QTest::keyPress(&view_, Qt::Key_W, Qt::NoModifier);
+    EXPECT_EQ(Rows(doc_), (KeyRows{0xFF, 0xFF, 0xDF}));
+    QTest::keyRelease(&view_, Qt::Key_W, Qt::NoModifier);
+    EXPECT_EQ(Rows(doc_), kReleased);
 }
 
 TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
-    Doc.WriteMemory(0x83F8, 0x7F);
-    Doc.OnCpuStartStop();
-    View.show();
-    QTest::mouseClick(&View, Qt::LeftButton, {}, artwork::kSwitch2.center());
-    QTest::mouseMove(&View, CKestrelView::CellOfKey('C').center());
+    doc_.WriteMemory(0x83F8, 0x7F);
+    doc_.OnCpuStartStop();
+    view_.show();
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, artwork::kSwitch2.center());
+    QTest::mouseMove(&view_, CKestrelView::CellOfKey('C').center());
     QImage page(artwork::kBoardWidth, artwork::kBoardHeight, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
-    View.Draw(painter);
+    view_.Draw(painter);
     painter.end();
     int other = 0;
     const QRect key = CKestrelView::CellOfKey('C');
@@ -238,8 +240,8 @@ TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
 // each digit's segments lit exactly as the display buffer says, and nothing of the board picture.
 TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
     const uint8_t digits[8] = {0x7F, 0x00, 0x06, 0x5B, 0x80, 0x3F, 0x40, 0xFF};  // "8 12.0-8."
-    for (int i = 0; i < 8; ++i) Doc.WriteMemory(uint16_t(CKestrelDoc::kDisplay + i), digits[i]);
-    View.show();
+    for (int i = 0; i < 8; ++i) doc_.WriteMemory(uint16_t(CKestrelDoc::kDisplay + i), digits[i]);
+    view_.show();
     constexpr double kDpi = 192, kScale = kDpi / 96;
     const QPoint corner(100, 60);
     auto print = [&] {
@@ -248,12 +250,12 @@ TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
         page.setDotsPerMeterY(int(kDpi / 0.0254 + 0.5));
         page.fill(Qt::white);
         QPainter painter(&page);
-        View.PrintPage(painter, QRect(corner, QSize(1600, 900)));
+        view_.PrintPage(painter, QRect(corner, QSize(1600, 900)));
         return page;
     };
     EXPECT_EQ(Around(print(), QColor(Qt::white)), QRect(0, 0, 1700, 1000)) << "stopped: a blank page";
 
-    Doc.OnCpuStartStop();
+    doc_.OnCpuStartStop();
     const QImage page = print();
     auto onPage = [&](double x, double y) {
         return QPoint(corner.x() + int(x * kScale), corner.y() + int(y * kScale));
@@ -275,18 +277,18 @@ TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
         for (int x = 0; x < page.width(); ++x)
             if (!display.contains(x, y) && page.pixelColor(x, y) != Qt::white) ++outside;
     EXPECT_EQ(outside, 0);
-    EXPECT_GT(LedPixels(page, display), 4 * LedPixels(Picture(View), artwork::kDisplayRect) / 2);
+    EXPECT_GT(LedPixels(page, display), 4 * LedPixels(Picture(view_), artwork::kDisplayRect) / 2);
 }
 
 TEST_F(ViewTest, KeyboardKeyLetGoWhenTheFocusLeaves) {
-    View.show();
-    View.setFocus();
-    QTest::keyPress(&View, Qt::Key_7, Qt::NoModifier);
-    EXPECT_EQ(Rows(Doc), (KeyRows{0x7F, 0xFF, 0xFF}));
+    view_.show();
+    view_.setFocus();
+    QTest::keyPress(&view_, Qt::Key_7, Qt::NoModifier);
+    EXPECT_EQ(Rows(doc_), (KeyRows{0x7F, 0xFF, 0xFF}));
     QFocusEvent out(QEvent::FocusOut);
-    QCoreApplication::sendEvent(&View, &out);
-    EXPECT_EQ(Rows(Doc), kReleased);
-    EXPECT_TRUE(View.Highlight().isEmpty());
+    QCoreApplication::sendEvent(&view_, &out);
+    EXPECT_EQ(Rows(doc_), kReleased);
+    EXPECT_TRUE(view_.Highlight().isEmpty());
 }
 
 // A key of a PC keyboard: its scan code and what it types plain, with Shift and with AltGr (a German
@@ -314,58 +316,58 @@ const PcKey kKeyG{42, Qt::Key_G, "g", Qt::Key_G, "G"};
 // follow the modifiers held at that moment, so a release can carry another text than its press.
 class PcKeyboard {
   public:
-    explicit PcKeyboard(QWidget& target) : Target(target) {}
+    explicit PcKeyboard(QWidget& target) : target_(target) {}
 
     void Press(const PcKey& key, bool autoRepeat = false) { Send(QEvent::KeyPress, key, autoRepeat); }
     void Release(const PcKey& key, bool autoRepeat = false) { Send(QEvent::KeyRelease, key, autoRepeat); }
-    bool IsDown(const PcKey& key) const { return Down.contains(key.Scan); }
+    bool IsDown(const PcKey& key) const { return down_.contains(key.Scan); }
     std::vector<const PcKey*> KeysDown() const {
         std::vector<const PcKey*> keys;
-        for (const auto& [scan, key] : Down) keys.push_back(key);
+        for (const auto& [scan, key] : down_) keys.push_back(key);
         return keys;
     }
 
   private:
     void Send(QEvent::Type type, const PcKey& key, bool autoRepeat) {
-        if (&key == &kShift) Shift = type == QEvent::KeyPress;
-        if (&key == &kAltGr) AltGr = type == QEvent::KeyPress;
-        if (&key == &kControl) Control = type == QEvent::KeyPress;
+        if (&key == &kShift) shift_ = type == QEvent::KeyPress;
+        if (&key == &kAltGr) altGr_ = type == QEvent::KeyPress;
+        if (&key == &kControl) control_ = type == QEvent::KeyPress;
         if (type == QEvent::KeyPress)
-            Down[key.Scan] = &key;
+            down_[key.Scan] = &key;
         else if (!autoRepeat)
-            Down.erase(key.Scan);
+            down_.erase(key.Scan);
         int qtKey = key.Plain;
         const char* text = key.PlainText;
-        if (AltGr && key.AltGr) {
+        if (altGr_ && key.AltGr) {
             qtKey = key.AltGr;
             text = key.AltGrText;
-        } else if (Shift && key.Shifted) {
+        } else if (shift_ && key.Shifted) {
             qtKey = key.Shifted;
             text = key.ShiftedText;
         }
         Qt::KeyboardModifiers modifiers;
-        if (Shift) modifiers |= Qt::ShiftModifier;
-        if (AltGr) modifiers |= Qt::GroupSwitchModifier;
-        if (Control) modifiers |= Qt::ControlModifier;
+        if (shift_) modifiers |= Qt::ShiftModifier;
+        if (altGr_) modifiers |= Qt::GroupSwitchModifier;
+        if (control_) modifiers |= Qt::ControlModifier;
         QKeyEvent event(type, qtKey, modifiers, key.Scan, 0, 0, QString::fromUtf8(text), autoRepeat);
-        QCoreApplication::sendEvent(&Target, &event);
+        QCoreApplication::sendEvent(&target_, &event);
     }
 
-    QWidget& Target;
-    bool Shift = false, AltGr = false, Control = false;
-    std::map<quint32, const PcKey*> Down;
+    QWidget& target_;
+    bool shift_ = false, altGr_ = false, control_ = false;
+    std::map<quint32, const PcKey*> down_;
 };
 
 // The board with its monitor, stepped on this thread, "running" as far as the keys are concerned.
 class MonitorViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Doc.OnCpuStartStop();
+        doc_.OnCpuStartStop();
         Step(300000);  // the monitor is up and scans the keypad
-        View.show();
+        view_.show();
     }
     void Step(uint64_t instructions) {
-        for (uint64_t n = 0; n < instructions; ++n) Doc.step();
+        for (uint64_t n = 0; n < instructions; ++n) doc_.Step();
     }
     // Types the monitor's keys as a person on a PC keyboard does: @ as Shift+2 (or AltGr+Q) and + as
     // Shift+=, with the modifier let go before the key, each key held `holdSteps` instructions and
@@ -382,11 +384,11 @@ class MonitorViewTest : public ::testing::Test {
             for (const PcKey& plain : kPlain)
                 if (std::toupper(plain.PlainText[0]) == c) key = &plain;
             ASSERT_NE(key, nullptr) << c;
-            if (modifier) Keyboard.Press(*modifier);
-            Keyboard.Press(*key);
+            if (modifier) keyboard_.Press(*modifier);
+            keyboard_.Press(*key);
             Step(holdSteps);
-            if (modifier) Keyboard.Release(*modifier);
-            Keyboard.Release(*key);  // now "2", "=" or even "q" (RESET): another text than the press's
+            if (modifier) keyboard_.Release(*modifier);
+            keyboard_.Release(*key);  // now "2", "=" or even "q" (RESET): another text than the press's
             Step(gapSteps);
         }
     }
@@ -395,48 +397,48 @@ class MonitorViewTest : public ::testing::Test {
         uint64_t up = 0;
         for (uint64_t run = 0; run < limit; run += 500) {
             Step(500);
-            up = Rows(Doc) == kReleased ? up + 500 : 0;
+            up = Rows(doc_) == kReleased ? up + 500 : 0;
             if (up > 2 * kKeyHoldSteps) return true;
         }
         return false;
     }
 
-    CKestrelDoc Doc{{.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0}};
-    CountingSoundDevice Sound;
-    CKestrelView View{Doc, Sound};
-    PcKeyboard Keyboard{View};
+    CKestrelDoc doc_{{.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0}};
+    CountingSoundDevice sound_;
+    CKestrelView view_{doc_, sound_};
+    PcKeyboard keyboard_{view_};
 };
 
 TEST_F(MonitorViewTest, AKeyTypedWithAModifierIsLetGoWhenTheModifierGoesUpFirst) {
     // Held and spaced like a person typing at 2 MHz, and as quick clicks: every key counts once.
     struct Case {
-        uint64_t hold, gap;
-        bool atWithAltGr;
+        uint64_t Hold, Gap;
+        bool AtWithAltGr;
     };
     for (const auto& [hold, gap, atWithAltGr] :
          {Case{60000, 60000, false}, Case{100, 100, false}, Case{60000, 60000, true}, Case{100, 100, true}}) {
-        Doc.SetKey('Q');
+        doc_.SetKey('Q');
         Step(300000);
         TypeWithModifierLetGoFirst("8000@3EW+3EW", hold, gap, atWithAltGr);
         ASSERT_TRUE(SettlesUp(50 * kKeyHoldSteps));
-        EXPECT_EQ(Doc.ReadMemory(0x8000), 0x3E)
+        EXPECT_EQ(doc_.ReadMemory(0x8000), 0x3E)
             << "hold " << hold << (atWithAltGr ? ", AltGr" : "");  // not 0E: the 3 was not swallowed
-        EXPECT_EQ(Doc.ReadMemory(0x8001), 0x00) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
-        EXPECT_EQ(Doc.ReadMemory(0x8002), 0x3E) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
-        Doc.WriteMemory(0x8000, 0);
-        Doc.WriteMemory(0x8002, 0);
+        EXPECT_EQ(doc_.ReadMemory(0x8001), 0x00) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
+        EXPECT_EQ(doc_.ReadMemory(0x8002), 0x3E) << "hold " << hold << (atWithAltGr ? ", AltGr" : "");
+        doc_.WriteMemory(0x8000, 0);
+        doc_.WriteMemory(0x8002, 0);
     }
 }
 
 TEST_F(MonitorViewTest, AQuickClickOfTheMouseIsSeenByTheMonitor) {
     // Pressed and released within a hundred instructions (50 us at 2 MHz): the digit still comes up.
     for (char key : {'5', 'A', '7'}) {
-        QTest::mousePress(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
+        QTest::mousePress(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
         Step(100);
-        QTest::mouseRelease(&View, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
+        QTest::mouseRelease(&view_, Qt::LeftButton, {}, CKestrelView::CellOfKey(key).center());
         ASSERT_TRUE(SettlesUp(10 * kKeyHoldSteps));
         const uint8_t shown[] = {0x6D, 0x77, 0x07};
-        EXPECT_EQ(Doc.ReadMemory(0x83FF), shown[key == '5' ? 0 : key == 'A' ? 1 : 2]) << key;
+        EXPECT_EQ(doc_.ReadMemory(0x83FF), shown[key == '5' ? 0 : key == 'A' ? 1 : 2]) << key;
     }
 }
 
@@ -452,41 +454,41 @@ TEST_F(MonitorViewTest, NoSequenceOfPcKeysLeavesABoardKeyDown) {
         auto pick = [&](size_t n) { return size_t(random() % n); };
         for (int event = 0; event < 150; ++event) {
             const PcKey& key = *keys[pick(std::size(keys))];
-            if (!Keyboard.IsDown(key)) {
-                Keyboard.Press(key);
+            if (!keyboard_.IsDown(key)) {
+                keyboard_.Press(key);
             } else if (pick(4) == 0) {
-                Keyboard.Release(key, true);  // auto-repeat, as X11 sends it
-                Keyboard.Press(key, true);
+                keyboard_.Release(key, true);  // auto-repeat, as X11 sends it
+                keyboard_.Press(key, true);
             } else {
-                Keyboard.Release(key);
+                keyboard_.Release(key);
             }
-            if (pick(30) == 0) Doc.OnCpuStartStop();
+            if (pick(30) == 0) doc_.OnCpuStartStop();
             Step(pauses[pick(std::size(pauses))]);
         }
-        std::vector<const PcKey*> held = Keyboard.KeysDown();
+        std::vector<const PcKey*> held = keyboard_.KeysDown();
         std::shuffle(held.begin(), held.end(), random);
-        for (const PcKey* key : held) Keyboard.Release(*key);
-        if (!Doc.IsRunning()) {
-            EXPECT_EQ(Rows(Doc), kReleased) << "seed " << seed << ", stopped";
-            Doc.OnCpuStartStop();
+        for (const PcKey* key : held) keyboard_.Release(*key);
+        if (!doc_.IsRunning()) {
+            EXPECT_EQ(Rows(doc_), kReleased) << "seed " << seed << ", stopped";
+            doc_.OnCpuStartStop();
         }
         EXPECT_TRUE(SettlesUp(200 * kKeyHoldSteps)) << "seed " << seed;
-        EXPECT_FALSE(View.IsPressed()) << "seed " << seed;
+        EXPECT_FALSE(view_.IsPressed()) << "seed " << seed;
     }
 }
 
 TEST_F(MonitorViewTest, WithoutScanCodesAReleaseOfAnotherTextStillLetsGo) {
     // Platforms that give no scan codes: Shift+= typed "+", the release after Shift says "=".
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, "+");
-    QCoreApplication::sendEvent(&View, &press);
+    QCoreApplication::sendEvent(&view_, &press);
     Step(5000);
-    EXPECT_NE(Rows(Doc), kReleased);
+    EXPECT_NE(Rows(doc_), kReleased);
     QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-    QCoreApplication::sendEvent(&View, &shiftUp);
+    QCoreApplication::sendEvent(&view_, &shiftUp);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Equal, Qt::NoModifier, "=");
-    QCoreApplication::sendEvent(&View, &release);
+    QCoreApplication::sendEvent(&view_, &release);
     EXPECT_TRUE(SettlesUp(10 * kKeyHoldSteps));
-    EXPECT_FALSE(View.IsPressed());
+    EXPECT_FALSE(view_.IsPressed());
 }
 
 TEST(Sounds, WithoutADeviceEverythingStaysSilentAndTonesKeepTheirTime) {
@@ -530,3 +532,5 @@ TEST(Sounds, WaveFilesOfTheClickAndTheStartUp) {
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -33,23 +33,25 @@
 #include "toolwindow.h"
 #include "ui_test_util.h"
 
+namespace kestrel {
+
 namespace {
 
 // What ends, in order: the board's threads (reported on themselves), the windows and the sound device.
 class EndLog {
   public:
     void Add(std::string_view what) {
-        std::lock_guard lock(Mutex);
-        Entries.emplace_back(what);
+        std::lock_guard lock(mutex_);
+        entries_.emplace_back(what);
     }
     std::vector<std::string> Ended() {
-        std::lock_guard lock(Mutex);
-        return Entries;
+        std::lock_guard lock(mutex_);
+        return entries_;
     }
 
   private:
-    std::mutex Mutex;
-    std::vector<std::string> Entries;
+    std::mutex mutex_;
+    std::vector<std::string> entries_;
 };
 
 // Scripted dialogs whose print preview is Qt's own preview widget, painted by the frame and grabbed,
@@ -81,33 +83,33 @@ class PrintingDialogs : public ScriptedDialogs {
 
 class LoggedSoundDevice : public CountingSoundDevice {
   public:
-    explicit LoggedSoundDevice(EndLog& log) : Log(log) {}
-    ~LoggedSoundDevice() override { Log.Add("sound"); }
+    explicit LoggedSoundDevice(EndLog& log) : log_(log) {}
+    ~LoggedSoundDevice() override { log_.Add("sound"); }
 
   private:
-    EndLog& Log;
+    EndLog& log_;
 };
 
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QSettings().clear();
-        Frame = MakeFrame();
+        frame_ = MakeFrame();
     }
     std::unique_ptr<CMainFrame> MakeFrame() {
         KestrelEnvironment environment;
-        environment.Dialogs = &Dialogs;
-        auto sound = std::make_unique<LoggedSoundDevice>(Ends);
-        Sound = sound.get();
+        environment.Dialogs = &dialogs_;
+        auto sound = std::make_unique<LoggedSoundDevice>(ends_);
+        sound_ = sound.get();
         environment.Sound = std::move(sound);
         environment.LowestPriority = false;  // tests share a busy host
         environment.KeyPhaseInstructions = 6000;
-        environment.ThreadEnded = [this](std::string_view thread) { Ends.Add(thread); };
+        environment.ThreadEnded = [this](std::string_view thread) { ends_.Add(thread); };
         auto frame = std::make_unique<CMainFrame>(std::move(environment));
         frame->show();
         return frame;
     }
-    QString Temp(const QString& name) { return Dir.filePath(name); }
+    QString Temp(const QString& name) { return dir_.filePath(name); }
     static std::string Slurp(const QString& path) {
         std::ifstream in(path.toStdString(), std::ios::binary);
         std::stringstream text;
@@ -118,15 +120,15 @@ class FrameTest : public ::testing::Test {
         std::ofstream(path.toStdString(), std::ios::binary) << text;
     }
     bool WaitTyped() {
-        return Eventually([&] { return !Frame->IsTyping(); }, 60000);
+        return Eventually([&] { return !frame_->IsTyping(); }, 60000);
     }
-    int Lit() { return LedPixels(Picture(Frame->View()), artwork::kDisplayRect); }
+    int Lit() { return LedPixels(Picture(frame_->View()), artwork::kDisplayRect); }
 
-    PrintingDialogs Dialogs;
-    EndLog Ends;
-    CountingSoundDevice* Sound = nullptr;
-    QTemporaryDir Dir;
-    std::unique_ptr<CMainFrame> Frame;
+    PrintingDialogs dialogs_;
+    EndLog ends_;
+    CountingSoundDevice* sound_ = nullptr;
+    QTemporaryDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
 };
 
 QStringList MenuTexts(QMenu* menu) {
@@ -138,111 +140,111 @@ QStringList MenuTexts(QMenu* menu) {
 
 TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
     QStringList titles;
-    for (QAction* a : Frame->menuBar()->actions()) titles << a->text();
+    for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "&Takt", "&?"}));
-    auto menu = [&](int i) { return Frame->menuBar()->actions()[i]->menu(); };
+    auto menu = [&](int i) { return frame_->menuBar()->actions()[i]->menu(); };
     EXPECT_EQ(
         MenuTexts(menu(0)),
         QStringList({"&Neu\tStrg+N", QString::fromUtf8("Ö&ffnen...\tStrg+O"), "S&peichern\tStrg+S",
                      "Speichern &unter...", "-", "&Programm laden...", "-", "&Drucken...\tStrg+P",
                      "Sei&tenansicht", "Drucker&einrichtung...", "-", "Letzte Datei", "-", "&Beenden"}));
-    EXPECT_FALSE(Frame->Action(ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_FALSE(frame_->Action(ID_FILE_MRU_FILE1)->isEnabled());
     EXPECT_EQ(MenuTexts(menu(1)),
               QStringList({QString::fromUtf8("&Rückgängig\tStrg+Z"), "-", "&Ausschneiden\tStrg+X",
                            "&Kopieren\tStrg+C", QString::fromUtf8("E&infügen\tStrg+V")}));
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
-        EXPECT_FALSE(Frame->Action(id)->isEnabled());
+        EXPECT_FALSE(frame_->Action(id)->isEnabled());
     EXPECT_EQ(MenuTexts(menu(2)), QStringList({"&Symbolleiste", "S&tatusleiste"}));
     EXPECT_EQ(MenuTexts(menu(4)), QStringList({"&Tastatur...", QString::fromUtf8("Inf&o über Kestrel...")}));
-    EXPECT_EQ(Frame->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
-    EXPECT_EQ(Frame->Action(ID_EDIT_UNDO)->shortcuts(),
+    EXPECT_EQ(frame_->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(frame_->Action(ID_EDIT_UNDO)->shortcuts(),
               QList<QKeySequence>({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
-    EXPECT_EQ(Frame->Action(ID_EDIT_CUT)->shortcuts(),
+    EXPECT_EQ(frame_->Action(ID_EDIT_CUT)->shortcuts(),
               QList<QKeySequence>({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}));
-    EXPECT_EQ(Frame->Action(ID_NEXT_PANE)->shortcut(), QKeySequence(Qt::Key_F6));
-    EXPECT_EQ(Frame->Action(ID_CPU_STARTSTOP)->statusTip(), "CPU Start / Stop  ");
-    EXPECT_EQ(Frame->Action(ID_MEMORY_BROWSER)->statusTip(), "Memory browser");
-    EXPECT_EQ(Frame->Action(ID_TAPE_FILE)->statusTip(), "");
+    EXPECT_EQ(frame_->Action(ID_NEXT_PANE)->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(frame_->Action(ID_CPU_STARTSTOP)->statusTip(), "CPU Start / Stop  ");
+    EXPECT_EQ(frame_->Action(ID_MEMORY_BROWSER)->statusTip(), "Memory browser");
+    EXPECT_EQ(frame_->Action(ID_TAPE_FILE)->statusTip(), "");
 }
 
 TEST_F(FrameTest, StartUpSoundPlaysOnce) {
-    EXPECT_EQ(Sound->WaveCount(), 1);
-    EXPECT_EQ(Sound->LastWave(), StartupWave());
-    Frame->hide();
-    Frame->show();
-    EXPECT_EQ(Sound->WaveCount(), 1);
+    EXPECT_EQ(sound_->WaveCount(), 1);
+    EXPECT_EQ(sound_->LastWave(), StartupWave());
+    frame_->hide();
+    frame_->show();
+    EXPECT_EQ(sound_->WaveCount(), 1);
 }
 
 TEST_F(FrameTest, ToolbarStatusBarAndFixedFrameAtTopLeft) {
     QList<int> ids;
-    for (QAction* a : Frame->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+    for (QAction* a : frame_->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
     EXPECT_EQ(ids, QList<int>({ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
                                ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CPU_STARTSTOP,
                                ID_MEMORY_BROWSER, ID_TAPE_FILE}));
-    for (QAction* a : Frame->ToolBar()->actions()) {
+    for (QAction* a : frame_->ToolBar()->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
         }
     }
-    EXPECT_EQ(Frame->statusBar()->currentMessage(), "Bereit");
-    EXPECT_EQ(Frame->Pane(ID_INDICATOR_CAPS)->text(), "UF");
-    EXPECT_EQ(Frame->Pane(ID_INDICATOR_NUM)->text(), "NUM");
-    EXPECT_EQ(Frame->Pane(ID_INDICATOR_SCRL)->text(), "RF");
-    EXPECT_EQ(Frame->Pane(ID_INDICATOR_COUNTERS)->text(), "XXXXXXXX / XXXXXXXX");
-    EXPECT_EQ(Frame->View().size(), QSize(757, 446));
-    EXPECT_EQ(Frame->minimumSize(), Frame->maximumSize());
-    EXPECT_FALSE(Frame->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(Frame->pos(), QPoint(0, 0));
-    EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
-    Frame->Action(ID_VIEW_TOOLBAR)->trigger();
-    EXPECT_FALSE(Frame->ToolBar()->isVisible());
-    Frame->Action(ID_VIEW_TOOLBAR)->trigger();
-    EXPECT_TRUE(Frame->ToolBar()->isVisible());
+    EXPECT_EQ(frame_->statusBar()->currentMessage(), "Bereit");
+    EXPECT_EQ(frame_->Pane(ID_INDICATOR_CAPS)->text(), "UF");
+    EXPECT_EQ(frame_->Pane(ID_INDICATOR_NUM)->text(), "NUM");
+    EXPECT_EQ(frame_->Pane(ID_INDICATOR_SCRL)->text(), "RF");
+    EXPECT_EQ(frame_->Pane(ID_INDICATOR_COUNTERS)->text(), "XXXXXXXX / XXXXXXXX");
+    EXPECT_EQ(frame_->View().size(), QSize(757, 446));
+    EXPECT_EQ(frame_->minimumSize(), frame_->maximumSize());
+    EXPECT_FALSE(frame_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(frame_->pos(), QPoint(0, 0));
+    EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
+    frame_->Action(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_FALSE(frame_->ToolBar()->isVisible());
+    frame_->Action(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_TRUE(frame_->ToolBar()->isVisible());
 }
 
 TEST_F(FrameTest, CpuStartLightsTheDigitsAndStopDarkensThem) {
-    EXPECT_FALSE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    EXPECT_FALSE(frame_->Action(ID_CPU_STARTSTOP)->isChecked());
     EXPECT_EQ(Lit(), 0);
-    Frame->Action(ID_CPU_STARTSTOP)->trigger();
-    EXPECT_TRUE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    frame_->Action(ID_CPU_STARTSTOP)->trigger();
+    EXPECT_TRUE(frame_->Action(ID_CPU_STARTSTOP)->isChecked());
     // The monitor shows "8000  00": four digits and two more.
     ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));
-    Frame->Action(ID_CPU_STARTSTOP)->trigger();
-    EXPECT_FALSE(Frame->Action(ID_CPU_STARTSTOP)->isChecked());
+    frame_->Action(ID_CPU_STARTSTOP)->trigger();
+    EXPECT_FALSE(frame_->Action(ID_CPU_STARTSTOP)->isChecked());
     EXPECT_EQ(Lit(), 0);
     // Started again, it goes on where it stopped.
-    Frame->Action(ID_CPU_STARTSTOP)->trigger();
+    frame_->Action(ID_CPU_STARTSTOP)->trigger();
     EXPECT_TRUE(Eventually([&] { return Lit() > 200; }));
 }
 
 // At "Takt > Echtzeit" a click or a key stroke that comes and goes within a millisecond (a touchpad
 // tap) is held until the monitor has seen it: its digit comes up on the right.
 TEST_F(FrameTest, QuickClicksAndKeyStrokesAreSeenAtTheBoardsClock) {
-    Frame->SetClock(true);
-    Frame->OnCpuStartStop();
+    frame_->SetClock(true);
+    frame_->OnCpuStartStop();
     ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor shows "8000  00"
-    CKestrelView& view = Frame->View();
+    CKestrelView& view = frame_->View();
     struct Case {
-        char key;
-        uint8_t digit;  // the segments of the key's digit
+        char Key;
+        uint8_t Digit;  // the segments of the key's digit
     };
     for (const Case& c : {Case{'5', 0x6D}, Case{'A', 0x77}, Case{'3', 0x4F}}) {
-        QTest::mousePress(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
-        QTest::mouseRelease(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.key).center());
-        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+        QTest::mousePress(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.Key).center());
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, CKestrelView::CellOfKey(c.Key).center());
+        ASSERT_TRUE(Eventually([&] { return frame_->Doc().ReadMemory(0x83FF) == c.Digit; })) << c.Key;
     }
     for (const Case& c : {Case{'7', 0x07}, Case{'C', 0x39}, Case{'1', 0x06}}) {
-        QTest::keyClick(&view, c.key == 'C' ? Qt::Key_C : Qt::Key(Qt::Key_0 + (c.key - '0')));
-        ASSERT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) == c.digit; })) << c.key;
+        QTest::keyClick(&view, c.Key == 'C' ? Qt::Key_C : Qt::Key(Qt::Key_0 + (c.Key - '0')));
+        ASSERT_TRUE(Eventually([&] { return frame_->Doc().ReadMemory(0x83FF) == c.Digit; })) << c.Key;
     }
-    EXPECT_EQ(Frame->Doc().ReadMemory(0x83FE), 0x39) << "the digit before: each key counted once";
+    EXPECT_EQ(frame_->Doc().ReadMemory(0x83FE), 0x39) << "the digit before: each key counted once";
 }
 
 TEST_F(FrameTest, CounterPaneShowsThousandsOfInstructionsAndCycles) {
-    Frame->OnCpuStartStop();
+    frame_->OnCpuStartStop();
     ASSERT_TRUE(
-        Eventually([&] { return Frame->Pane(ID_INDICATOR_COUNTERS)->text() != "XXXXXXXX / XXXXXXXX"; }));
-    const QString text = Frame->Pane(ID_INDICATOR_COUNTERS)->text();
+        Eventually([&] { return frame_->Pane(ID_INDICATOR_COUNTERS)->text() != "XXXXXXXX / XXXXXXXX"; }));
+    const QString text = frame_->Pane(ID_INDICATOR_COUNTERS)->text();
     ASSERT_EQ(text.size(), 19);
     EXPECT_EQ(text.mid(8, 3), " / ");
     const unsigned long long kiloInstructions = text.left(8).toULongLong(),
@@ -252,16 +254,16 @@ TEST_F(FrameTest, CounterPaneShowsThousandsOfInstructionsAndCycles) {
 }
 
 TEST_F(FrameTest, MemoryBrowserLinesColoursAndReopening) {
-    Frame->Doc().WriteMemory(0x8000, 0x41);
-    Frame->Doc().WriteMemory(0x8001, 0x7F);
-    Frame->Doc().WriteMemory(0x8002, 0x20);
-    Frame->Doc().WriteMemory(0x8003, 0x80);
-    EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
-    Frame->Action(ID_MEMORY_BROWSER)->trigger();
-    CMemDump& browser = Frame->MemoryBrowser();
+    frame_->Doc().WriteMemory(0x8000, 0x41);
+    frame_->Doc().WriteMemory(0x8001, 0x7F);
+    frame_->Doc().WriteMemory(0x8002, 0x20);
+    frame_->Doc().WriteMemory(0x8003, 0x80);
+    EXPECT_TRUE(frame_->Action(ID_MEMORY_BROWSER)->isEnabled());
+    frame_->Action(ID_MEMORY_BROWSER)->trigger();
+    CMemDump& browser = frame_->MemoryBrowser();
     EXPECT_TRUE(browser.isVisible());
     EXPECT_TRUE(browser.isEnabled());
-    EXPECT_FALSE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+    EXPECT_FALSE(frame_->Action(ID_MEMORY_BROWSER)->isEnabled());
     EXPECT_EQ(browser.windowTitle(), "Kestrel Memory Browser");
     CMemListBox& list = browser.List();
     ASSERT_EQ(list.count(), 128);
@@ -291,28 +293,28 @@ TEST_F(FrameTest, MemoryBrowserLinesColoursAndReopening) {
     browser.close();
     EXPECT_FALSE(browser.isVisible());
     EXPECT_FALSE(browser.isEnabled());
-    EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
-    Frame->OnMemoryBrowser();
+    EXPECT_TRUE(frame_->Action(ID_MEMORY_BROWSER)->isEnabled());
+    frame_->OnMemoryBrowser();
     EXPECT_EQ(list.count(), 128);
     QTest::keyClick(&browser, Qt::Key_Escape);
     EXPECT_FALSE(browser.isVisible());
 }
 
 TEST_F(FrameTest, EnterClosesTheMemoryBrowser) {
-    CMemDump& browser = Frame->MemoryBrowser();
+    CMemDump& browser = frame_->MemoryBrowser();
     for (QWidget* target : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&browser.List())}) {
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-            Frame->OnMemoryBrowser();
+            frame_->OnMemoryBrowser();
             ASSERT_TRUE(browser.isVisible());
             QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             EXPECT_FALSE(browser.isVisible()) << key;
             EXPECT_FALSE(browser.isEnabled());
-            EXPECT_TRUE(Frame->Action(ID_MEMORY_BROWSER)->isEnabled());
+            EXPECT_TRUE(frame_->Action(ID_MEMORY_BROWSER)->isEnabled());
             EXPECT_EQ(browser.List().count(), 128) << "the list keeps its lines";
         }
     }
     // Other keys leave it open: they move through the list.
-    Frame->OnMemoryBrowser();
+    frame_->OnMemoryBrowser();
     QTest::keyClick(&browser.List(), Qt::Key_Down);
     QTest::keyClick(&browser.List(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(browser.isVisible());
@@ -326,13 +328,13 @@ QRect DisplayAndKeypad(CKestrelView& view) {
 }
 
 TEST_F(FrameTest, ToolWindowsOpenBesideTheBoardAndWhereTheyWereLeft) {
-    const QRect screen = Frame->screen()->availableGeometry();
-    const QRect keep = DisplayAndKeypad(Frame->View());
+    const QRect screen = frame_->screen()->availableGeometry();
+    const QRect keep = DisplayAndKeypad(frame_->View());
     ASSERT_TRUE(screen.contains(keep));
-    Frame->OnMemoryBrowser();
-    Frame->OnTapeFile();  // as STORE DATA opens it
-    CMemDump& browser = Frame->MemoryBrowser();
-    CTapefileWnd& tape = Frame->TapeWindow();
+    frame_->OnMemoryBrowser();
+    frame_->OnTapeFile();  // as STORE DATA opens it
+    CMemDump& browser = frame_->MemoryBrowser();
+    CTapefileWnd& tape = frame_->TapeWindow();
     for (QWidget* window : {static_cast<QWidget*>(&browser), static_cast<QWidget*>(&tape)}) {
         const QRect at = window->frameGeometry();
         EXPECT_FALSE(at.intersects(keep)) << window->windowTitle().toStdString();
@@ -345,20 +347,20 @@ TEST_F(FrameTest, ToolWindowsOpenBesideTheBoardAndWhereTheyWereLeft) {
     tape.move(20, 560);
     browser.close();
     QTest::keyClick(&tape, Qt::Key_Escape);
-    Frame->OnMemoryBrowser();
+    frame_->OnMemoryBrowser();
     EXPECT_EQ(browser.pos(), QPoint(300, 450));
-    Frame.reset();
-    Frame = MakeFrame();
-    Frame->OnTapeFile();
-    Frame->OnMemoryBrowser();
-    EXPECT_EQ(Frame->MemoryBrowser().pos(), QPoint(300, 450)) << "left open at the end";
-    EXPECT_EQ(Frame->TapeWindow().pos(), QPoint(20, 560));
+    frame_.reset();
+    frame_ = MakeFrame();
+    frame_->OnTapeFile();
+    frame_->OnMemoryBrowser();
+    EXPECT_EQ(frame_->MemoryBrowser().pos(), QPoint(300, 450)) << "left open at the end";
+    EXPECT_EQ(frame_->TapeWindow().pos(), QPoint(20, 560));
 
     // A place no screen shows any more gives way to one beside the board.
-    Frame->MemoryBrowser().close();
-    QSettings().setValue(Frame->MemoryBrowser().SettingsKey(), QPoint(5000, 5000));
-    Frame->OnMemoryBrowser();
-    EXPECT_TRUE(screen.contains(Frame->MemoryBrowser().frameGeometry()));
+    frame_->MemoryBrowser().close();
+    QSettings().setValue(frame_->MemoryBrowser().SettingsKey(), QPoint(5000, 5000));
+    frame_->OnMemoryBrowser();
+    EXPECT_TRUE(screen.contains(frame_->MemoryBrowser().frameGeometry()));
 }
 
 TEST(ToolWindowPlace, BesideTheBoardOnScreensLargeAndSmall) {
@@ -366,10 +368,10 @@ TEST(ToolWindowPlace, BesideTheBoardOnScreensLargeAndSmall) {
     const QRect board(0, 0, 765, 560), keep(445, 80, 283, 371);
     const QSize browser(640, 560), tape(450, 440);
     struct Case {
-        QRect screen;
-        QSize size;
-        QList<QRect> others;
-        QPoint at;
+        QRect Screen;
+        QSize Size;
+        QList<QRect> Others;
+        QPoint At;
     };
     for (const Case& c : {
              Case{{0, 0, 1920, 1080}, browser, {}, {765, 0}},                  // right of the board
@@ -379,9 +381,9 @@ TEST(ToolWindowPlace, BesideTheBoardOnScreensLargeAndSmall) {
              Case{{0, 0, 1280, 1024}, browser, {{765, 0, 450, 440}}, {640, 464}},
              Case{{1280, 0, 1920, 1080}, tape, {}, {1280, 0}},  // the board on another screen
          }) {
-        const QPoint at = CToolWindow::PlaceBeside(c.screen, board, keep, c.others, c.size);
-        EXPECT_EQ(at, c.at) << c.screen.width() << "x" << c.screen.height() << " " << c.size.width();
-        EXPECT_TRUE(c.screen.contains(QRect(at, c.size)));
+        const QPoint at = CToolWindow::PlaceBeside(c.Screen, board, keep, c.Others, c.Size);
+        EXPECT_EQ(at, c.At) << c.Screen.width() << "x" << c.Screen.height() << " " << c.Size.width();
+        EXPECT_TRUE(c.Screen.contains(QRect(at, c.Size)));
     }
     // No place clear of the keypad: inside the screen, at the left edge where it covers least of it,
     // and as low as the screen allows.
@@ -398,22 +400,22 @@ TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
           ":028002003E0500\n"  // wrong checksum
           "junk\n"
           ":058000010102030405ED7E\n");  // the recorder's last line with its stream checksum
-    Frame->OnTapeFile();
-    CTapefileWnd& tape = Frame->TapeWindow();
+    frame_->OnTapeFile();
+    CTapefileWnd& tape = frame_->TapeWindow();
     EXPECT_TRUE(tape.isVisible());
-    EXPECT_FALSE(Frame->Action(ID_TAPE_FILE)->isEnabled());
+    EXPECT_FALSE(frame_->Action(ID_TAPE_FILE)->isEnabled());
     EXPECT_EQ(tape.windowTitle(), "KestrelTape File im Intel HEX Format");
-    Dialogs.FileAnswers = {in};
+    dialogs_.FileAnswers = {in};
     tape.findChild<QPushButton*>("1005")->click();
-    ASSERT_EQ(Dialogs.FileRequests.size(), 1u);
-    EXPECT_EQ(Dialogs.FileRequests[0].InitialName, "KestrelTapeFile");
-    EXPECT_EQ(Dialogs.FileRequests[0].Filter, "Intel Hex (*.hex);;All Files (*.*)");
+    ASSERT_EQ(dialogs_.FileRequests.size(), 1u);
+    EXPECT_EQ(dialogs_.FileRequests[0].InitialName, "KestrelTapeFile");
+    EXPECT_EQ(dialogs_.FileRequests[0].Filter, "Intel Hex (*.hex);;All Files (*.*)");
     ASSERT_EQ(tape.List().count(), 3);
     EXPECT_EQ(tape.List().item(0)->text(), ":028000003E05");
     EXPECT_EQ(tape.List().item(1)->text(), ":028002003E05 Checksum ERROR");
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(Dialogs.Messages[0].Text, "Chechsumerror in Intel Hex Data");
-    EXPECT_EQ(Dialogs.Messages[0].Icon, QMessageBox::Critical);
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages[0].Text, "Chechsumerror in Intel Hex Data");
+    EXPECT_EQ(dialogs_.Messages[0].Icon, QMessageBox::Critical);
 
     // Blue text, red checksum beside it.
     const QImage picture = Picture(*tape.List().viewport());
@@ -427,72 +429,72 @@ TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
     EXPECT_TRUE(blue);
     EXPECT_TRUE(red);
 
-    Dialogs.FileAnswers = {out};
+    dialogs_.FileAnswers = {out};
     tape.findChild<QPushButton*>("IDOK")->click();
     EXPECT_EQ(Slurp(out), ":028000003E053B\n:028002003E05 Checksum ERROR39\n:058000010102030405ED7E\n");
     EXPECT_FALSE(tape.isVisible());
-    EXPECT_TRUE(Frame->Action(ID_TAPE_FILE)->isEnabled());
-    EXPECT_EQ(Frame->Doc().Tapefile.List.Count(), 3);  // the list keeps its lines
+    EXPECT_TRUE(frame_->Action(ID_TAPE_FILE)->isEnabled());
+    EXPECT_EQ(frame_->Doc().Tapefile.List.Count(), 3);  // the list keeps its lines
 
     // A cancelled save writes nothing and hides; Abbrechen empties the list.
-    Frame->OnTapeFile();
+    frame_->OnTapeFile();
     tape.findChild<QPushButton*>("IDOK")->click();
     EXPECT_FALSE(tape.isVisible());
-    Frame->OnTapeFile();
+    frame_->OnTapeFile();
     tape.findChild<QPushButton*>("IDCANCEL")->click();
-    EXPECT_EQ(Frame->Doc().Tapefile.List.Count(), 0);
+    EXPECT_EQ(frame_->Doc().Tapefile.List.Count(), 0);
     EXPECT_FALSE(tape.isVisible());
 }
 
 TEST_F(FrameTest, StoreDataShowsTheRecorderThroughAQueuedCall) {
-    Frame->TypeKeys("Q8000@3EW05W8000@8004S");
+    frame_->TypeKeys("Q8000@3EW05W8000@8004S");
     ASSERT_TRUE(WaitTyped());
     ASSERT_TRUE(Eventually([&] {
-        return Frame->TapeWindow().isVisible() && Frame->TapeWindow().List().count() == 1 &&
-               Frame->Doc().Tapefile.ByteCounter() == 0;
+        return frame_->TapeWindow().isVisible() && frame_->TapeWindow().List().count() == 1 &&
+               frame_->Doc().Tapefile.ByteCounter() == 0;
     }));
-    Frame->TapeWindow().List().Sync();
-    EXPECT_EQ(Frame->TapeWindow().List().item(0)->text(), ":058000013E05000000B9");
+    frame_->TapeWindow().List().Sync();
+    EXPECT_EQ(frame_->TapeWindow().List().item(0)->text(), ":058000013E05000000B9");
 }
 
 TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
-    Frame->Doc().WriteMemory(0x8010, 0x5A);
+    frame_->Doc().WriteMemory(0x8010, 0x5A);
     const QString doc = Temp("board.kst");
-    Dialogs.FileAnswers = {doc};
-    Frame->Action(ID_FILE_SAVE)->trigger();
+    dialogs_.FileAnswers = {doc};
+    frame_->Action(ID_FILE_SAVE)->trigger();
     EXPECT_TRUE(QFileInfo::exists(doc));
     EXPECT_EQ(QFileInfo(doc).size(), 0);
-    EXPECT_EQ(Frame->windowTitle(), "board.kst - Kestrel");
-    EXPECT_EQ(Frame->RecentFiles(), QStringList({doc}));
+    EXPECT_EQ(frame_->windowTitle(), "board.kst - Kestrel");
+    EXPECT_EQ(frame_->RecentFiles(), QStringList({doc}));
     EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), doc);
-    Frame->Action(ID_FILE_NEW)->trigger();
-    EXPECT_EQ(Frame->windowTitle(), "Unbenannt - Kestrel");
+    frame_->Action(ID_FILE_NEW)->trigger();
+    EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
     Write(Temp("other.kst"), "");
-    Dialogs.FileAnswers = {Temp("other.kst")};
-    Frame->Action(ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(Frame->windowTitle(), "other.kst - Kestrel");
-    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("other.kst"), doc}));
-    EXPECT_EQ(Frame->Doc().ReadMemory(0x8010), 0x5A);
-    EXPECT_FALSE(Frame->Doc().IsRunning());
+    dialogs_.FileAnswers = {Temp("other.kst")};
+    frame_->Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(frame_->windowTitle(), "other.kst - Kestrel");
+    EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("other.kst"), doc}));
+    EXPECT_EQ(frame_->Doc().ReadMemory(0x8010), 0x5A);
+    EXPECT_FALSE(frame_->Doc().IsRunning());
     // A ".kst" that holds data is no board document: refused, and left as it is.
     Write(Temp("data.kst"), "whatever is in it");
-    Dialogs.FileAnswers = {Temp("data.kst")};
-    Frame->Action(ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(Frame->windowTitle(), "other.kst - Kestrel");
-    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("other.kst"), doc}));
+    dialogs_.FileAnswers = {Temp("data.kst")};
+    frame_->Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(frame_->windowTitle(), "other.kst - Kestrel");
+    EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("other.kst"), doc}));
     EXPECT_EQ(Slurp(Temp("data.kst")), "whatever is in it");
 
     // Four files at most, newest first, kept for the next start.
     for (const char* name : {"a.kst", "b.kst", "c.kst", "d.kst"}) {
         Write(Temp(name), "");
-        Frame->OpenDocument(Temp(name));
+        frame_->OpenDocument(Temp(name));
     }
-    EXPECT_EQ(Frame->RecentFiles(),
+    EXPECT_EQ(frame_->RecentFiles(),
               QStringList({Temp("d.kst"), Temp("c.kst"), Temp("b.kst"), Temp("a.kst")}));
-    Frame.reset();
-    Frame = MakeFrame();
-    EXPECT_EQ(Frame->RecentFiles().size(), 4);
-    EXPECT_FALSE(Frame->Action(ID_FILE_MRU_FILE1)->isVisible());
+    frame_.reset();
+    frame_ = MakeFrame();
+    EXPECT_EQ(frame_->RecentFiles().size(), 4);
+    EXPECT_FALSE(frame_->Action(ID_FILE_MRU_FILE1)->isVisible());
 }
 
 TEST_F(FrameTest, DroppedFileOpensAsTheDocument) {
@@ -500,48 +502,48 @@ TEST_F(FrameTest, DroppedFileOpensAsTheDocument) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(Temp("dropped.kst"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Frame.get(), &enter);
+    QCoreApplication::sendEvent(frame_.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Frame.get(), &drop);
-    EXPECT_EQ(Frame->windowTitle(), "dropped.kst - Kestrel");
-    EXPECT_EQ(Frame->RecentFiles(), QStringList({Temp("dropped.kst")}));
+    QCoreApplication::sendEvent(frame_.get(), &drop);
+    EXPECT_EQ(frame_->windowTitle(), "dropped.kst - Kestrel");
+    EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("dropped.kst")}));
 }
 
 TEST_F(FrameTest, ClockChoiceIsKeptInTheSettings) {
-    EXPECT_TRUE(Frame->Action(ID_CLOCK_UNLIMITED)->isChecked());
-    EXPECT_EQ(Frame->Doc().clock_hz(), 0u);
-    Frame->Action(ID_CLOCK_REALTIME)->trigger();
-    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
-    Frame.reset();
-    Frame = MakeFrame();
-    EXPECT_TRUE(Frame->Action(ID_CLOCK_REALTIME)->isChecked());
-    EXPECT_EQ(Frame->Doc().clock_hz(), 2'000'000u);
+    EXPECT_TRUE(frame_->Action(ID_CLOCK_UNLIMITED)->isChecked());
+    EXPECT_EQ(frame_->Doc().ClockHz(), 0u);
+    frame_->Action(ID_CLOCK_REALTIME)->trigger();
+    EXPECT_EQ(frame_->Doc().ClockHz(), 2'000'000u);
+    frame_.reset();
+    frame_ = MakeFrame();
+    EXPECT_TRUE(frame_->Action(ID_CLOCK_REALTIME)->isChecked());
+    EXPECT_EQ(frame_->Doc().ClockHz(), 2'000'000u);
 }
 
 TEST_F(FrameTest, AboutBoxAndKeyboardHelpListTheKeys) {
-    Frame->Action(ID_APP_ABOUT)->trigger();
-    EXPECT_EQ(Dialogs.ModalTitles, QStringList({QString::fromUtf8("Info über Kestrel")}));
-    Frame->Action(ID_HELP_KEYBOARD)->trigger();
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    frame_->Action(ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(dialogs_.ModalTitles, QStringList({QString::fromUtf8("Info über Kestrel")}));
+    frame_->Action(ID_HELP_KEYBOARD)->trigger();
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
     for (const char* key : {"ADRS SET", "WRITE INCR", "READ INCR", "READ DECR", "RUN", "RET", "STORE DATA",
                             "LOAD DATA", "RESET"})
-        EXPECT_TRUE(Dialogs.Messages[0].Text.contains(key)) << key;
+        EXPECT_TRUE(dialogs_.Messages[0].Text.contains(key)) << key;
 }
 
 TEST_F(FrameTest, LoadProgramRefusesOtherFiles) {
     Write(Temp("text.hex"), "hello\n");
-    EXPECT_FALSE(Frame->OnLoadProgram(Temp("text.hex")));
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(Dialogs.Messages[0].Text.contains("keine Intel-HEX-Datei"))
-        << Dialogs.Messages[0].Text.toStdString();
+    EXPECT_FALSE(frame_->OnLoadProgram(Temp("text.hex")));
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.Messages[0].Text.contains("keine Intel-HEX-Datei"))
+        << dialogs_.Messages[0].Text.toStdString();
     Write(Temp("rom.hex"), ":0302FE00010203F7\n:00000001FF\n");  // 02FE-0300: two bytes in the ROM
-    EXPECT_FALSE(Frame->OnLoadProgram(Temp("rom.hex")));
-    ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    EXPECT_TRUE(Dialogs.Messages[1].Text.contains("02FE")) << Dialogs.Messages[1].Text.toStdString();
-    EXPECT_FALSE(Frame->IsTyping());
-    Dialogs.FileAnswers = {};
-    EXPECT_FALSE(Frame->OnLoadProgram());  // cancelled
+    EXPECT_FALSE(frame_->OnLoadProgram(Temp("rom.hex")));
+    ASSERT_EQ(dialogs_.Messages.size(), 2u);
+    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("02FE")) << dialogs_.Messages[1].Text.toStdString();
+    EXPECT_FALSE(frame_->IsTyping());
+    dialogs_.FileAnswers = {};
+    EXPECT_FALSE(frame_->OnLoadProgram());  // cancelled
 }
 
 TEST_F(FrameTest, LoadProgramOfTheCounterExampleThenRun) {
@@ -552,37 +554,37 @@ TEST_F(FrameTest, LoadProgramOfTheCounterExampleThenRun) {
     const std::string command = std::string(bin) + "/anvil-cli -x " + hex.toStdString() + " " + source +
                                 "/examples/counter.asm > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(Frame->OnLoadProgram(hex));
-    EXPECT_TRUE(Frame->Doc().IsRunning());
+    ASSERT_TRUE(frame_->OnLoadProgram(hex));
+    EXPECT_TRUE(frame_->Doc().IsRunning());
     ASSERT_TRUE(WaitTyped());
     // The bytes are in RAM as the file has them.
     std::ifstream in(hex.toStdString());
     std::string first;
     std::getline(in, first);
-    EXPECT_EQ(Frame->Doc().ReadMemory(0x8000), uint8_t(std::stoi(first.substr(9, 2), nullptr, 16)));
-    EXPECT_EQ(Frame->Doc().ReadMemory(0x8001), uint8_t(std::stoi(first.substr(11, 2), nullptr, 16)));
-    Frame->TypeKeys("8000@R");
+    EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), uint8_t(std::stoi(first.substr(9, 2), nullptr, 16)));
+    EXPECT_EQ(frame_->Doc().ReadMemory(0x8001), uint8_t(std::stoi(first.substr(11, 2), nullptr, 16)));
+    frame_->TypeKeys("8000@R");
     ASSERT_TRUE(WaitTyped());
     // Digits 1-4 dark, digits 5-8 counting.
     ASSERT_TRUE(Eventually([&] {
-        const QImage picture = Picture(Frame->View());
+        const QImage picture = Picture(frame_->View());
         return LedPixels(picture, QRect(444, 30, 132, 47)) == 0 &&
                LedPixels(picture, QRect(595, 30, 132, 47)) > 100;
     }));
-    const uint8_t before = Frame->Doc().ReadMemory(0x83FF);
-    EXPECT_TRUE(Eventually([&] { return Frame->Doc().ReadMemory(0x83FF) != before; }));
+    const uint8_t before = frame_->Doc().ReadMemory(0x83FF);
+    EXPECT_TRUE(Eventually([&] { return frame_->Doc().ReadMemory(0x83FF) != before; }));
 }
 
 // The page of the print preview (Qt's preview widget, painted through the frame's printing) holds
 // the lit digits exactly as the board shows them, and nothing else of the board: the picture is the
 // window's background, not part of the drawing.
 TEST_F(FrameTest, PrintPreviewPaintsOnlyWhatLiesOverTheBoard) {
-    Frame->OnCpuStartStop();
+    frame_->OnCpuStartStop();
     ASSERT_TRUE(Eventually([&] { return Lit() > 200; }));  // the monitor idles showing "8000  00"
-    const QImage board = Picture(Frame->View()).copy(artwork::kDisplayRect);
-    Frame->Action(ID_FILE_PRINT_PREVIEW)->trigger();
-    EXPECT_EQ(Dialogs.PrintPreviews, 1);
-    const QImage& preview = Dialogs.Preview;
+    const QImage board = Picture(frame_->View()).copy(artwork::kDisplayRect);
+    frame_->Action(ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_EQ(dialogs_.PrintPreviews, 1);
+    const QImage& preview = dialogs_.Preview;
     const QColor led(255, 85, 85);
 
     const QRect page = Around(preview, Qt::white);
@@ -608,30 +610,33 @@ TEST_F(FrameTest, PrintPreviewPaintsOnlyWhatLiesOverTheBoard) {
     EXPECT_EQ(differing, 0) << "the segments as the board lights them";
 
     // Printing sends the same page to the printer (here a PDF file).
-    Dialogs.PdfFile = Temp("board.pdf");
-    Frame->Action(ID_FILE_PRINT)->trigger();
-    const std::string pdf = Slurp(Dialogs.PdfFile);
+    dialogs_.PdfFile = Temp("board.pdf");
+    frame_->Action(ID_FILE_PRINT)->trigger();
+    const std::string pdf = Slurp(dialogs_.PdfFile);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
 }
 
 TEST_F(FrameTest, ClosingWithEverythingRunningEndsAllThreads) {
-    Frame->OnMemoryBrowser();
-    Frame->OnTapeFile();
-    Frame->TypeKeys("Q8000@83BFS");  // a long recording, still sounding when the window closes
-    ASSERT_TRUE(Eventually([&] { return Frame->Doc().Tapefile.BeepRunning(); }, 60000));
-    EXPECT_TRUE(Frame->Doc().IsRunning());
-    EXPECT_TRUE(Ends.Ended().empty());
+    frame_->OnMemoryBrowser();
+    frame_->OnTapeFile();
+    frame_->TypeKeys("Q8000@83BFS");  // a long recording, still sounding when the window closes
+    ASSERT_TRUE(Eventually([&] { return frame_->Doc().Tapefile.BeepRunning(); }, 60000));
+    EXPECT_TRUE(frame_->Doc().IsRunning());
+    EXPECT_TRUE(ends_.Ended().empty());
     for (QObject* window :
-         {static_cast<QObject*>(&Frame->View()), static_cast<QObject*>(&Frame->TapeWindow()),
-          static_cast<QObject*>(&Frame->MemoryBrowser())})
-        QObject::connect(window, &QObject::destroyed, [this] { Ends.Add("window"); });
-    Frame->close();
-    Frame.reset();  // ThreadSanitizer watches this too
+         {static_cast<QObject*>(&frame_->View()), static_cast<QObject*>(&frame_->TapeWindow()),
+          static_cast<QObject*>(&frame_->MemoryBrowser())})
+        QObject::connect(window, &QObject::destroyed, [this] { ends_.Add("window"); });
+    frame_->close();
+    frame_.reset();  // ThreadSanitizer watches this too
     // Both threads had ended before the frame was gone, the CPU thread first (it feeds the
     // recorder), and both before the windows that show the board and the sound device the beep
     // thread played on.
-    EXPECT_EQ(Ends.Ended(), (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
+    EXPECT_EQ(ends_.Ended(),
+              (std::vector<std::string>{"cpu", "beep", "window", "window", "window", "sound"}));
 }
 
 }  // namespace
+
+}  // namespace kestrel

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kestrel {
+
 template <typename Pred>
 bool WaitFor(Pred pred) {
     using namespace std::chrono_literals;
@@ -14,3 +16,5 @@ bool WaitFor(Pred pred) {
     }
     return pred();
 }
+
+}  // namespace kestrel

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace kestrel {
+
 namespace artwork {
 namespace {
 
@@ -85,11 +87,11 @@ void DrawSwitch(QPainter& p, QRect r, bool right) {
 
 // The unlit segments of a digit cell, so that the dark display shows where the digits are.
 void DrawUnlitDigit(QPainter& p, QRect cell) {
-    const int L = cell.left() + 8, T = cell.top() + 8, R = cell.left() + cell.width() - 8,
-              B = cell.top() + cell.height() - 8, M = T + (B - T) / 2;
+    const int l = cell.left() + 8, t = cell.top() + 8, r = cell.left() + cell.width() - 8,
+              b = cell.top() + cell.height() - 8, m = t + (b - t) / 2;
     p.setPen(QPen(QColor(62, 18, 18), 4, Qt::SolidLine, Qt::RoundCap));
-    const QLine segments[] = {{L + 2, T, R + 2, T}, {R + 2, T, R, M}, {R, M, R - 2, B}, {L - 2, B, R - 2, B},
-                              {L, M, L - 2, B},     {L + 2, T, L, M}, {L, M, R, M}};
+    const QLine segments[] = {{l + 2, t, r + 2, t}, {r + 2, t, r, m}, {r, m, r - 2, b}, {l - 2, b, r - 2, b},
+                              {l, m, l - 2, b},     {l + 2, t, l, m}, {l, m, r, m}};
     for (const QLine& s : segments) p.drawLine(s);
 }
 
@@ -322,22 +324,22 @@ QRect KeyCell(int row, int column) {
 }
 
 const char* KeyLegend(int row, int column) {
-    static const char* const legends[5][5] = {{"RET", "RUN", "STORE\nDATA", "LOAD\nDATA", "RESET"},
-                                              {"C", "D", "E", "F", "ADRS\nSET"},
-                                              {"8", "9", "A", "B", "READ\nINCR"},
-                                              {"4", "5", "6", "7", "READ\nDECR"},
-                                              {"0", "1", "2", "3", "WRITE\nINCR"}};
-    return legends[row][column];
+    static const char* const kLegends[5][5] = {{"RET", "RUN", "STORE\nDATA", "LOAD\nDATA", "RESET"},
+                                               {"C", "D", "E", "F", "ADRS\nSET"},
+                                               {"8", "9", "A", "B", "READ\nINCR"},
+                                               {"4", "5", "6", "7", "READ\nDECR"},
+                                               {"0", "1", "2", "3", "WRITE\nINCR"}};
+    return kLegends[row][column];
 }
 
 const QImage& BoardPicture() {
-    static const QImage board = PaintBoard();
-    return board;
+    static const QImage kBoard = PaintBoard();
+    return kBoard;
 }
 
 const QImage& SwitchImage() {
-    static const QImage image = PaintSwitch();
-    return image;
+    static const QImage kImage = PaintSwitch();
+    return kImage;
 }
 
 QPixmap ToolbarImage(int index) {
@@ -383,3 +385,5 @@ QIcon ProgramIcon() {
 }
 
 }  // namespace artwork
+
+}  // namespace kestrel

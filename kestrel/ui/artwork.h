@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QRect>
 
+namespace kestrel {
+
 namespace artwork {
 
 constexpr int kBoardWidth = 757;
@@ -39,3 +41,5 @@ QIcon ProgramIcon();
 QImage ProgramIconImage(int size);
 
 }  // namespace artwork
+
+}  // namespace kestrel

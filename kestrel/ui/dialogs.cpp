@@ -8,6 +8,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+namespace kestrel {
+
 namespace {
 
 QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
@@ -65,3 +67,5 @@ void ScriptedDialogs::ShowModal(QDialog& dialog) {
     dialog.show();
     dialog.close();
 }
+
+}  // namespace kestrel

@@ -12,6 +12,8 @@ class QPrinter;
 class QWidget;
 class QDialog;
 
+namespace kestrel {
+
 struct FileDialogRequest {
     QString Title;
     QString Filter;         // Qt form: "Intel Hex (*.hex);;All Files (*.*)"
@@ -90,3 +92,5 @@ class ScriptedDialogs : public KestrelDialogs {
         return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
     }
 };
+
+}  // namespace kestrel

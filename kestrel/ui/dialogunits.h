@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QRect>
 
+namespace kestrel {
+
 inline QFont DialogFont() {
     QFont font("Liberation Mono");
     font.setStyleHint(QFont::TypeWriter);
@@ -18,14 +20,16 @@ class DialogUnits {
   public:
     explicit DialogUnits(const QFont& font) {
         QFontMetrics metrics(font);
-        BaseX = metrics.averageCharWidth();
-        BaseY = metrics.height();
+        baseX_ = metrics.averageCharWidth();
+        baseY_ = metrics.height();
     }
-    int X(int units) const { return units * BaseX / 4; }
-    int Y(int units) const { return units * BaseY / 8; }
+    int X(int units) const { return units * baseX_ / 4; }
+    int Y(int units) const { return units * baseY_ / 8; }
     QRect Rect(int x, int y, int width, int height) const { return QRect(X(x), Y(y), X(width), Y(height)); }
 
   private:
-    int BaseX = 8;
-    int BaseY = 15;
+    int baseX_ = 8;
+    int baseY_ = 15;
 };
+
+}  // namespace kestrel

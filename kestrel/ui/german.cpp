@@ -11,6 +11,8 @@
 #include "fileio/read.h"
 #include "intelhex.h"
 
+namespace kestrel {
+
 bool UseGerman(QCoreApplication& app, const QString& folder) {
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
@@ -77,3 +79,5 @@ QString GermanHexProblem(const IntelHexError& error) {
     }
     return QString("Zeile %1: %2").arg(error.Line).arg(problem);
 }
+
+}  // namespace kestrel

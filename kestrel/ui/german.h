@@ -12,6 +12,9 @@
 #include <string>
 
 class QCoreApplication;
+
+namespace kestrel {
+
 struct IntelHexError;
 
 // Loads Qt's German translation "qtbase_de" from folder (empty: Qt's translations folder) into app and
@@ -25,3 +28,5 @@ QString GermanFileReason(const std::string& reason);
 
 // What is wrong with an Intel HEX text, with its line: "Zeile 2: Prüfsummenfehler".
 QString GermanHexProblem(const IntelHexError& error);
+
+}  // namespace kestrel

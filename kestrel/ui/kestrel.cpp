@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Larkspur_Software");
     QApplication::setApplicationName("Kestrel");
     QApplication::setApplicationVersion("1.0");
-    UseGerman(app);  // before --help and the first dialog
+    kestrel::UseGerman(app);  // before --help and the first dialog
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Kestrel: Simulator des Kestrel-Lernsystems");
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
     parser.addOptions({loadProgram, keys, start, silent, screenshot});
     parser.process(app);
 
-    QtDialogs dialogs;
-    KestrelEnvironment environment;
+    kestrel::QtDialogs dialogs;
+    kestrel::KestrelEnvironment environment;
     environment.Dialogs = &dialogs;
     if (parser.isSet(silent))
-        environment.Sound = std::make_unique<CountingSoundDevice>();
+        environment.Sound = std::make_unique<kestrel::CountingSoundDevice>();
     else
-        environment.Sound = std::make_unique<QtSoundDevice>();
-    CMainFrame frame(std::move(environment));
+        environment.Sound = std::make_unique<kestrel::QtSoundDevice>();
+    kestrel::CMainFrame frame(std::move(environment));
     if (!parser.positionalArguments().isEmpty() && !frame.OpenDocument(parser.positionalArguments().first()))
         return 1;
     frame.show();  // plays the start-up sound
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             });
         };
         if (frame.IsTyping())
-            QObject::connect(&frame, &CMainFrame::TypingFinished, &frame, take);
+            QObject::connect(&frame, &kestrel::CMainFrame::TypingFinished, &frame, take);
         else
             take();
     }

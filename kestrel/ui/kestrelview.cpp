@@ -11,6 +11,8 @@
 #include "kestreldoc.h"
 #include "sound.h"
 
+namespace kestrel {
+
 namespace {
 
 const QColor kLedRed(255, 85, 85);
@@ -18,14 +20,14 @@ const QColor kLedRed(255, 85, 85);
 }  // namespace
 
 CKestrelView::CKestrelView(CKestrelDoc& doc, SoundDevice& sound, QWidget* parent)
-    : QWidget(parent), Doc(doc), Sound(sound) {
+    : QWidget(parent), doc_(doc), sound_(sound) {
     setFixedSize(artwork::kBoardWidth, artwork::kBoardHeight);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    DisplayTimer.setInterval(kTimerMs);
+    displayTimer_.setInterval(kTimerMs);
     // Every 250 ms the picture under the digits is repainted and the digits drawn anew from memory.
-    connect(&DisplayTimer, &QTimer::timeout, this, [this] { update(artwork::kDisplayRect); });
+    connect(&displayTimer_, &QTimer::timeout, this, [this] { update(artwork::kDisplayRect); });
 }
 
 QSize CKestrelView::sizeHint() const {
@@ -62,47 +64,47 @@ void CKestrelView::DrawDigit(QPainter& painter, QRect cell, uint8_t segments) {
     const QPen previous = painter.pen();
     painter.setPen(QPen(kLedRed, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     // The cell shrunk by twice the pen width on every side (right and bottom as exclusive edges).
-    const int L = cell.left() + 8, T = cell.top() + 8;
-    const int R = cell.left() + cell.width() - 8, B = cell.top() + cell.height() - 8;
-    const int H = (B - T) / 2, M = T + H;
+    const int l = cell.left() + 8, t = cell.top() + 8;
+    const int r = cell.left() + cell.width() - 8, b = cell.top() + cell.height() - 8;
+    const int h = (b - t) / 2, m = t + h;
     // Segments a-g and the point, bit 0 to 7; the small offsets slant the digit.
     const QLine lines[8] = {
-        {L + 2, T, R + 2, T}, {R + 2, T, R, M}, {R, M, R - 2, B}, {L - 2, B, R - 2, B},
-        {L, M, L - 2, B},     {L + 2, T, L, M}, {L, M, R, M},     {R + 3, B + 3, R + 2, B + 3}};
+        {l + 2, t, r + 2, t}, {r + 2, t, r, m}, {r, m, r - 2, b}, {l - 2, b, r - 2, b},
+        {l, m, l - 2, b},     {l + 2, t, l, m}, {l, m, r, m},     {r + 3, b + 3, r + 2, b + 3}};
     for (int bit = 0; bit < 8; ++bit)
         if (segments & (1u << bit)) painter.drawLine(lines[bit]);
     painter.setPen(previous);
 }
 
 void CKestrelView::Draw(QPainter& painter) {
-    if (!HighlightRect.isEmpty()) {
+    if (!highlightRect_.isEmpty()) {
         if (IsPressed()) {
             // Inverted while the key is held down.
             painter.save();
             painter.setCompositionMode(QPainter::CompositionMode_Difference);
-            painter.fillRect(HighlightRect, Qt::white);
+            painter.fillRect(highlightRect_, Qt::white);
             painter.restore();
         } else {
             painter.save();
             painter.setPen(QPen(kLedRed, 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(HighlightRect.adjusted(0, 0, -1, -1));
+            painter.drawRect(highlightRect_.adjusted(0, 0, -1, -1));
             painter.restore();
         }
     }
-    if (Switch1On) painter.drawImage(artwork::kSwitch1.topLeft(), artwork::SwitchImage());
-    if (Switch2On) painter.drawImage(artwork::kSwitch2.topLeft(), artwork::SwitchImage());
-    if (Doc.IsRunning()) {
+    if (switch1On_) painter.drawImage(artwork::kSwitch1.topLeft(), artwork::SwitchImage());
+    if (switch2On_) painter.drawImage(artwork::kSwitch2.topLeft(), artwork::SwitchImage());
+    if (doc_.IsRunning()) {
         QRect cell(444, 30, 30, 47);
         for (uint16_t address = CKestrelDoc::kDisplay; address <= 0x83FF; ++address) {
-            DrawDigit(painter, cell, Doc.ReadMemory(address));
+            DrawDigit(painter, cell, doc_.ReadMemory(address));
             cell.translate(address == 0x83FB ? 49 : 34, 0);
         }
     }
 }
 
 void CKestrelView::paintEvent(QPaintEvent* event) {
-    if (!DisplayTimer.isActive()) DisplayTimer.start();
+    if (!displayTimer_.isActive()) displayTimer_.start();
     QPainter painter(this);
     // The board picture is the background: what lies under the repainted area is blitted first.
     painter.drawImage(event->rect(), artwork::BoardPicture(), event->rect());
@@ -120,9 +122,9 @@ void CKestrelView::PrintPage(QPainter& painter, QRect pageRect) {
 }
 
 void CKestrelView::SetHighlight(QRect rect) {
-    if (!HighlightRect.isEmpty()) update(HighlightRect);
-    HighlightRect = rect;
-    if (!HighlightRect.isEmpty()) update(HighlightRect);
+    if (!highlightRect_.isEmpty()) update(highlightRect_);
+    highlightRect_ = rect;
+    if (!highlightRect_.isEmpty()) update(highlightRect_);
 }
 
 // The mouse is not captured: events outside the view are left alone, as if they went to another window,
@@ -130,44 +132,44 @@ void CKestrelView::SetHighlight(QRect rect) {
 void CKestrelView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (!rect().contains(at)) return;
-    LastMouse = at;
-    if (KeyboardKey != 0) return;
+    lastMouse_ = at;
+    if (keyboardKey_ != 0) return;
     const KeyHit hit = HitTest(at);
-    if (hit.Cell != HighlightRect) SetHighlight(hit.Cell);
+    if (hit.Cell != highlightRect_) SetHighlight(hit.Cell);
 }
 
 void CKestrelView::leaveEvent(QEvent*) {
-    LastMouse = QPoint(-1, -1);
+    lastMouse_ = QPoint(-1, -1);
 }
 
 void CKestrelView::ToggleSwitch(bool& on, QRect rect) {
     on = !on;
     update(rect);
-    Sound.PlayWave(ClickWave());
+    sound_.PlayWave(ClickWave());
 }
 
 void CKestrelView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
-    if (artwork::kSwitch1.contains(at)) ToggleSwitch(Switch1On, artwork::kSwitch1);
-    if (artwork::kSwitch2.contains(at)) ToggleSwitch(Switch2On, artwork::kSwitch2);
-    MouseDown = true;
-    KeyboardKey = 0;  // the press lets go of a key held from the keyboard
-    NewestPcKey = 0;
+    if (artwork::kSwitch1.contains(at)) ToggleSwitch(switch1On_, artwork::kSwitch1);
+    if (artwork::kSwitch2.contains(at)) ToggleSwitch(switch2On_, artwork::kSwitch2);
+    mouseDown_ = true;
+    keyboardKey_ = 0;  // the press lets go of a key held from the keyboard
+    newestPcKey_ = 0;
     const KeyHit hit = HitTest(at);
     SetHighlight(hit.Cell);
-    MouseStroke = Doc.PressKey(hit.Key);  // no key: lets go of every key
+    mouseStroke_ = doc_.PressKey(hit.Key);  // no key: lets go of every key
 }
 
 void CKestrelView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
     if (!rect().contains(at)) return;
-    MouseDown = false;
+    mouseDown_ = false;
     const KeyHit hit = HitTest(at);
     SetHighlight(hit.Cell);
-    Doc.ReleaseKey(MouseStroke);
-    MouseStroke = 0;
+    doc_.ReleaseKey(mouseStroke_);
+    mouseStroke_ = 0;
 }
 
 qint64 CKestrelView::PhysicalKey(const QKeyEvent& event) {
@@ -187,49 +189,49 @@ void CKestrelView::keyPressEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     // A second press of a key held (its release went to another window) is a new stroke too.
     const qint64 physical = PhysicalKey(*event);
-    HeldPcKeys[physical] = {key, Doc.PressKey(key)};
-    KeyboardKey = key;
-    NewestPcKey = physical;
+    heldPcKeys_[physical] = {key, doc_.PressKey(key)};
+    keyboardKey_ = key;
+    newestPcKey_ = physical;
     SetHighlight(CellOfKey(key));
 }
 
 void CKestrelView::keyReleaseEvent(QKeyEvent* event) {
     const qint64 physical = PhysicalKey(*event);
-    const auto held = HeldPcKeys.find(physical);
-    if (held == HeldPcKeys.end()) {
+    const auto held = heldPcKeys_.find(physical);
+    if (held == heldPcKeys_.end()) {
         // Without scan codes a release may name another key than its press did (Shift let go before
         // the 2 of an @, or the = of a +): the release of any key with a text (not a modifier) then
         // lets go of every key held. Each stroke still has its minimum hold.
-        if (event->nativeScanCode() == 0 && !event->isAutoRepeat() && !HeldPcKeys.empty() &&
+        if (event->nativeScanCode() == 0 && !event->isAutoRepeat() && !heldPcKeys_.empty() &&
             !event->text().isEmpty()) {
             LetGoOfKeyboard();
-            SetHighlight(HitTest(LastMouse).Cell);
+            SetHighlight(HitTest(lastMouse_).Cell);
             return;
         }
         QWidget::keyReleaseEvent(event);
         return;
     }
     if (event->isAutoRepeat()) return;
-    Doc.ReleaseKey(held->second.Stroke);
-    HeldPcKeys.erase(held);
-    if (physical == NewestPcKey) {
-        KeyboardKey = 0;
-        NewestPcKey = 0;
-        SetHighlight(HitTest(LastMouse).Cell);
+    doc_.ReleaseKey(held->second.Stroke);
+    heldPcKeys_.erase(held);
+    if (physical == newestPcKey_) {
+        keyboardKey_ = 0;
+        newestPcKey_ = 0;
+        SetHighlight(HitTest(lastMouse_).Cell);
     }
 }
 
 void CKestrelView::LetGoOfKeyboard() {
-    for (const auto& [physical, held] : HeldPcKeys) Doc.ReleaseKey(held.Stroke);
-    HeldPcKeys.clear();
-    KeyboardKey = 0;
-    NewestPcKey = 0;
+    for (const auto& [physical, held] : heldPcKeys_) doc_.ReleaseKey(held.Stroke);
+    heldPcKeys_.clear();
+    keyboardKey_ = 0;
+    newestPcKey_ = 0;
 }
 
 // The keys held from the PC keyboard are let go when the keyboard goes to another window, which would
 // otherwise keep their releases.
 void CKestrelView::focusOutEvent(QFocusEvent* event) {
-    if (!HeldPcKeys.empty() || KeyboardKey != 0) {
+    if (!heldPcKeys_.empty() || keyboardKey_ != 0) {
         LetGoOfKeyboard();
         SetHighlight({});
     }
@@ -238,24 +240,26 @@ void CKestrelView::focusOutEvent(QFocusEvent* event) {
 
 bool CKestrelView::UpdateCounters() {
     const auto now = std::chrono::steady_clock::now();
-    const uint64_t instructions = Doc.instructions(), tstates = Doc.tstates();
-    if (!CountersStarted) {
-        CountersStarted = true;
-        CountersSince = now;
-        InstructionsSince = instructions;
-        TStatesSince = tstates;
+    const uint64_t instructions = doc_.Instructions(), tstates = doc_.TStates();
+    if (!countersStarted_) {
+        countersStarted_ = true;
+        countersSince_ = now;
+        instructionsSince_ = instructions;
+        tStatesSince_ = tstates;
         return false;
     }
-    const double seconds = std::chrono::duration<double>(now - CountersSince).count();
+    const double seconds = std::chrono::duration<double>(now - countersSince_).count();
     if (seconds < 1.0) return false;
     char text[40];
     std::snprintf(text, sizeof text, "%.8llu / %.8llu",
-                  static_cast<unsigned long long>(double(instructions - InstructionsSince) / 1000 / seconds),
-                  static_cast<unsigned long long>(double(tstates - TStatesSince) / 1000 / seconds));
-    CountersSince = now;
-    InstructionsSince = instructions;
-    TStatesSince = tstates;
-    const bool changed = Counters != QLatin1String(text);
-    Counters = QLatin1String(text);
+                  static_cast<unsigned long long>(double(instructions - instructionsSince_) / 1000 / seconds),
+                  static_cast<unsigned long long>(double(tstates - tStatesSince_) / 1000 / seconds));
+    countersSince_ = now;
+    instructionsSince_ = instructions;
+    tStatesSince_ = tstates;
+    const bool changed = counters_ != QLatin1String(text);
+    counters_ = QLatin1String(text);
     return changed;
 }
+
+}  // namespace kestrel

@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <map>
 
-class CKestrelDoc;
-class SoundDevice;
 class QKeyEvent;
 class QPainter;
+
+namespace kestrel {
+
+class CKestrelDoc;
+class SoundDevice;
 
 class CKestrelView : public QWidget {
     Q_OBJECT
@@ -42,10 +45,10 @@ class CKestrelView : public QWidget {
     static void DrawDigit(QPainter& painter, QRect cell, uint8_t segments);
 
     void SetHighlight(QRect rect);
-    QRect Highlight() const { return HighlightRect; }
-    bool SwitchOn(int which) const { return which == 1 ? Switch1On : Switch2On; }
-    bool IsPressed() const { return MouseDown || KeyboardKey != 0; }
-    bool TimerStarted() const { return DisplayTimer.isActive(); }
+    QRect Highlight() const { return highlightRect_; }
+    bool SwitchOn(int which) const { return which == 1 ? switch1On_ : switch2On_; }
+    bool IsPressed() const { return mouseDown_ || keyboardKey_ != 0; }
+    bool TimerStarted() const { return displayTimer_.isActive(); }
 
     // What a printout and the print preview show: the highlight, the switches and the lit digits (the
     // board picture is the window's background, not part of the drawing).
@@ -56,7 +59,7 @@ class CKestrelView : public QWidget {
     // the second past, "KKKKKKKK / CCCCCCCC": thousands of instructions and of clock cycles per second.
     // Returns true when the text changed.
     bool UpdateCounters();
-    QString CountersText() const { return Counters; }
+    QString CountersText() const { return counters_; }
 
     QSize sizeHint() const override;
 
@@ -76,28 +79,30 @@ class CKestrelView : public QWidget {
     static qint64 PhysicalKey(const QKeyEvent& event);
     void LetGoOfKeyboard();
 
-    CKestrelDoc& Doc;
-    SoundDevice& Sound;
-    QTimer DisplayTimer;
-    QRect HighlightRect;
-    bool Switch1On = false;
-    bool Switch2On = false;
-    bool MouseDown = false;    // the left button went down in the view and has not come up
-    uint64_t MouseStroke = 0;  // the board's stroke of the last button press
-    char KeyboardKey = 0;      // the keypad key of the newest PC key held down
-    qint64 NewestPcKey = 0;    // its physical key; 0 for none
+    CKestrelDoc& doc_;
+    SoundDevice& sound_;
+    QTimer displayTimer_;
+    QRect highlightRect_;
+    bool switch1On_ = false;
+    bool switch2On_ = false;
+    bool mouseDown_ = false;    // the left button went down in the view and has not come up
+    uint64_t mouseStroke_ = 0;  // the board's stroke of the last button press
+    char keyboardKey_ = 0;      // the keypad key of the newest PC key held down
+    qint64 newestPcKey_ = 0;    // its physical key; 0 for none
     struct HeldPcKey {
         char Key;
         uint64_t Stroke;
     };
-    std::map<qint64, HeldPcKey> HeldPcKeys;  // PC keys down, by physical key: a release is matched to
-                                             // its press by the key, not by its text (Shift let go first)
-    QPoint LastMouse{-1, -1};
+    std::map<qint64, HeldPcKey> heldPcKeys_;  // PC keys down, by physical key: a release is matched to
+                                              // its press by the key, not by its text (Shift let go first)
+    QPoint lastMouse_{-1, -1};
 
     // Counter pane state.
-    QString Counters = "XXXXXXXX / XXXXXXXX";
-    bool CountersStarted = false;
-    std::chrono::steady_clock::time_point CountersSince;
-    uint64_t InstructionsSince = 0;
-    uint64_t TStatesSince = 0;
+    QString counters_ = "XXXXXXXX / XXXXXXXX";
+    bool countersStarted_ = false;
+    std::chrono::steady_clock::time_point countersSince_;
+    uint64_t instructionsSince_ = 0;
+    uint64_t tStatesSince_ = 0;
 };
+
+}  // namespace kestrel

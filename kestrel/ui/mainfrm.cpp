@@ -37,6 +37,8 @@
 #include "sound.h"
 #include "tapedialog.h"
 
+namespace kestrel {
+
 namespace {
 
 const char* const kDocumentFilter = "Dateityp Kestrel (*.kst);;Alle Dateien (*.*)";
@@ -63,27 +65,27 @@ bool Writable(uint32_t address) {
 }  // namespace
 
 CMainFrame::CMainFrame(KestrelEnvironment environment)
-    : Env(std::move(environment)), SoundOut(std::move(Env.Sound)) {
-    Board = std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = MonitorRom(),
-                                                          .LowestPriority = Env.LowestPriority,
-                                                          .Tones = SoundOut.get(),
-                                                          .ThreadEnded = Env.ThreadEnded});
-    Printer = std::make_unique<QPrinter>();
+    : env_(std::move(environment)), soundOut_(std::move(env_.Sound)) {
+    board_ = std::make_unique<CKestrelDoc>(KestrelSettings{.MonitorImage = MonitorRom(),
+                                                           .LowestPriority = env_.LowestPriority,
+                                                           .Tones = soundOut_.get(),
+                                                           .ThreadEnded = env_.ThreadEnded});
+    printer_ = std::make_unique<QPrinter>();
     setWindowIcon(artwork::ProgramIcon());
     // A fixed-size frame without a maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    BoardView = new CKestrelView(*Board, *SoundOut, this);
-    setCentralWidget(BoardView);
-    MemDump = new CMemDump(this);
-    MemDump->SetDocument(Board.get());
-    TapeWnd = new CTapefileWnd(Board->Tapefile, *Env.Dialogs, this);
-    connect(MemDump, &CMemDump::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(TapeWnd, &CTapefileWnd::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    boardView_ = new CKestrelView(*board_, *soundOut_, this);
+    setCentralWidget(boardView_);
+    memDump_ = new CMemDump(this);
+    memDump_->SetDocument(board_.get());
+    tapeWnd_ = new CTapefileWnd(board_->Tapefile, *env_.Dialogs, this);
+    connect(memDump_, &CMemDump::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(tapeWnd_, &CTapefileWnd::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
     // The first byte of a recording, on the CPU thread, asks for the recorder's window: the request is
     // queued to this window's thread, which runs command 32775 there.
-    Board->Tapefile.SetShowRequest([this] {
+    board_->Tapefile.SetShowRequest([this] {
         QMetaObject::invokeMethod(
             this, [this] { OnTapeFile(); }, Qt::QueuedConnection);
     });
@@ -99,25 +101,25 @@ CMainFrame::CMainFrame(KestrelEnvironment environment)
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // sized to the board picture and the bars
     move(0, 0);
 
-    KeyTimer.setInterval(5);
-    connect(&KeyTimer, &QTimer::timeout, this, &CMainFrame::KeyTick);
-    StatusTimer.setInterval(CKestrelView::kTimerMs);
-    connect(&StatusTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
-    StatusTimer.start();
+    keyTimer_.setInterval(5);
+    connect(&keyTimer_, &QTimer::timeout, this, &CMainFrame::KeyTick);
+    statusTimer_.setInterval(CKestrelView::kTimerMs);
+    connect(&statusTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
+    statusTimer_.start();
     UpdateCommandUi();
 }
 
 // The board goes first, with its CPU and beep threads; then the windows that showed it; the sound
 // device, which the beep thread played on, last.
 CMainFrame::~CMainFrame() {
-    StatusTimer.stop();
-    KeyTimer.stop();
-    delete Progress.data();
-    Board.reset();
-    delete BoardView;
-    delete MemDump;
-    delete TapeWnd;
-    SoundOut.reset();
+    statusTimer_.stop();
+    keyTimer_.stop();
+    delete progress_.data();
+    board_.reset();
+    delete boardView_;
+    delete memDump_;
+    delete tapeWnd_;
+    soundOut_.reset();
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, const QString& prompt, const QString& tip) {
@@ -125,18 +127,18 @@ QAction* CMainFrame::MakeAction(int id, const QString& text, const QString& prom
     action->setData(id);
     action->setStatusTip(prompt);
     action->setToolTip(tip.isEmpty() ? QString(text).remove('&').section('\t', 0, 0) : tip);
-    Actions[id] = action;
+    actions_[id] = action;
     return action;
 }
 
 QAction* CMainFrame::Action(int id) const {
-    auto found = Actions.find(id);
-    return found == Actions.end() ? nullptr : found->second;
+    auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
 }
 
 QLabel* CMainFrame::Pane(int id) const {
-    auto found = Panes.find(id);
-    return found == Panes.end() ? nullptr : found->second;
+    auto found = panes_.find(id);
+    return found == panes_.end() ? nullptr : found->second;
 }
 
 void CMainFrame::CreateActions() {
@@ -179,11 +181,11 @@ void CMainFrame::CreateActions() {
 
     // The edit commands have no handler here, so they stay disabled.
     struct Edit {
-        int id;
-        const char* text;
-        const char* prompt;
-        std::initializer_list<const char*> keys;
-        int image;
+        int Id;
+        const char* Text;
+        const char* Prompt;
+        std::initializer_list<const char*> Keys;
+        int Image;
     };
     for (const Edit& e : {Edit{ID_EDIT_UNDO,
                                "&Rückgängig\tStrg+Z",
@@ -205,11 +207,11 @@ void CMainFrame::CreateActions() {
                                "Fügt den Inhalt der Zwischenablage ein",
                                {"Ctrl+V", "Shift+Ins"},
                                5}}) {
-        a = MakeAction(e.id, QString::fromUtf8(e.text), QString::fromUtf8(e.prompt));
+        a = MakeAction(e.Id, QString::fromUtf8(e.Text), QString::fromUtf8(e.Prompt));
         QList<QKeySequence> keys;
-        for (const char* k : e.keys) keys << QKeySequence(k);
+        for (const char* k : e.Keys) keys << QKeySequence(k);
         a->setShortcuts(keys);
-        if (e.image >= 0) a->setIcon(artwork::ToolbarImage(e.image));
+        if (e.Image >= 0) a->setIcon(artwork::ToolbarImage(e.Image));
         a->setEnabled(false);
     }
 
@@ -225,9 +227,9 @@ void CMainFrame::CreateActions() {
     a = MakeAction(ID_CLOCK_REALTIME, "&Echtzeit", "Der Prozessor rechnet mit dem Takt der Platine (2 MHz)");
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this] { SetClock(true); });
-    ClockGroup = new QActionGroup(this);
-    ClockGroup->addAction(Action(ID_CLOCK_UNLIMITED));
-    ClockGroup->addAction(Action(ID_CLOCK_REALTIME));
+    clockGroup_ = new QActionGroup(this);
+    clockGroup_->addAction(Action(ID_CLOCK_UNLIMITED));
+    clockGroup_->addAction(Action(ID_CLOCK_REALTIME));
 
     a = MakeAction(ID_HELP_KEYBOARD, "&Tastatur...",
                    "Zeigt, welche Tasten des PCs die Tasten der Platine bedienen");
@@ -260,21 +262,21 @@ void CMainFrame::CreateActions() {
 }
 
 void CMainFrame::CreateMenus() {
-    FileMenu = menuBar()->addMenu("&Datei");
-    FileMenu->addAction(Action(ID_FILE_NEW));
-    FileMenu->addAction(Action(ID_FILE_OPEN));
-    FileMenu->addAction(Action(ID_FILE_SAVE));
-    FileMenu->addAction(Action(ID_FILE_SAVE_AS));
-    FileMenu->addSeparator();
-    FileMenu->addAction(Action(ID_LOAD_PROGRAM));
-    FileMenu->addSeparator();
-    FileMenu->addAction(Action(ID_FILE_PRINT));
-    FileMenu->addAction(Action(ID_FILE_PRINT_PREVIEW));
-    FileMenu->addAction(Action(ID_FILE_PRINT_SETUP));
-    FileMenu->addSeparator();
-    FileMenu->addAction(Action(ID_FILE_MRU_FILE1));
-    RecentSeparator = FileMenu->addSeparator();
-    FileMenu->addAction(Action(ID_APP_EXIT));
+    fileMenu_ = menuBar()->addMenu("&Datei");
+    fileMenu_->addAction(Action(ID_FILE_NEW));
+    fileMenu_->addAction(Action(ID_FILE_OPEN));
+    fileMenu_->addAction(Action(ID_FILE_SAVE));
+    fileMenu_->addAction(Action(ID_FILE_SAVE_AS));
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(Action(ID_LOAD_PROGRAM));
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(Action(ID_FILE_PRINT));
+    fileMenu_->addAction(Action(ID_FILE_PRINT_PREVIEW));
+    fileMenu_->addAction(Action(ID_FILE_PRINT_SETUP));
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(Action(ID_FILE_MRU_FILE1));
+    recentSeparator_ = fileMenu_->addSeparator();
+    fileMenu_->addAction(Action(ID_APP_EXIT));
 
     QMenu* edit = menuBar()->addMenu("&Bearbeiten");
     edit->addAction(Action(ID_EDIT_UNDO));
@@ -297,22 +299,22 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBar() {
-    Tools = addToolBar("Symbolleiste");
-    Tools->setObjectName("59392");
-    Tools->setIconSize(QSize(16, 15));
-    Tools->setMovable(true);
-    Tools->setAllowedAreas(Qt::AllToolBarAreas);
+    tools_ = addToolBar("Symbolleiste");
+    tools_->setObjectName("59392");
+    tools_->setIconSize(QSize(16, 15));
+    tools_->setMovable(true);
+    tools_->setAllowedAreas(Qt::AllToolBarAreas);
     for (int id : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT,
                                              ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT,
                                              ID_CPU_STARTSTOP, ID_MEMORY_BROWSER, ID_TAPE_FILE}) {
         if (id == 0)
-            Tools->addSeparator();
+            tools_->addSeparator();
         else
-            Tools->addAction(Action(id));
+            tools_->addAction(Action(id));
     }
     QAction* toggle = Action(ID_VIEW_TOOLBAR);
-    connect(toggle, &QAction::toggled, Tools, &QWidget::setVisible);
-    connect(Tools, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
+    connect(toggle, &QAction::toggled, tools_, &QWidget::setVisible);
+    connect(tools_, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
     toggle->setChecked(true);
 }
 
@@ -336,7 +338,7 @@ void CMainFrame::CreateStatusBar() {
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (id != ID_INDICATOR_COUNTERS) pane->setEnabled(false);
         bar->addPermanentWidget(pane);
-        Panes[id] = pane;
+        panes_[id] = pane;
     }
     QAction* toggle = Action(ID_VIEW_STATUS_BAR);
     connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
@@ -347,30 +349,30 @@ void CMainFrame::ReadSettings() {
     QSettings settings;
     for (int i = 1; i <= kRecentFiles; ++i) {
         const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
-        if (!file.isEmpty()) Recent << file;
+        if (!file.isEmpty()) recent_ << file;
     }
     RebuildRecentMenu();
     SetClock(settings.value("Settings/Takt").toString() == "Echtzeit");
 }
 
 void CMainFrame::SetClock(bool realTime) {
-    Board->set_clock_hz(realTime ? kNominalClockHz : 0);
+    board_->SetClockHz(realTime ? kNominalClockHz : 0);
     Action(realTime ? ID_CLOCK_REALTIME : ID_CLOCK_UNLIMITED)->setChecked(true);
     QSettings().setValue("Settings/Takt", realTime ? "Echtzeit" : "Unbegrenzt");
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    Recent.removeAll(absolute);
-    Recent.prepend(absolute);
-    while (Recent.size() > kRecentFiles) Recent.removeLast();
+    recent_.removeAll(absolute);
+    recent_.prepend(absolute);
+    while (recent_.size() > kRecentFiles) recent_.removeLast();
     WriteRecentFiles();
     RebuildRecentMenu();
 }
 
 // A file that failed to open leaves the list, in the settings too.
 void CMainFrame::ForgetRecentFile(const QString& path) {
-    if (Recent.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    if (recent_.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
     WriteRecentFiles();
     RebuildRecentMenu();
 }
@@ -379,8 +381,8 @@ void CMainFrame::WriteRecentFiles() {
     QSettings settings;
     for (int i = 1; i <= kRecentFiles; ++i) {
         const QString key = QString("Recent File List/File%1").arg(i);
-        if (i <= Recent.size())
-            settings.setValue(key, Recent[i - 1]);
+        if (i <= recent_.size())
+            settings.setValue(key, recent_[i - 1]);
         else
             settings.remove(key);
     }
@@ -388,26 +390,26 @@ void CMainFrame::WriteRecentFiles() {
 
 // The recent files take the place of "Letzte Datei", which shows greyed while the list is empty.
 void CMainFrame::RebuildRecentMenu() {
-    for (QAction* a : RecentActions) {
-        FileMenu->removeAction(a);
+    for (QAction* a : recentActions_) {
+        fileMenu_->removeAction(a);
         a->deleteLater();  // the list is rebuilt from inside one of these actions' triggered signal
     }
-    RecentActions.clear();
+    recentActions_.clear();
     QAction* placeholder = Action(ID_FILE_MRU_FILE1);
-    placeholder->setVisible(Recent.isEmpty());
-    for (int i = 0; i < Recent.size(); ++i) {
-        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(Recent[i]).fileName()), this);
+    placeholder->setVisible(recent_.isEmpty());
+    for (int i = 0; i < recent_.size(); ++i) {
+        auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(recent_[i]).fileName()), this);
         a->setStatusTip(QString::fromUtf8("Öffnet dieses Dokument"));
         a->setData(ID_FILE_MRU_FILE1 + i);
-        const QString path = Recent[i];
+        const QString path = recent_[i];
         connect(a, &QAction::triggered, this, [this, path] { OpenDocument(path); });
-        FileMenu->insertAction(RecentSeparator, a);
-        RecentActions << a;
+        fileMenu_->insertAction(recentSeparator_, a);
+        recentActions_ << a;
     }
 }
 
 void CMainFrame::SetDocumentPath(const QString& path) {
-    CurrentPath = path;
+    currentPath_ = path;
     setWindowTitle((path.isEmpty() ? QString(kUntitled) : QFileInfo(path).fileName()) + " - Kestrel");
 }
 
@@ -418,12 +420,12 @@ void CMainFrame::OnFileNew() {
 
 void CMainFrame::OnFileOpen() {
     const QString path =
-        Env.Dialogs->OpenFileName(this, {QString::fromUtf8("Öffnen"), kDocumentFilter, {}, "kst"});
+        env_.Dialogs->OpenFileName(this, {QString::fromUtf8("Öffnen"), kDocumentFilter, {}, "kst"});
     if (!path.isEmpty()) OpenDocument(path);
 }
 
 void CMainFrame::Warn(const QString& title, const QString& text) {
-    Env.Dialogs->Message(this, QMessageBox::Warning, title, text, QMessageBox::Ok);
+    env_.Dialogs->Message(this, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
 void CMainFrame::WarnUnreadable(const QString& title, const QString& path, const std::string& reason) {
@@ -468,14 +470,14 @@ bool CMainFrame::OpenDocument(const QString& path) {
 }
 
 bool CMainFrame::OnFileSave() {
-    if (CurrentPath.isEmpty()) return OnFileSaveAs();
-    return WriteDocument(CurrentPath);
+    if (currentPath_.isEmpty()) return OnFileSaveAs();
+    return WriteDocument(currentPath_);
 }
 
 bool CMainFrame::OnFileSaveAs() {
-    const QString initial = CurrentPath.isEmpty() ? QString(kUntitled) + ".kst" : CurrentPath;
+    const QString initial = currentPath_.isEmpty() ? QString(kUntitled) + ".kst" : currentPath_;
     const QString path =
-        Env.Dialogs->SaveFileName(this, {"Speichern unter", kDocumentFilter, initial, "kst"});
+        env_.Dialogs->SaveFileName(this, {"Speichern unter", kDocumentFilter, initial, "kst"});
     if (path.isEmpty()) return false;
     return WriteDocument(path);
 }
@@ -511,22 +513,22 @@ bool CMainFrame::WriteDocument(const QString& path) {
 
 void CMainFrame::PrintTo(QPrinter& printer) {
     QPainter painter(&printer);
-    BoardView->PrintPage(
+    boardView_->PrintPage(
         painter, printer.pageLayout()
                      .paintRectPixels(printer.resolution())
                      .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()));
 }
 
 void CMainFrame::OnFilePrint() {
-    if (Env.Dialogs->PrintDialog(this, *Printer)) PrintTo(*Printer);
+    if (env_.Dialogs->PrintDialog(this, *printer_)) PrintTo(*printer_);
 }
 
 void CMainFrame::OnFilePrintPreview() {
-    Env.Dialogs->PrintPreview(this, *Printer, [this](QPrinter* printer) { PrintTo(*printer); });
+    env_.Dialogs->PrintPreview(this, *printer_, [this](QPrinter* printer) { PrintTo(*printer); });
 }
 
 void CMainFrame::OnFilePrintSetup() {
-    Env.Dialogs->PrintSetup(this, *Printer);
+    env_.Dialogs->PrintSetup(this, *printer_);
 }
 
 QString CMainFrame::KeyboardHelpText() {
@@ -546,7 +548,7 @@ QString CMainFrame::KeyboardHelpText() {
 }
 
 void CMainFrame::OnHelpKeyboard() {
-    Env.Dialogs->Message(this, QMessageBox::Information, "Tastatur", KeyboardHelpText(), QMessageBox::Ok);
+    env_.Dialogs->Message(this, QMessageBox::Information, "Tastatur", KeyboardHelpText(), QMessageBox::Ok);
 }
 
 // CAboutDlg: the program's name, version, copyright, two lines about the board, and the keyboard.
@@ -572,42 +574,42 @@ void CMainFrame::OnAppAbout() {
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     texts->addWidget(buttons);
     layout->addLayout(texts);
-    Env.Dialogs->ShowModal(about);
+    env_.Dialogs->ShowModal(about);
 }
 
 // Command 32773: start or stop the CPU; the digits light or go dark at once.
 void CMainFrame::OnCpuStartStop() {
-    Board->OnCpuStartStop();
-    BoardView->update();
+    board_->OnCpuStartStop();
+    boardView_->update();
     UpdateCommandUi();
 }
 
 // Command 32774: the memory browser, filled anew.
 void CMainFrame::OnMemoryBrowser() {
-    if (MemDump->isVisible()) return;
-    MemDump->ShowAndFill(Board.get());
+    if (memDump_->isVisible()) return;
+    memDump_->ShowAndFill(board_.get());
     UpdateCommandUi();
 }
 
 // Command 32775: the recorder's window (also posted by the first byte of a recording).
 void CMainFrame::OnTapeFile() {
-    if (!Board->IsTapeFileEnabled() && TapeWnd->isVisible()) return;
-    Board->OnTapeFile();
-    TapeWnd->ShowTape();
+    if (!board_->IsTapeFileEnabled() && tapeWnd_->isVisible()) return;
+    board_->OnTapeFile();
+    tapeWnd_->ShowTape();
     UpdateCommandUi();
 }
 
 void CMainFrame::UpdateCommandUi() {
-    if (!Board) return;
-    Action(ID_CPU_STARTSTOP)->setChecked(Board->IsCpuStartStopChecked());
-    Action(ID_MEMORY_BROWSER)->setEnabled(!MemDump->isVisible());
-    Action(ID_TAPE_FILE)->setEnabled(!TapeWnd->isVisible());
-    if (BoardView->UpdateCounters()) Panes[ID_INDICATOR_COUNTERS]->setText(BoardView->CountersText());
+    if (!board_) return;
+    Action(ID_CPU_STARTSTOP)->setChecked(board_->IsCpuStartStopChecked());
+    Action(ID_MEMORY_BROWSER)->setEnabled(!memDump_->isVisible());
+    Action(ID_TAPE_FILE)->setEnabled(!tapeWnd_->isVisible());
+    if (boardView_->UpdateCounters()) panes_[ID_INDICATOR_COUNTERS]->setText(boardView_->CountersText());
 }
 
 bool CMainFrame::OnLoadProgram(const QString& chosen) {
     QString path = chosen;
-    if (path.isEmpty()) path = Env.Dialogs->OpenFileName(this, {kLoadProgramTitle, kHexFilter, {}, "hex"});
+    if (path.isEmpty()) path = env_.Dialogs->OpenFileName(this, {kLoadProgramTitle, kHexFilter, {}, "hex"});
     if (path.isEmpty()) return false;
     const fileio::ReadResult file = ReadUserFile(path);
     if (!file) {
@@ -649,60 +651,60 @@ CMainFrame::ProgramLoad CMainFrame::LoadProgramText(const QString& path, const s
     TypeKeys("Q" + KeysForRecords(records));
     size_t bytes = 0;
     for (const HexRecord& r : records) bytes += r.Data.size();
-    Progress = new QProgressDialog(
+    progress_ = new QProgressDialog(
         QString("%1: %2 Bytes werden eingetippt...").arg(QFileInfo(path).fileName()).arg(bytes), "Abbrechen",
-        0, int(Keys.size()), this);
-    Progress->setWindowTitle("Programm laden");
-    Progress->setWindowModality(Qt::WindowModal);
-    Progress->setMinimumDuration(0);
-    Progress->setAttribute(Qt::WA_DeleteOnClose);
-    connect(Progress, &QProgressDialog::canceled, this, [this] {
-        Keys.clear();
-        KeyIndex = 0;
-        KeyTimer.stop();
-        Board->SetKey(0);
+        0, int(keys_.size()), this);
+    progress_->setWindowTitle("Programm laden");
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        keys_.clear();
+        keyIndex_ = 0;
+        keyTimer_.stop();
+        board_->SetKey(0);
         statusBar()->showMessage("Programm laden abgebrochen", 5000);
     });
-    Progress->show();
+    progress_->show();
     return ProgramLoad::Typing;
 }
 
 void CMainFrame::TypeKeys(const std::string& keys) {
     if (IsTyping()) {
-        Keys += keys;
+        keys_ += keys;
         return;
     }
-    Keys = keys;
-    KeyIndex = 0;
-    KeyDown = false;
-    PhaseStart =
-        Board->instructions() - uint64_t(Env.KeyPhaseInstructions);  // the first key goes down at once
-    if (!Board->IsRunning()) OnCpuStartStop();
-    if (!Keys.empty()) KeyTimer.start();
+    keys_ = keys;
+    keyIndex_ = 0;
+    keyDown_ = false;
+    phaseStart_ =
+        board_->Instructions() - uint64_t(env_.KeyPhaseInstructions);  // the first key goes down at once
+    if (!board_->IsRunning()) OnCpuStartStop();
+    if (!keys_.empty()) keyTimer_.start();
 }
 
 // One step of the typing: a key is held for a number of the board's instructions, then released for as
 // many, so the monitor's debouncing sees each press once, at any clock rate.
 void CMainFrame::KeyTick() {
-    if (KeyIndex >= Keys.size()) return;
-    const uint64_t now = Board->instructions();
-    if (now - PhaseStart < uint64_t(Env.KeyPhaseInstructions)) return;
-    PhaseStart = now;
-    if (!KeyDown) {
-        Board->SetKey(Keys[KeyIndex]);
-        KeyDown = Keys[KeyIndex] != 'Q';  // RESET takes effect at once and releases every key
-        if (!KeyDown) ++KeyIndex;
+    if (keyIndex_ >= keys_.size()) return;
+    const uint64_t now = board_->Instructions();
+    if (now - phaseStart_ < uint64_t(env_.KeyPhaseInstructions)) return;
+    phaseStart_ = now;
+    if (!keyDown_) {
+        board_->SetKey(keys_[keyIndex_]);
+        keyDown_ = keys_[keyIndex_] != 'Q';  // RESET takes effect at once and releases every key
+        if (!keyDown_) ++keyIndex_;
     } else {
-        Board->SetKey(0);
-        KeyDown = false;
-        ++KeyIndex;
+        board_->SetKey(0);
+        keyDown_ = false;
+        ++keyIndex_;
     }
-    if (Progress) Progress->setValue(int(KeyIndex));
-    if (KeyIndex >= Keys.size() && !KeyDown) {
-        KeyTimer.stop();
-        if (Progress) {
-            Progress->disconnect(this);  // closing a progress dialog reports a cancel
-            Progress->close();
+    if (progress_) progress_->setValue(int(keyIndex_));
+    if (keyIndex_ >= keys_.size() && !keyDown_) {
+        keyTimer_.stop();
+        if (progress_) {
+            progress_->disconnect(this);  // closing a progress dialog reports a cancel
+            progress_->close();
         }
         statusBar()->showMessage("Programm geladen", 5000);
         emit TypingFinished();
@@ -712,15 +714,15 @@ void CMainFrame::KeyTick() {
 // Sound 137 plays once, when the window first shows.
 void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (StartupSoundPlayed) return;
-    StartupSoundPlayed = true;
-    SoundOut->PlayWave(StartupWave());
+    if (startupSoundPlayed_) return;
+    startupSoundPlayed_ = true;
+    soundOut_->PlayWave(StartupWave());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    KeyTimer.stop();
-    MemDump->hide();
-    TapeWnd->hide();
+    keyTimer_.stop();
+    memDump_->hide();
+    tapeWnd_->hide();
     event->accept();
 }
 
@@ -738,3 +740,5 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         }
     }
 }
+
+}  // namespace kestrel

@@ -22,10 +22,6 @@
 
 #include "kestreldoc.h"
 
-class CKestrelView;
-class CMemDump;
-class CTapefileWnd;
-class KestrelDialogs;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -33,6 +29,13 @@ class QPrinter;
 class QProgressDialog;
 class QSettings;
 class QToolBar;
+
+namespace kestrel {
+
+class CKestrelView;
+class CMemDump;
+class CTapefileWnd;
+class KestrelDialogs;
 class SoundDevice;
 
 // Command identifiers of the main frame (the board's three are in kestreldoc.h).
@@ -83,16 +86,16 @@ class CMainFrame : public QMainWindow {
     explicit CMainFrame(KestrelEnvironment environment);
     ~CMainFrame() override;
 
-    CKestrelDoc& Doc() { return *Board; }
-    CKestrelView& View() { return *BoardView; }
-    CMemDump& MemoryBrowser() { return *MemDump; }
-    CTapefileWnd& TapeWindow() { return *TapeWnd; }
-    SoundDevice& Sound() { return *SoundOut; }
+    CKestrelDoc& Doc() { return *board_; }
+    CKestrelView& View() { return *boardView_; }
+    CMemDump& MemoryBrowser() { return *memDump_; }
+    CTapefileWnd& TapeWindow() { return *tapeWnd_; }
+    SoundDevice& Sound() { return *soundOut_; }
     QAction* Action(int id) const;
-    QToolBar* ToolBar() const { return Tools; }
+    QToolBar* ToolBar() const { return tools_; }
     QLabel* Pane(int id) const;
-    QString DocumentPath() const { return CurrentPath; }
-    QStringList RecentFiles() const { return Recent; }
+    QString DocumentPath() const { return currentPath_; }
+    QStringList RecentFiles() const { return recent_; }
 
     // The commands, as the menu and toolbar call them.
     void OnCpuStartStop();
@@ -118,8 +121,8 @@ class CMainFrame : public QMainWindow {
     // Keys typed into the board's keypad one after the other, each held and released for a number of
     // the board's instructions; the board is started when it is stopped.
     void TypeKeys(const std::string& keys);
-    bool IsTyping() const { return KeyIndex < Keys.size(); }
-    int KeysLeft() const { return int(Keys.size() - KeyIndex); }
+    bool IsTyping() const { return keyIndex_ < keys_.size(); }
+    int KeysLeft() const { return int(keys_.size() - keyIndex_); }
 
     // Runs every update rule (checked/enabled states) and the counter pane, as the status timer does.
     void UpdateCommandUi();
@@ -155,32 +158,34 @@ class CMainFrame : public QMainWindow {
     void KeyTick();
     QAction* MakeAction(int id, const QString& text, const QString& prompt, const QString& tip = {});
 
-    KestrelEnvironment Env;
-    std::unique_ptr<SoundDevice> SoundOut;  // declared before the board: outlives its beep thread
-    std::unique_ptr<CKestrelDoc> Board;
-    CKestrelView* BoardView = nullptr;
-    CMemDump* MemDump = nullptr;
-    CTapefileWnd* TapeWnd = nullptr;
-    std::unique_ptr<QPrinter> Printer;
+    KestrelEnvironment env_;
+    std::unique_ptr<SoundDevice> soundOut_;  // declared before the board: outlives its beep thread
+    std::unique_ptr<CKestrelDoc> board_;
+    CKestrelView* boardView_ = nullptr;
+    CMemDump* memDump_ = nullptr;
+    CTapefileWnd* tapeWnd_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
 
-    std::map<int, QAction*> Actions;
-    QActionGroup* ClockGroup = nullptr;
-    QMenu* FileMenu = nullptr;
-    QAction* RecentSeparator = nullptr;
-    QList<QAction*> RecentActions;
-    QToolBar* Tools = nullptr;
-    std::map<int, QLabel*> Panes;
-    QTimer StatusTimer;
+    std::map<int, QAction*> actions_;
+    QActionGroup* clockGroup_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    QList<QAction*> recentActions_;
+    QToolBar* tools_ = nullptr;
+    std::map<int, QLabel*> panes_;
+    QTimer statusTimer_;
 
-    QString CurrentPath;
-    QStringList Recent;
-    bool StartupSoundPlayed = false;
+    QString currentPath_;
+    QStringList recent_;
+    bool startupSoundPlayed_ = false;
 
     // Keys being typed.
-    std::string Keys;
-    size_t KeyIndex = 0;
-    bool KeyDown = false;
-    uint64_t PhaseStart = 0;
-    QTimer KeyTimer;
-    QPointer<QProgressDialog> Progress;
+    std::string keys_;
+    size_t keyIndex_ = 0;
+    bool keyDown_ = false;
+    uint64_t phaseStart_ = 0;
+    QTimer keyTimer_;
+    QPointer<QProgressDialog> progress_;
 };
+
+}  // namespace kestrel

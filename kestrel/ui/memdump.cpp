@@ -11,6 +11,8 @@
 #include "kestreldoc.h"
 #include "memlines.h"
 
+namespace kestrel {
+
 const QColor CMemDump::kRomColour(170, 170, 255);
 const QColor CMemDump::kEepromColour(170, 255, 170);
 const QColor CMemDump::kRamColour(255, 170, 170);
@@ -21,17 +23,17 @@ namespace {
 // Each line painted from memory: the area's colour (grey when selected), the text in black.
 class MemLineDelegate : public QStyledItemDelegate {
   public:
-    explicit MemLineDelegate(CMemListBox& list) : QStyledItemDelegate(&list), List(list) {}
+    explicit MemLineDelegate(CMemListBox& list) : QStyledItemDelegate(&list), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(option.rect, selected ? CMemDump::kSelectedColour : List.LineColour(index.row()));
+        painter->fillRect(option.rect, selected ? CMemDump::kSelectedColour : list_.LineColour(index.row()));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
         const QFontMetrics metrics(option.font);
         painter->drawText(option.rect.left(), option.rect.top() + metrics.ascent(),
-                          List.LineText(index.row()));
+                          list_.LineText(index.row()));
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const QFontMetrics metrics(option.font);
@@ -39,7 +41,7 @@ class MemLineDelegate : public QStyledItemDelegate {
     }
 
   private:
-    CMemListBox& List;
+    CMemListBox& list_;
 };
 
 }  // namespace
@@ -53,13 +55,13 @@ CMemListBox::CMemListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void CMemListBox::SetDocument(CKestrelDoc* doc) {
-    Doc = doc;
+    doc_ = doc;
 }
 
 QString CMemListBox::LineText(int row) const {
     const QListWidgetItem* line = item(row);
-    if (line == nullptr || Doc == nullptr) return {};
-    return QString::fromStdString(MemoryBrowserLine(*Doc, line->text().toStdString()));
+    if (line == nullptr || doc_ == nullptr) return {};
+    return QString::fromStdString(MemoryBrowserLine(*doc_, line->text().toStdString()));
 }
 
 QColor CMemListBox::LineColour(int row) const {
@@ -74,35 +76,35 @@ CMemDump::CMemDump(QWidget* parent) : CToolWindow("Tool Windows/Memory Browser",
     setFont(font);
     const DialogUnits du(font);
     setFixedSize(du.X(319), du.Y(285));
-    Caption = new QLabel("Kestrel Memory Browser", this);
-    Caption->setAlignment(Qt::AlignCenter);
-    Caption->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Caption->setGeometry(du.Rect(7, 7, 305, 19));
-    ListBox = new CMemListBox(this);
-    ListBox->setObjectName("1001");
-    ListBox->setGeometry(du.Rect(7, 28, 305, 250));
+    caption_ = new QLabel("Kestrel Memory Browser", this);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    caption_->setGeometry(du.Rect(7, 7, 305, 19));
+    listBox_ = new CMemListBox(this);
+    listBox_->setObjectName("1001");
+    listBox_->setGeometry(du.Rect(7, 28, 305, 250));
     setEnabled(false);
 }
 
 void CMemDump::SetDocument(CKestrelDoc* doc) {
-    ListBox->SetDocument(doc);
+    listBox_->SetDocument(doc);
 }
 
 void CMemDump::ShowAndFill(CKestrelDoc* doc) {
     SetDocument(doc);
     ShowPlaced();
     setEnabled(true);
-    ListBox->clear();
+    listBox_->clear();
     struct Area {
-        uint16_t first, last;
-        QColor colour;
+        uint16_t First, Last;
+        QColor Colour;
     };
     for (const Area& area : {Area{0x0000, 0x02F0, kRomColour}, Area{0x0300, 0x03F0, kEepromColour},
                              Area{0x8000, 0x83F0, kRamColour}}) {
-        for (uint32_t address = area.first; address <= area.last; address += 16) {
+        for (uint32_t address = area.First; address <= area.Last; address += 16) {
             auto* line = new QListWidgetItem(QString::fromStdString(MemoryAreaLabel(uint16_t(address))));
-            line->setData(Qt::UserRole, area.colour);
-            ListBox->addItem(line);
+            line->setData(Qt::UserRole, area.Colour);
+            listBox_->addItem(line);
         }
     }
     emit VisibilityChanged();
@@ -129,3 +131,5 @@ void CMemDump::keyPressEvent(QKeyEvent* event) {
     }
     CToolWindow::keyPressEvent(event);
 }
+
+}  // namespace kestrel

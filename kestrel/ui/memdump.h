@@ -10,21 +10,24 @@
 
 #include "toolwindow.h"
 
-class CKestrelDoc;
 class QLabel;
+
+namespace kestrel {
+
+class CKestrelDoc;
 
 class CMemListBox : public QListWidget {
     Q_OBJECT
   public:
     explicit CMemListBox(QWidget* parent = nullptr);
     void SetDocument(CKestrelDoc* doc);
-    CKestrelDoc* Document() const { return Doc; }
+    CKestrelDoc* Document() const { return doc_; }
     // The text of a line: its label, the 16 bytes in hex and as characters.
     QString LineText(int row) const;
     QColor LineColour(int row) const;
 
   private:
-    CKestrelDoc* Doc = nullptr;
+    CKestrelDoc* doc_ = nullptr;
 };
 
 class CMemDump : public CToolWindow {
@@ -37,7 +40,7 @@ class CMemDump : public CToolWindow {
     void SetDocument(CKestrelDoc* doc);
     // Command 32774: shows and enables the window and fills the list anew with the 128 labels.
     void ShowAndFill(CKestrelDoc* doc);
-    CMemListBox& List() { return *ListBox; }
+    CMemListBox& List() { return *listBox_; }
 
     void done(int result) override;  // OK (Enter), Cancel (Escape): hide and disable
 
@@ -49,6 +52,8 @@ class CMemDump : public CToolWindow {
     void keyPressEvent(QKeyEvent* event) override;  // Enter is OK: the dialog has no OK button
 
   private:
-    QLabel* Caption = nullptr;
-    CMemListBox* ListBox = nullptr;
+    QLabel* caption_ = nullptr;
+    CMemListBox* listBox_ = nullptr;
 };
+
+}  // namespace kestrel

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace kestrel {
+
 namespace {
 
 void PutLe(QByteArray& out, uint32_t value, int bytes) {
@@ -53,13 +55,13 @@ QByteArray MakeWave(int rate, int bits, const std::vector<double>& samples) {
 
 // A short mechanical click: two decaying bursts, the snap of the lever and its stop.
 QByteArray ClickWave() {
-    constexpr int rate = 22050;
-    std::vector<double> samples(rate * 40 / 1000);
+    constexpr int kRate = 22050;
+    std::vector<double> samples(kRate * 40 / 1000);
     uint32_t noise = 0x2468ACE1u;
     for (size_t i = 0; i < samples.size(); ++i) {
         noise = noise * 1664525u + 1013904223u;
         const double white = double(int32_t(noise)) / 2147483648.0;
-        const double t = double(i) / rate;
+        const double t = double(i) / kRate;
         const double snap =
             std::exp(-t * 900) * (0.8 * white + 0.5 * std::sin(2 * std::numbers::pi * 3200 * t));
         const double t2 = t - 0.012;
@@ -67,32 +69,32 @@ QByteArray ClickWave() {
             t2 > 0 ? std::exp(-t2 * 1200) * 0.45 * std::sin(2 * std::numbers::pi * 1800 * t2) : 0;
         samples[i] = 0.9 * (snap + stop);
     }
-    return MakeWave(rate, 16, samples);
+    return MakeWave(kRate, 16, samples);
 }
 
 // The start-up sound: the board's tape tones rising into a chord, about 4.3 s.
 QByteArray StartupWave() {
-    constexpr int rate = 11025;
-    std::vector<double> samples(size_t(rate * 4.3));
+    constexpr int kRate = 11025;
+    std::vector<double> samples(size_t(kRate * 4.3));
     struct Note {
-        double start, length, hz;
+        double Start, Length, Hz;
     };
     const Note notes[] = {{0.00, 0.18, 1200},   {0.20, 0.18, 1500},   {0.40, 0.18, 1200},
                           {0.60, 0.18, 1500},   {0.90, 0.45, 523.25}, {1.30, 0.45, 659.25},
                           {1.70, 0.45, 783.99}, {2.10, 2.20, 523.25}, {2.10, 2.20, 659.25},
                           {2.10, 2.20, 783.99}, {2.10, 2.20, 1046.5}};
     for (const Note& n : notes) {
-        const size_t first = size_t(n.start * rate), count = size_t(n.length * rate);
+        const size_t first = size_t(n.Start * kRate), count = size_t(n.Length * kRate);
         for (size_t i = 0; i < count && first + i < samples.size(); ++i) {
-            const double t = double(i) / rate;
+            const double t = double(i) / kRate;
             const double attack = std::min(1.0, t / 0.01);
-            const double decay = std::exp(-t * (n.length > 1 ? 1.6 : 6.0));
+            const double decay = std::exp(-t * (n.Length > 1 ? 1.6 : 6.0));
             const double tone =
-                std::sin(2 * std::numbers::pi * n.hz * t) + 0.3 * std::sin(4 * std::numbers::pi * n.hz * t);
+                std::sin(2 * std::numbers::pi * n.Hz * t) + 0.3 * std::sin(4 * std::numbers::pi * n.Hz * t);
             samples[first + i] += 0.22 * attack * decay * tone;
         }
     }
-    return MakeWave(rate, 8, samples);
+    return MakeWave(kRate, 8, samples);
 }
 
 WaveData ReadWave(const QByteArray& wave) {
@@ -130,27 +132,27 @@ WaveData ReadWave(const QByteArray& wave) {
 // the stream never runs dry.
 class QtSoundDevice::Mixer : public QIODevice {
   public:
-    explicit Mixer(QtSoundDevice& owner) : Owner(owner) { open(QIODevice::ReadOnly); }
+    explicit Mixer(QtSoundDevice& owner) : owner_(owner) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
 
   protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 count = maxSize / 2;
-        std::lock_guard lock(Owner.BufferMutex);
-        const qint64 take = std::min<qint64>(count, qint64(Owner.Pending.size()));
+        std::lock_guard lock(owner_.bufferMutex_);
+        const qint64 take = std::min<qint64>(count, qint64(owner_.pending_.size()));
         auto* out = reinterpret_cast<int16_t*>(data);
         for (qint64 i = 0; i < take; ++i)
-            out[i] = int16_t(std::clamp(Owner.Pending[size_t(i)], -32768, 32767));
+            out[i] = int16_t(std::clamp(owner_.pending_[size_t(i)], -32768, 32767));
         std::fill(out + take, out + count, int16_t(0));
-        Owner.Pending.erase(Owner.Pending.begin(), Owner.Pending.begin() + take);
-        Owner.QueuedEnd -= std::min<size_t>(Owner.QueuedEnd, size_t(take));
+        owner_.pending_.erase(owner_.pending_.begin(), owner_.pending_.begin() + take);
+        owner_.queuedEnd_ -= std::min<size_t>(owner_.queuedEnd_, size_t(take));
         return count * 2;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    QtSoundDevice& Owner;
+    QtSoundDevice& owner_;
 };
 
 QtSoundDevice::QtSoundDevice(QObject* parent) : QtSoundDevice(QMediaDevices::defaultAudioOutput(), parent) {}
@@ -162,42 +164,42 @@ QtSoundDevice::QtSoundDevice(const QAudioDevice& device, QObject* parent) : QObj
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) return;
-    Feed = std::make_unique<Mixer>(*this);
-    Sink = new QAudioSink(device, format, this);
-    Sink->setBufferSize(kRate * 2 / 10);  // 100 ms
-    Sink->start(Feed.get());
-    if (Sink->error() != QAudio::NoError) return;
-    connect(Sink, &QAudioSink::stateChanged, this, [this](QAudio::State) {
-        if (Sink->error() != QAudio::NoError) Silent.store(true);
+    feed_ = std::make_unique<Mixer>(*this);
+    sink_ = new QAudioSink(device, format, this);
+    sink_->setBufferSize(kRate * 2 / 10);  // 100 ms
+    sink_->start(feed_.get());
+    if (sink_->error() != QAudio::NoError) return;
+    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State) {
+        if (sink_->error() != QAudio::NoError) silent_.store(true);
     });
-    Silent.store(false);
+    silent_.store(false);
 }
 
 // The sink stops and goes before the mixer it reads from.
 QtSoundDevice::~QtSoundDevice() {
-    if (Sink) Sink->stop();
-    delete Sink;
+    if (sink_) sink_->stop();
+    delete sink_;
 }
 
 size_t QtSoundDevice::QueuedSamples() {
-    std::lock_guard lock(BufferMutex);
-    return Pending.size();
+    std::lock_guard lock(bufferMutex_);
+    return pending_.size();
 }
 
 void QtSoundDevice::Mix(const std::vector<int16_t>& samples, bool queued) {
-    std::lock_guard lock(BufferMutex);
+    std::lock_guard lock(bufferMutex_);
     constexpr size_t kLimit = kRate * 6;  // never queue more than 6 s
-    size_t at = queued ? QueuedEnd : 0;
+    size_t at = queued ? queuedEnd_ : 0;
     if (at + samples.size() > kLimit) return;
-    if (Pending.size() < at + samples.size()) Pending.resize(at + samples.size(), 0);
-    for (size_t i = 0; i < samples.size(); ++i) Pending[at + i] += samples[i];
-    if (queued) QueuedEnd = at + samples.size();
+    if (pending_.size() < at + samples.size()) pending_.resize(at + samples.size(), 0);
+    for (size_t i = 0; i < samples.size(); ++i) pending_[at + i] += samples[i];
+    if (queued) queuedEnd_ = at + samples.size();
 }
 
 // Called on the beep thread: the tone is queued behind the tones before it, and the call takes the
 // tone's time, as the recorder's timing expects.
 void QtSoundDevice::Tone(int hz, int toneMs) {
-    if (!Silent.load()) {
+    if (!silent_.load()) {
         std::vector<int16_t> samples(size_t(kRate) * size_t(toneMs) / 1000);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = int16_t(9000 * std::sin(2 * std::numbers::pi * hz * double(i) / kRate));
@@ -208,7 +210,7 @@ void QtSoundDevice::Tone(int hz, int toneMs) {
 
 // Mixed in from now, resampled to the sink's rate by repeating or skipping samples.
 void QtSoundDevice::PlayWave(const QByteArray& wave) {
-    if (Silent.load()) return;
+    if (silent_.load()) return;
     const WaveData data = ReadWave(wave);
     if (data.Samples.empty() || data.SampleRate <= 0) return;
     std::vector<int16_t> samples(size_t(double(data.Samples.size()) * kRate / data.SampleRate));
@@ -217,3 +219,5 @@ void QtSoundDevice::PlayWave(const QByteArray& wave) {
             data.Samples[std::min(data.Samples.size() - 1, size_t(double(i) * data.SampleRate / kRate))];
     Mix(samples, false);
 }
+
+}  // namespace kestrel

@@ -21,6 +21,8 @@ class QAudioDevice;
 class QAudioSink;
 class QIODevice;
 
+namespace kestrel {
+
 // Sound 145: the switch click, 22050 Hz, 16-bit mono.
 QByteArray ClickWave();
 // Sound 137: the start-up sound, 11025 Hz, 8-bit mono, about 4.3 s.
@@ -55,7 +57,7 @@ class QtSoundDevice : public QObject, public SoundDevice {
 
     void Tone(int hz, int toneMs) override;
     void PlayWave(const QByteArray& wave) override;
-    bool IsSilent() const { return Silent.load(); }
+    bool IsSilent() const { return silent_.load(); }
     // Samples mixed and not yet taken by the device.
     size_t QueuedSamples();
 
@@ -63,12 +65,12 @@ class QtSoundDevice : public QObject, public SoundDevice {
     class Mixer;
     void Mix(const std::vector<int16_t>& samples, bool queued);
 
-    std::atomic<bool> Silent{true};
-    std::mutex BufferMutex;
-    std::vector<int32_t> Pending;  // samples still to play, mixed
-    size_t QueuedEnd = 0;          // end of the tones queued so far within Pending
-    std::unique_ptr<Mixer> Feed;
-    QAudioSink* Sink = nullptr;
+    std::atomic<bool> silent_{true};
+    std::mutex bufferMutex_;
+    std::vector<int32_t> pending_;  // samples still to play, mixed
+    size_t queuedEnd_ = 0;          // end of the tones queued so far within pending_
+    std::unique_ptr<Mixer> feed_;
+    QAudioSink* sink_ = nullptr;
 };
 
 // For tests and --silent: counts the sounds, plays nothing; tones keep their timing.
@@ -79,20 +81,22 @@ class CountingSoundDevice : public SoundDevice {
         std::this_thread::sleep_for(std::chrono::milliseconds(toneMs));
     }
     void PlayWave(const QByteArray& wave) override {
-        std::lock_guard lock(Mutex);
-        Waves.push_back(wave);
+        std::lock_guard lock(mutex_);
+        waves_.push_back(wave);
     }
     int WaveCount() const {
-        std::lock_guard lock(Mutex);
-        return int(Waves.size());
+        std::lock_guard lock(mutex_);
+        return int(waves_.size());
     }
     QByteArray LastWave() const {
-        std::lock_guard lock(Mutex);
-        return Waves.empty() ? QByteArray() : Waves.back();
+        std::lock_guard lock(mutex_);
+        return waves_.empty() ? QByteArray() : waves_.back();
     }
     std::atomic<int> Tones{0};
 
   private:
-    mutable std::mutex Mutex;
-    std::vector<QByteArray> Waves;
+    mutable std::mutex mutex_;
+    std::vector<QByteArray> waves_;
 };
+
+}  // namespace kestrel

@@ -15,6 +15,8 @@
 #include "german.h"
 #include "tapefile.h"
 
+namespace kestrel {
+
 const QColor CTListeView::kTextColour(0, 0, 255);
 const QColor CTListeView::kChecksumColour(255, 0, 0);
 const QColor CTListeView::kSelectedColour(221, 221, 221);
@@ -52,7 +54,7 @@ class TapeLineDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CTListeView::CTListeView(CTapefile& tape, QWidget* parent) : QListWidget(parent), Tape(tape) {
+CTListeView::CTListeView(CTapefile& tape, QWidget* parent) : QListWidget(parent), tape_(tape) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUniformItemSizes(true);
@@ -60,10 +62,10 @@ CTListeView::CTListeView(CTapefile& tape, QWidget* parent) : QListWidget(parent)
 }
 
 void CTListeView::Sync() {
-    const uint64_t revision = Tape.List.Revision();
-    if (revision == SyncedRevision) return;
-    SyncedRevision = revision;
-    const std::vector<std::string> lines = Tape.List.Lines();
+    const uint64_t revision = tape_.List.Revision();
+    if (revision == syncedRevision_) return;
+    syncedRevision_ = revision;
+    const std::vector<std::string> lines = tape_.List.Lines();
     const bool atEnd = count() == 0 || verticalScrollBar()->value() == verticalScrollBar()->maximum();
     while (count() > int(lines.size())) delete takeItem(count() - 1);
     for (int i = 0; i < int(lines.size()); ++i) {
@@ -78,57 +80,57 @@ void CTListeView::Sync() {
 }
 
 CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent)
-    : CToolWindow("Tool Windows/Tape File", parent), Tape(tape), Dialogs(dialogs) {
+    : CToolWindow("Tool Windows/Tape File", parent), tape_(tape), dialogs_(dialogs) {
     setWindowTitle("KestrelTape File im Intel HEX Format");
     setModal(false);
     const QFont font = DialogFont();
     setFont(font);
     const DialogUnits du(font);
     setFixedSize(du.X(223), du.Y(225));
-    ListView = new CTListeView(tape, this);
-    ListView->setObjectName("1003");
-    ListView->setGeometry(du.Rect(7, 7, 209, 189));
+    listView_ = new CTListeView(tape, this);
+    listView_->setObjectName("1003");
+    listView_->setGeometry(du.Rect(7, 7, 209, 189));
     struct Button {
-        const char* name;
-        const char* text;
-        int x;
-        void (CTapefileWnd::*handler)();
+        const char* Name;
+        const char* Text;
+        int X;
+        void (CTapefileWnd::*Handler)();
     };
     for (const Button& b : {Button{"IDOK", "&OK Save", 7, &CTapefileWnd::OnOkSave},
                             Button{"1005", "&Load", 60, &CTapefileWnd::OnLoad},
                             Button{"1004", "Lö&schen", 113, &CTapefileWnd::OnClear},
                             Button{"IDCANCEL", "Abbrechen", 166, &CTapefileWnd::reject}}) {
-        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
-        button->setObjectName(b.name);
-        button->setGeometry(du.Rect(b.x, 204, 50, 14));
+        auto* button = new QPushButton(QString::fromUtf8(b.Text), this);
+        button->setObjectName(b.Name);
+        button->setGeometry(du.Rect(b.X, 204, 50, 14));
         button->setAutoDefault(false);
-        if (b.x == 7) button->setDefault(true);
-        connect(button, &QPushButton::clicked, this, b.handler);
+        if (b.X == 7) button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, b.Handler);
     }
-    Poll.setInterval(kPollMs);
-    connect(&Poll, &QTimer::timeout, ListView, &CTListeView::Sync);
-    Poll.start();
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, listView_, &CTListeView::Sync);
+    poll_.start();
     setEnabled(false);
 }
 
 void CTapefileWnd::ShowTape() {
-    Tape.Show();
-    ListView->Sync();
+    tape_.Show();
+    listView_->Sync();
     ShowPlaced();
     setEnabled(true);
     emit VisibilityChanged();
 }
 
 void CTapefileWnd::HideTape() {
-    Tape.Hide();
+    tape_.Hide();
     hide();
     setEnabled(false);
     emit VisibilityChanged();
 }
 
 void CTapefileWnd::OnClear() {
-    Tape.ClearTape();
-    ListView->Sync();
+    tape_.ClearTape();
+    listView_->Sync();
 }
 
 void CTapefileWnd::reject() {
@@ -146,37 +148,39 @@ void CTapefileWnd::closeEvent(QCloseEvent* event) {
 }
 
 void CTapefileWnd::OnLoad() {
-    const QString path = Dialogs.OpenFileName(this, {"Öffnen", kHexFilter, "KestrelTapeFile", "hex"});
+    const QString path = dialogs_.OpenFileName(this, {"Öffnen", kHexFilter, "KestrelTapeFile", "hex"});
     if (path.isEmpty()) return;
     // Read through the kit's checked reader: a folder or a FIFO is refused at once, never waited on.
     const CTapefile::LoadResult result =
-        Tape.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
+        tape_.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
     if (!result.Opened) {  // an unreadable file adds nothing
-        Dialogs.Message(this, QMessageBox::Warning, "Kestrel",
-                        QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
-                            .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
-                        QMessageBox::Ok);
+        dialogs_.Message(this, QMessageBox::Warning, "Kestrel",
+                         QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
+                             .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
+                         QMessageBox::Ok);
         return;
     }
-    ListView->Sync();
+    listView_->Sync();
     for (size_t i = 0; i < result.ChecksumErrors.size(); ++i)
-        Dialogs.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
-                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        dialogs_.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
+                         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
 }
 
 // Writes the lines with their checksums, whole or not at all; a failed save is reported, and the
 // window hides either way.
 void CTapefileWnd::OnOkSave() {
     const QString path =
-        Dialogs.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
+        dialogs_.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
     if (!path.isEmpty()) {
-        if (auto error = Tape.SaveFile(QFile::encodeName(path).toStdString())) {
+        if (auto error = tape_.SaveFile(QFile::encodeName(path).toStdString())) {
             qWarning().noquote() << QString::fromLocal8Bit(error->Text());  // the debug output
-            Dialogs.Message(this, QMessageBox::Critical, "Kestrel",
-                            QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
-                                .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
-                            QMessageBox::Ok);
+            dialogs_.Message(this, QMessageBox::Critical, "Kestrel",
+                             QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
+                                 .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
+                             QMessageBox::Ok);
         }
     }
     HideTape();
 }
+
+}  // namespace kestrel

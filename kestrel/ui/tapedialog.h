@@ -11,9 +11,12 @@
 
 #include "toolwindow.h"
 
+class QPushButton;
+
+namespace kestrel {
+
 class CTapefile;
 class KestrelDialogs;
-class QPushButton;
 
 class CTListeView : public QListWidget {
     Q_OBJECT
@@ -26,8 +29,8 @@ class CTListeView : public QListWidget {
     void Sync();
 
   private:
-    CTapefile& Tape;
-    uint64_t SyncedRevision = ~uint64_t(0);
+    CTapefile& tape_;
+    uint64_t syncedRevision_ = ~uint64_t(0);
 };
 
 class CTapefileWnd : public CToolWindow {
@@ -39,7 +42,7 @@ class CTapefileWnd : public CToolWindow {
 
     // Command 32775: show and enable the window.
     void ShowTape();
-    CTListeView& List() { return *ListView; }
+    CTListeView& List() { return *listView_; }
 
     void OnOkSave();
     void OnLoad();
@@ -56,8 +59,10 @@ class CTapefileWnd : public CToolWindow {
   private:
     void HideTape();
 
-    CTapefile& Tape;
-    KestrelDialogs& Dialogs;
-    CTListeView* ListView = nullptr;
-    QTimer Poll;
+    CTapefile& tape_;
+    KestrelDialogs& dialogs_;
+    CTListeView* listView_ = nullptr;
+    QTimer poll_;
 };
+
+}  // namespace kestrel

@@ -11,7 +11,9 @@
 #include "artwork.h"
 #include "kestrelview.h"
 
-CToolWindow::CToolWindow(const QString& settingsKey, QWidget* parent) : QDialog(parent), Key(settingsKey) {}
+namespace kestrel {
+
+CToolWindow::CToolWindow(const QString& settingsKey, QWidget* parent) : QDialog(parent), key_(settingsKey) {}
 
 CToolWindow::~CToolWindow() {
     if (isVisible()) SavePosition();
@@ -84,7 +86,7 @@ QSize CToolWindow::FrameSize() const {
 void CToolWindow::ShowPlaced() {
     if (!isVisible()) {
         const QSize size = FrameSize();
-        const QVariant saved = QSettings().value(Key);
+        const QVariant saved = QSettings().value(key_);
         bool onScreen = false;
         if (saved.canConvert<QPoint>() && saved.isValid()) {
             const QRect where(saved.toPoint(), size);
@@ -113,5 +115,7 @@ void CToolWindow::hideEvent(QHideEvent* event) {
 }
 
 void CToolWindow::SavePosition() {
-    QSettings().setValue(Key, pos());
+    QSettings().setValue(key_, pos());
 }
+
+}  // namespace kestrel

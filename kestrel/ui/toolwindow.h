@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QString>
 
+namespace kestrel {
+
 class CToolWindow : public QDialog {
     Q_OBJECT
   public:
@@ -27,7 +29,7 @@ class CToolWindow : public QDialog {
 
     // The board's display and keypad on the screen; empty without a board view.
     QRect BoardKeepArea() const;
-    QString SettingsKey() const { return Key; }
+    QString SettingsKey() const { return key_; }
 
   protected:
     // Shows the window where it was left, or the first time beside the board.
@@ -38,5 +40,7 @@ class CToolWindow : public QDialog {
     void SavePosition();
     QSize FrameSize() const;
 
-    QString Key;
+    QString key_;
 };
+
+}  // namespace kestrel

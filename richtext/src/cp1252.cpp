@@ -12,15 +12,15 @@ constexpr char16_t kHigh[32] = {
 };
 }  // namespace
 
-char32_t cp1252ToUnicode(std::uint8_t byte) {
+char32_t Cp1252ToUnicode(std::uint8_t byte) {
     return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char32_t(byte);
 }
 
-std::string cp1252ToUtf8(std::string_view text) {
+std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
-        const char32_t u = cp1252ToUnicode(static_cast<std::uint8_t>(ch));
+        const char32_t u = Cp1252ToUnicode(static_cast<std::uint8_t>(ch));
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {

@@ -7,14 +7,14 @@ namespace richtext {
 
 namespace {
 // Run starts and line marks are kept in 32 bits; a view never holds 4 GB of text.
-std::uint32_t offset(std::size_t position) {
+std::uint32_t Offset(std::size_t position) {
     return static_cast<std::uint32_t>(position);
 }
 }  // namespace
 
 // --- RunColors ---
 
-bool RunColors::find(Rgb color, std::uint8_t& index) {
+bool RunColors::Find(Rgb color, std::uint8_t& index) {
     // Engines use a handful of colours and change them often: the last one found is tried first.
     if (!index_.empty() && palette_[index_.back()] == color) {
         index = index_.back();
@@ -32,7 +32,7 @@ bool RunColors::find(Rgb color, std::uint8_t& index) {
     return true;
 }
 
-void RunColors::widen() {
+void RunColors::Widen() {
     whole_.reserve(index_.size() + 1);
     for (std::uint8_t i : index_) whole_.push_back(palette_[i]);
     index_.clear();
@@ -42,9 +42,9 @@ void RunColors::widen() {
     wide_ = true;
 }
 
-void RunColors::push_back(Rgb color) {
+void RunColors::PushBack(Rgb color) {
     std::uint8_t i = 0;
-    if (!wide_ && !find(color, i)) widen();
+    if (!wide_ && !Find(color, i)) Widen();
     if (wide_) {
         whole_.push_back(color);
     } else {
@@ -52,9 +52,9 @@ void RunColors::push_back(Rgb color) {
     }
 }
 
-void RunColors::insert(std::size_t run, Rgb color) {
+void RunColors::Insert(std::size_t run, Rgb color) {
     std::uint8_t i = 0;
-    if (!wide_ && !find(color, i)) widen();
+    if (!wide_ && !Find(color, i)) Widen();
     if (wide_) {
         whole_.insert(whole_.begin() + static_cast<std::ptrdiff_t>(run), color);
     } else {
@@ -62,7 +62,7 @@ void RunColors::insert(std::size_t run, Rgb color) {
     }
 }
 
-void RunColors::clear() {
+void RunColors::Clear() {
     index_.clear();
     palette_.clear();
     whole_.clear();
@@ -70,7 +70,7 @@ void RunColors::clear() {
     wide_ = false;
 }
 
-void RunColors::shrinkToFit() {
+void RunColors::ShrinkToFit() {
     index_.shrink_to_fit();
     palette_.shrink_to_fit();
     whole_.shrink_to_fit();
@@ -78,23 +78,23 @@ void RunColors::shrinkToFit() {
 
 // --- Document ---
 
-void Document::clear() {
+void Document::Clear() {
     text_.clear();
     runStarts_.clear();
-    runColors_.clear();
+    runColors_.Clear();
     lineMarks_.assign(1, 0);
     lineCount_ = 1;
     ++clears_;
     insertionPoint_ = 0;
 }
 
-std::size_t Document::runAt(std::size_t position) const {
+std::size_t Document::RunAt(std::size_t position) const {
     auto it = std::upper_bound(runStarts_.begin(), runStarts_.end(), position,
                                [](std::size_t p, std::uint32_t start) { return p < start; });
     return it == runStarts_.begin() ? 0 : static_cast<std::size_t>(std::prev(it) - runStarts_.begin());
 }
 
-std::size_t Document::lineStart(std::size_t line) const {
+std::size_t Document::LineStart(std::size_t line) const {
     std::size_t p = lineMarks_[line / kLineStride];
     for (std::size_t n = line % kLineStride; n > 0; --n) {
         const void* lf = std::memchr(text_.data() + p, '\n', text_.size() - p);
@@ -103,15 +103,15 @@ std::size_t Document::lineStart(std::size_t line) const {
     return p;
 }
 
-std::size_t Document::lineEnd(std::size_t line) const {
-    const std::size_t start = lineStart(line);
+std::size_t Document::LineEnd(std::size_t line) const {
+    const std::size_t start = LineStart(line);
     std::size_t end = text_.find('\n', start);
     if (end == std::string::npos) return text_.size();
     if (end > start && text_[end - 1] == '\r') --end;
     return end;
 }
 
-std::size_t Document::lineOf(std::size_t position) const {
+std::size_t Document::LineOf(std::size_t position) const {
     const auto it = std::upper_bound(lineMarks_.begin(), lineMarks_.end(), position);
     const std::size_t mark = static_cast<std::size_t>(it - lineMarks_.begin()) - 1;
     const std::size_t to = std::min(position, text_.size());
@@ -121,110 +121,110 @@ std::size_t Document::lineOf(std::size_t position) const {
                                                text_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
 }
 
-void Document::noteLineStart(std::size_t position) {
-    if (lineCount_ % kLineStride == 0) lineMarks_.push_back(offset(position));
+void Document::NoteLineStart(std::size_t position) {
+    if (lineCount_ % kLineStride == 0) lineMarks_.push_back(Offset(position));
     ++lineCount_;
 }
 
-void Document::reindexLinesFrom(std::size_t mark) {
+void Document::ReindexLinesFrom(std::size_t mark) {
     lineMarks_.resize(mark + 1);
     lineCount_ = mark * kLineStride + 1;
     for (std::size_t i = text_.find('\n', lineMarks_[mark]); i != std::string::npos;
          i = text_.find('\n', i + 1))
-        noteLineStart(i + 1);
+        NoteLineStart(i + 1);
 }
 
 // Notes the line starts of `text`, just placed at `at`. Lines that started behind `at` moved on.
-void Document::indexLines(std::size_t at, std::string_view text) {
+void Document::IndexLines(std::size_t at, std::string_view text) {
     if (at + text.size() == text_.size()) {  // appended: the lines it holds follow the last one
         for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-            noteLineStart(at + i + 1);
+            NoteLineStart(at + i + 1);
         return;
     }
     // Inserted before the end: the marks behind `at` move on with the text, and a line break in
     // the text renumbers every later line, so the marks are counted again from the last before it.
-    const auto later = std::upper_bound(lineMarks_.begin(), lineMarks_.end(), offset(at));
+    const auto later = std::upper_bound(lineMarks_.begin(), lineMarks_.end(), Offset(at));
     if (text.find('\n') == std::string_view::npos) {
-        for (auto it = later; it != lineMarks_.end(); ++it) *it += offset(text.size());
+        for (auto it = later; it != lineMarks_.end(); ++it) *it += Offset(text.size());
     } else {
-        reindexLinesFrom(static_cast<std::size_t>(later - lineMarks_.begin()) - 1);
+        ReindexLinesFrom(static_cast<std::size_t>(later - lineMarks_.begin()) - 1);
     }
 }
 
-void Document::setInsertionPoint(std::size_t position) {
+void Document::SetInsertionPoint(std::size_t position) {
     insertionPoint_ = std::min(position, text_.size());
 }
 
-Rgb Document::colorAt(std::size_t position) const {
-    return runStarts_.empty() || position < runStarts_.front() ? color_ : runColors_[runAt(position)];
+Rgb Document::ColorAt(std::size_t position) const {
+    return runStarts_.empty() || position < runStarts_.front() ? color_ : runColors_[RunAt(position)];
 }
 
-void Document::append(Rgb color, std::string_view text, std::string_view more) {
+void Document::Append(Rgb color, std::string_view text, std::string_view more) {
     color_ = color;
     if (text.empty() && more.empty()) {
         insertionPoint_ = text_.size();
         return;
     }
-    if (runStarts_.empty() || !(runColors_[runColors_.size() - 1] == color_)) {
-        runStarts_.push_back(offset(text_.size()));
-        runColors_.push_back(color_);
+    if (runStarts_.empty() || !(runColors_[runColors_.Size() - 1] == color_)) {
+        runStarts_.push_back(Offset(text_.size()));
+        runColors_.PushBack(color_);
     }
     text_.append(text);
-    indexLines(text_.size() - text.size(), text);
+    IndexLines(text_.size() - text.size(), text);
     text_.append(more);
-    indexLines(text_.size() - more.size(), more);
+    IndexLines(text_.size() - more.size(), more);
     insertionPoint_ = text_.size();
 }
 
-void Document::insert(std::string_view text) {
+void Document::Insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;
     if (at == text_.size()) {  // appending, by far the most common case
-        if (runStarts_.empty() || !(runColors_[runColors_.size() - 1] == color_)) {
-            runStarts_.push_back(offset(at));
-            runColors_.push_back(color_);
+        if (runStarts_.empty() || !(runColors_[runColors_.Size() - 1] == color_)) {
+            runStarts_.push_back(Offset(at));
+            runColors_.PushBack(color_);
         }
         text_.append(text);
-        indexLines(at, text);
+        IndexLines(at, text);
         insertionPoint_ = text_.size();
         return;
     }
     const std::size_t n = text.size();
     text_.insert(at, text);
-    indexLines(at, text);
+    IndexLines(at, text);
     insertionPoint_ = at + n;
 
     if (runStarts_.empty()) {
         runStarts_.push_back(0);
-        runColors_.push_back(color_);
+        runColors_.PushBack(color_);
         return;
     }
     // Insertions happen at or near the end: find the run holding `at` from the back.
     std::size_t k = runStarts_.size() - 1;
     while (k > 0 && runStarts_[k] > at) --k;
-    for (std::size_t i = k + 1; i < runStarts_.size(); ++i) runStarts_[i] += offset(n);
+    for (std::size_t i = k + 1; i < runStarts_.size(); ++i) runStarts_[i] += Offset(n);
 
     auto startsAt = [&](std::size_t run) { return runStarts_.begin() + static_cast<std::ptrdiff_t>(run); };
     auto newRun = [&](std::size_t run, std::size_t start, Rgb color) {
-        runStarts_.insert(startsAt(run), offset(start));
-        runColors_.insert(run, color);
+        runStarts_.insert(startsAt(run), Offset(start));
+        runColors_.Insert(run, color);
     };
     if (runColors_[k] == color_) return;  // the new text joins run k
     if (at == runStarts_[k]) {
         if (k > 0 && runColors_[k - 1] == color_) {
-            runStarts_[k] += offset(n);  // joins the previous run
+            runStarts_[k] += Offset(n);  // joins the previous run
         } else {
             newRun(k, at, color_);
-            runStarts_[k + 1] = offset(at + n);
+            runStarts_[k + 1] = Offset(at + n);
         }
         return;
     }
-    const std::size_t oldEnd = runEnd(k);
+    const std::size_t oldEnd = RunEnd(k);
     const Rgb before = runColors_[k];
     if (at + n == oldEnd) {
         // Appended at the end of run k: one new run, merged with the next if it has this colour.
         if (k + 1 < runStarts_.size() && runColors_[k + 1] == color_) {
-            runStarts_[k + 1] = offset(at);
+            runStarts_[k + 1] = Offset(at);
         } else {
             newRun(k + 1, at, color_);
         }

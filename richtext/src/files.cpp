@@ -23,7 +23,7 @@ namespace richtext {
 // The std::ostream face of a PendingFile: bytes gather in a block of their own (writers put out many
 // single characters) and go on through Write, so failures are counted once.
 struct PendingFile::StreamBuffer final : std::streambuf {
-    explicit StreamBuffer(PendingFile& file) : owner(file) { setp(block, block + sizeof block); }
+    explicit StreamBuffer(PendingFile& file) : Owner(file) { setp(Block, Block + sizeof Block); }
     int_type overflow(int_type c) override {
         if (!Drain()) return traits_type::eof();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -39,18 +39,18 @@ struct PendingFile::StreamBuffer final : std::streambuf {
             return n;
         }
         if (!Drain()) return 0;
-        owner.WriteRaw(std::string_view(s, static_cast<std::size_t>(n)));
-        return owner.reason_.empty() ? n : 0;
+        Owner.WriteRaw(std::string_view(s, static_cast<std::size_t>(n)));
+        return Owner.reason_.empty() ? n : 0;
     }
     int sync() override { return Drain() ? 0 : -1; }
-    void Forget() { setp(block, block + sizeof block); }
+    void Forget() { setp(Block, Block + sizeof Block); }
     bool Drain() {
-        owner.WriteRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-        setp(block, block + sizeof block);
-        return owner.reason_.empty();
+        Owner.WriteRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(Block, Block + sizeof Block);
+        return Owner.reason_.empty();
     }
-    PendingFile& owner;
-    char block[1 << 14];
+    PendingFile& Owner;
+    char Block[1 << 14];
 };
 
 namespace {
@@ -81,7 +81,7 @@ void PendingFile::Fail(int errnoValue) {
     if (reason_.empty()) reason_ = std::strerror(errnoValue);
 }
 
-std::string PendingFile::error() const {
+std::string PendingFile::Error() const {
     return reason_.empty() ? std::string() : "cannot write " + path_ + ": " + reason_;
 }
 
@@ -168,7 +168,7 @@ std::string PendingFile::Commit() {
     if (reason_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
     if (!reason_.empty()) {
         Discard();
-        return error();
+        return Error();
     }
     temp_.clear();
     return {};
@@ -193,7 +193,7 @@ std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 std::string WriteWholeFile(const std::string& path, const std::function<void(std::ostream&)>& write) {
     PendingFile file(path);
-    if (!file.Open()) return file.error();
+    if (!file.Open()) return file.Error();
     std::ostream& out = file.Stream();
     write(out);
     out.flush();

@@ -4,11 +4,11 @@
 
 namespace richtext {
 
-void writePlain(const Document& doc, std::ostream& out) {
-    out.write(doc.text().data(), static_cast<std::streamsize>(doc.text().size()));
+void WritePlain(const Document& doc, std::ostream& out) {
+    out.write(doc.Text().data(), static_cast<std::streamsize>(doc.Text().size()));
 }
 
-std::vector<int> tabStopsInM(const std::vector<int>& multiples, int letterMTwips) {
+std::vector<int> TabStopsInM(const std::vector<int>& multiples, int letterMTwips) {
     std::vector<int> stops;
     stops.reserve(multiples.size());
     for (int m : multiples) stops.push_back(m * letterMTwips);
@@ -17,7 +17,7 @@ std::vector<int> tabStopsInM(const std::vector<int>& multiples, int letterMTwips
 
 namespace {
 
-void putEscaped(std::ostream& out, const std::string& text, std::size_t from, std::size_t to) {
+void PutEscaped(std::ostream& out, const std::string& text, std::size_t from, std::size_t to) {
     static const char* const kHex = "0123456789abcdef";
     for (std::size_t i = from; i < to; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -53,7 +53,7 @@ void putEscaped(std::ostream& out, const std::string& text, std::size_t from, st
 
 }  // namespace
 
-void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
+void WriteRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
     std::vector<Rgb> table;
     auto indexOf = [&](Rgb c) {
         for (std::size_t i = 0; i < table.size(); ++i)
@@ -61,32 +61,32 @@ void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out) {
         table.push_back(c);
         return table.size();
     };
-    if (style.withColors)
-        for (std::size_t i = 0; i < doc.runCount(); ++i) indexOf(doc.runColor(i));
+    if (style.WithColors)
+        for (std::size_t i = 0; i < doc.RunCount(); ++i) indexOf(doc.RunColor(i));
 
-    out << "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 " << style.fontName
+    out << "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 " << style.FontName
         << ";}}\r\n{\\colortbl ;";
     for (const Rgb& c : table)
-        out << "\\red" << int(c.r) << "\\green" << int(c.g) << "\\blue" << int(c.b) << ';';
+        out << "\\red" << int(c.R) << "\\green" << int(c.G) << "\\blue" << int(c.B) << ';';
     out << "}\r\n\\pard";
-    for (int t : style.tabStopsTwips) out << "\\tx" << t;
-    out << "\\f0\\fs" << style.halfPoints << ' ';
+    for (int t : style.TabStopsTwips) out << "\\tx" << t;
+    out << "\\f0\\fs" << style.HalfPoints << ' ';
     // A run that crosses a CR LF is split there by the paragraph mark; colours carry across \par.
     // A CR LF split between two runs is one paragraph mark too: the LF that begins a run behind a CR
     // was written with it.
-    const std::string& text = doc.text();
-    for (std::size_t i = 0; i < doc.runCount(); ++i) {
-        std::size_t from = doc.runStart(i);
+    const std::string& text = doc.Text();
+    for (std::size_t i = 0; i < doc.RunCount(); ++i) {
+        std::size_t from = doc.RunStart(i);
         if (from > 0 && text[from] == '\n' && text[from - 1] == '\r') ++from;
-        if (style.withColors) out << "\\cf" << indexOf(doc.runColor(i)) << ' ';
-        putEscaped(out, text, from, doc.runEnd(i));
+        if (style.WithColors) out << "\\cf" << indexOf(doc.RunColor(i)) << ' ';
+        PutEscaped(out, text, from, doc.RunEnd(i));
     }
     out << "\r\n}\r\n";
 }
 
-std::string toRtf(const Document& doc, const RtfStyle& style) {
+std::string ToRtf(const Document& doc, const RtfStyle& style) {
     std::ostringstream s;
-    writeRtf(doc, style, s);
+    WriteRtf(doc, style, s);
     return s.str();
 }
 

@@ -9,24 +9,24 @@
 
 namespace richtext_qt {
 
-FileAnswer FileAnswer::chosen(const QString& path) {
+FileAnswer FileAnswer::Chosen(const QString& path) {
     FileAnswer a;
-    a.status = Status::Chosen;
-    a.path = path;
-    a.title = QFileInfo(path).fileName();
+    a.Status = Outcome::Chosen;
+    a.Path = path;
+    a.Title = QFileInfo(path).fileName();
     return a;
 }
 
-FileAnswer FileAnswer::failed(int number, const QString& source, const QString& description) {
+FileAnswer FileAnswer::Failed(int number, const QString& source, const QString& description) {
     FileAnswer a;
-    a.status = Status::Failed;
-    a.errorNumber = number;
-    a.errorSource = source;
-    a.errorDescription = description;
+    a.Status = Outcome::Failed;
+    a.ErrorNumber = number;
+    a.ErrorSource = source;
+    a.ErrorDescription = description;
     return a;
 }
 
-QStringList qtNameFilters(const QString& filter) {
+QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -42,42 +42,42 @@ QStringList qtNameFilters(const QString& filter) {
 
 namespace {
 
-FileAnswer runFileDialog(QWidget* parent, const FileRequest& request, bool save) {
-    QFileDialog dialog(parent, request.title, request.folder);
+FileAnswer RunFileDialog(QWidget* parent, const FileRequest& request, bool save) {
+    QFileDialog dialog(parent, request.Title, request.Folder);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, false);
-    const QStringList filters = qtNameFilters(request.filter);
+    const QStringList filters = QtNameFilters(request.Filter);
     dialog.setNameFilters(filters);
-    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    dialog.setDefaultSuffix(request.defaultExtension);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    dialog.setDefaultSuffix(request.DefaultExtension);
+    if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return FileAnswer::cancelled();
-    return FileAnswer::chosen(dialog.selectedFiles().first());
+        return FileAnswer::Cancelled();
+    return FileAnswer::Chosen(dialog.selectedFiles().first());
 }
 
 }  // namespace
 
-FileAnswer QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
-    return runFileDialog(parent, request, false);
+FileAnswer QtDialogs::OpenFile(QWidget* parent, const FileRequest& request) {
+    return RunFileDialog(parent, request, false);
 }
 
-FileAnswer QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
-    return runFileDialog(parent, request, true);
+FileAnswer QtDialogs::SaveFile(QWidget* parent, const FileRequest& request) {
+    return RunFileDialog(parent, request, true);
 }
 
-MessageButton QtDialogs::message(QWidget* parent, const MessageRequest& request) {
-    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information,
-                                              QMessageBox::Warning, QMessageBox::Critical,
-                                              QMessageBox::Question};
+MessageButton QtDialogs::Message(QWidget* parent, const MessageRequest& request) {
+    static const QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                               QMessageBox::Warning, QMessageBox::Critical,
+                                               QMessageBox::Question};
     QMessageBox::StandardButtons buttons;
-    if (request.buttons & Ok) buttons |= QMessageBox::Ok;
-    if (request.buttons & Cancel) buttons |= QMessageBox::Cancel;
-    if (request.buttons & Yes) buttons |= QMessageBox::Yes;
-    if (request.buttons & No) buttons |= QMessageBox::No;
-    QMessageBox box(icons[static_cast<int>(request.icon)], request.title, request.text, buttons, parent);
+    if (request.Buttons & Ok) buttons |= QMessageBox::Ok;
+    if (request.Buttons & Cancel) buttons |= QMessageBox::Cancel;
+    if (request.Buttons & Yes) buttons |= QMessageBox::Yes;
+    if (request.Buttons & No) buttons |= QMessageBox::No;
+    QMessageBox box(kIcons[static_cast<int>(request.Icon)], request.Title, request.Text, buttons, parent);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Yes;
@@ -90,42 +90,43 @@ MessageButton QtDialogs::message(QWidget* parent, const MessageRequest& request)
     }
 }
 
-void ScriptedDialogs::clear() {
+void ScriptedDialogs::Clear() {
     files_.clear();
     buttons_.clear();
     asked_.clear();
 }
 
-void ScriptedDialogs::fail(const QString& what) {
-    if (unexpected) return unexpected(what);
+void ScriptedDialogs::Fail(const QString& what) {
+    if (Unexpected) return Unexpected(what);
     std::fprintf(stderr, "ScriptedDialogs: unexpected %s\n", qPrintable(what));
     std::abort();
 }
 
-FileAnswer ScriptedDialogs::nextFile(Kind kind, const FileRequest& request) {
+FileAnswer ScriptedDialogs::NextFile(QuestionKind kind, const FileRequest& request) {
     asked_.push_back({kind, request, {}});
     if (files_.empty()) {
-        fail(QStringLiteral("%1 dialog \"%2\" (no answer queued)")
-                 .arg(kind == Kind::Open ? QStringLiteral("open") : QStringLiteral("save"), request.title));
-        return FileAnswer::cancelled();
+        Fail(QStringLiteral("%1 dialog \"%2\" (no answer queued)")
+                 .arg(kind == QuestionKind::Open ? QStringLiteral("open") : QStringLiteral("save"),
+                      request.Title));
+        return FileAnswer::Cancelled();
     }
     FileAnswer a = files_.front();
     files_.pop_front();
     return a;
 }
 
-FileAnswer ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
-    return nextFile(Kind::Open, request);
+FileAnswer ScriptedDialogs::OpenFile(QWidget*, const FileRequest& request) {
+    return NextFile(QuestionKind::Open, request);
 }
 
-FileAnswer ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
-    return nextFile(Kind::Save, request);
+FileAnswer ScriptedDialogs::SaveFile(QWidget*, const FileRequest& request) {
+    return NextFile(QuestionKind::Save, request);
 }
 
-MessageButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
-    asked_.push_back({Kind::Message, {}, request});
+MessageButton ScriptedDialogs::Message(QWidget*, const MessageRequest& request) {
+    asked_.push_back({QuestionKind::Message, {}, request});
     if (buttons_.empty()) {
-        fail(QStringLiteral("message box \"%1\": %2 (no answer queued)").arg(request.title, request.text));
+        Fail(QStringLiteral("message box \"%1\": %2 (no answer queued)").arg(request.Title, request.Text));
         return Ok;
     }
     const MessageButton b = buttons_.front();
@@ -133,18 +134,18 @@ MessageButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) 
     return b;
 }
 
-QString errorBoxText(int number, const QString& component, const QString& description) {
+QString ErrorBoxText(int number, const QString& component, const QString& description) {
     return QStringLiteral("Error # %1 was generated by %2\n%3").arg(number).arg(component, description);
 }
 
-void showErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
+void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
                   const QString& description) {
     MessageRequest r;
-    r.title = QStringLiteral("Error");
-    r.text = errorBoxText(number, component, description);
-    r.icon = MessageIcon::Critical;
-    r.buttons = Ok;
-    dialogs.message(parent, r);
+    r.Title = QStringLiteral("Error");
+    r.Text = ErrorBoxText(number, component, description);
+    r.Icon = MessageIcon::Critical;
+    r.Buttons = Ok;
+    dialogs.Message(parent, r);
 }
 
 }  // namespace richtext_qt

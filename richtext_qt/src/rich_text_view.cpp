@@ -21,22 +21,22 @@ namespace richtext_qt {
 
 namespace {
 
-QChar unicodeOf(unsigned char byte) {
-    return QChar(static_cast<char16_t>(richtext::cp1252ToUnicode(byte)));
+QChar UnicodeOf(unsigned char byte) {
+    return QChar(static_cast<char16_t>(richtext::Cp1252ToUnicode(byte)));
 }
 
 // Characters that take no room on screen: the CR of a line break and other control characters.
-bool invisible(unsigned char c) {
+bool Invisible(unsigned char c) {
     return c < 0x20 && c != '\t';
 }
 
 // The Windows-1252 bytes of a text, or false when it holds a character the code page lacks.
-bool toCp1252(const QString& text, std::string& out) {
+bool ToCp1252(const QString& text, std::string& out) {
     out.clear();
     for (QChar ch : text) {
         int byte = -1;
         for (int b = 0; b < 256; ++b) {
-            if (richtext::cp1252ToUnicode(static_cast<std::uint8_t>(b)) == ch.unicode()) {
+            if (richtext::Cp1252ToUnicode(static_cast<std::uint8_t>(b)) == ch.unicode()) {
                 byte = b;
                 break;
             }
@@ -47,13 +47,13 @@ bool toCp1252(const QString& text, std::string& out) {
     return true;
 }
 
-char lowerAscii(char c) {
+char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
 
-QFont viewFont() {
+QFont ViewFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setPointSizeF(9.75);
     font.setStyleHint(QFont::TypeWriter);
@@ -64,14 +64,14 @@ QFont viewFont() {
 }
 
 RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setFont(viewFont());
+    setFont(ViewFont());
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    updateMetrics();
+    UpdateMetrics();
 
     findBar_ = new QFrame(this);
     findBar_->setFrameShape(QFrame::StyledPanel);
@@ -97,29 +97,29 @@ RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent) {
             [this] { find(findEdit_->text(), QApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(next, &QToolButton::clicked, this, [this] { find(findEdit_->text(), false); });
     connect(previous, &QToolButton::clicked, this, [this] { find(findEdit_->text(), true); });
-    connect(close, &QToolButton::clicked, this, &RichTextView::hideFindBar);
+    connect(close, &QToolButton::clicked, this, &RichTextView::HideFindBar);
     findEdit_->installEventFilter(this);
 }
 
-void RichTextView::setDocument(const richtext::Document* document) {
+void RichTextView::SetDocument(const richtext::Document* document) {
     doc_ = document;
-    seenClears_ = doc_ ? doc_->clears() : 0;
+    seenClears_ = doc_ ? doc_->Clears() : 0;
     seenLength_ = 0;
     measuredLines_ = 0;
     maxWidth_ = 0;
     anchor_ = cursor_ = 0;
-    refresh();
+    Refresh();
 }
 
-void RichTextView::setTabStopsTwips(const std::vector<int>& twips) {
+void RichTextView::SetTabStopsTwips(const std::vector<int>& twips) {
     tabStops_.clear();
     for (int t : twips) tabStops_.push_back(t / 15);
     measuredLines_ = 0;
     maxWidth_ = 0;
-    refresh();
+    Refresh();
 }
 
-void RichTextView::updateMetrics() {
+void RichTextView::UpdateMetrics() {
     const QFontMetrics fm(font());
     lineHeight_ = std::max(1, fm.lineSpacing());
     ascent_ = fm.ascent();
@@ -130,9 +130,9 @@ void RichTextView::updateMetrics() {
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
         const auto i = static_cast<std::size_t>(b);
-        advance_[i] = invisible(c) || c == '\t' ? 0 : column;
+        advance_[i] = Invisible(c) || c == '\t' ? 0 : column;
         const QList<quint32> glyph =
-            rawFont_.isValid() ? rawFont_.glyphIndexesForString(QString(unicodeOf(c))) : QList<quint32>();
+            rawFont_.isValid() ? rawFont_.glyphIndexesForString(QString(UnicodeOf(c))) : QList<quint32>();
         glyph_[i] = glyph.size() == 1 ? glyph.front() : 0;
     }
     horizontalScrollBar()->setSingleStep(column);
@@ -140,46 +140,46 @@ void RichTextView::updateMetrics() {
 
 void RichTextView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        updateMetrics();
+        UpdateMetrics();
         measuredLines_ = 0;
         maxWidth_ = 0;
-        refresh();
+        Refresh();
     }
     QAbstractScrollArea::changeEvent(event);
 }
 
-int RichTextView::nextTab(int x) const {
+int RichTextView::NextTab(int x) const {
     for (int stop : tabStops_)
         if (stop > x) return stop;
     const int last = tabStops_.empty() ? 0 : tabStops_.back();
     return last + ((x - last) / defaultTab_ + 1) * defaultTab_;
 }
 
-int RichTextView::xInLine(std::size_t line, std::size_t position) const {
-    const std::string& text = doc_->text();
+int RichTextView::XInLine(std::size_t line, std::size_t position) const {
+    const std::string& text = doc_->Text();
     int x = 0;
-    const std::size_t end = std::min(position, doc_->lineEnd(line));
-    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+    const std::size_t end = std::min(position, doc_->LineEnd(line));
+    for (std::size_t i = doc_->LineStart(line); i < end; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        x = c == '\t' ? nextTab(x) : x + advance_[c];
+        x = c == '\t' ? NextTab(x) : x + advance_[c];
     }
     return x;
 }
 
-void RichTextView::measureNewLines() {
-    const std::size_t count = doc_->lineCount();
+void RichTextView::MeasureNewLines() {
+    const std::size_t count = doc_->LineCount();
     // The last two lines measured before may have grown (records get their count fields late).
     // The new text is walked once, line after line.
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     const std::size_t first = measuredLines_ > 2 ? measuredLines_ - 2 : 0;
     int x = 0;
-    for (std::size_t i = first < count ? doc_->lineStart(first) : text.size(); i < text.size(); ++i) {
+    for (std::size_t i = first < count ? doc_->LineStart(first) : text.size(); i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n') {
             maxWidth_ = std::max(maxWidth_, x);
             x = 0;
         } else if (c == '\t') {
-            x = nextTab(x);
+            x = NextTab(x);
         } else if (c != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
             x += advance_[c];
         }
@@ -188,17 +188,17 @@ void RichTextView::measureNewLines() {
     measuredLines_ = count;
 }
 
-std::size_t RichTextView::visibleLineCount() const {
+std::size_t RichTextView::VisibleLineCount() const {
     return static_cast<std::size_t>(std::max(1, viewport()->height() / lineHeight_));
 }
 
-std::size_t RichTextView::firstVisibleLine() const {
+std::size_t RichTextView::FirstVisibleLine() const {
     return static_cast<std::size_t>(verticalScrollBar()->value());
 }
 
-void RichTextView::updateScrollBars() {
-    const std::size_t lines = doc_ ? doc_->lineCount() : 0;
-    const std::size_t page = visibleLineCount();
+void RichTextView::UpdateScrollBars() {
+    const std::size_t lines = doc_ ? doc_->LineCount() : 0;
+    const std::size_t page = VisibleLineCount();
     const int maxFirst = static_cast<int>(std::min<std::size_t>(lines > page ? lines - page : 0, INT32_MAX));
     verticalScrollBar()->setRange(0, maxFirst);
     verticalScrollBar()->setPageStep(static_cast<int>(page));
@@ -207,14 +207,14 @@ void RichTextView::updateScrollBars() {
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
-void RichTextView::refresh() {
+void RichTextView::Refresh() {
     if (!doc_) {
-        updateScrollBars();
+        UpdateScrollBars();
         viewport()->update();
         return;
     }
-    if (doc_->clears() != seenClears_ || doc_->length() < seenLength_) {
-        seenClears_ = doc_->clears();
+    if (doc_->Clears() != seenClears_ || doc_->Length() < seenLength_) {
+        seenClears_ = doc_->Clears();
         measuredLines_ = 0;
         maxWidth_ = 0;
         anchor_ = cursor_ = 0;
@@ -223,11 +223,11 @@ void RichTextView::refresh() {
     }
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    measureNewLines();
-    seenLength_ = doc_->length();
+    MeasureNewLines();
+    seenLength_ = doc_->Length();
     anchor_ = std::min(anchor_, seenLength_);
     cursor_ = std::min(cursor_, seenLength_);
-    updateScrollBars();
+    UpdateScrollBars();
     if (atEnd) bar->setValue(bar->maximum());
     viewport()->update();
 }
@@ -236,9 +236,9 @@ void RichTextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() && bar->maximum() > 0;
-    updateScrollBars();
+    UpdateScrollBars();
     if (atEnd) bar->setValue(bar->maximum());
-    placeFindBar();
+    PlaceFindBar();
 }
 
 void RichTextView::paintEvent(QPaintEvent*) {
@@ -247,12 +247,12 @@ void RichTextView::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
     if (!doc_) return;
     p.setFont(font());
-    const std::string& text = doc_->text();
-    const std::size_t runs = doc_->runCount();
+    const std::string& text = doc_->Text();
+    const std::size_t runs = doc_->RunCount();
     const int left = kMargin - horizontalScrollBar()->value();
-    const std::size_t first = firstVisibleLine();
-    const std::size_t last = std::min(doc_->lineCount(), first + visibleLineCount() + 1);
-    const std::size_t selStart = selectionStart(), selEnd = selectionEnd();
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t last = std::min(doc_->LineCount(), first + VisibleLineCount() + 1);
+    const std::size_t selStart = SelectionStart(), selEnd = SelectionEnd();
     const QColor highlight = pal.color(QPalette::Highlight);
     const QColor highlighted = pal.color(QPalette::HighlightedText);
     // Glyphs of one colour are drawn together, each at its own column: a run or the selection
@@ -263,15 +263,15 @@ void RichTextView::paintEvent(QPaintEvent*) {
     for (std::size_t line = first; line < last; ++line) {
         const int top = static_cast<int>(line - first) * lineHeight_;
         const int baseline = top + ascent_;
-        const std::size_t start = doc_->lineStart(line), end = doc_->lineEnd(line);
+        const std::size_t start = doc_->LineStart(line), end = doc_->LineEnd(line);
         // The selection's background, to the end of the line when it runs on past the line break.
         if (selStart < selEnd && selStart <= end && selEnd > start) {
-            const int x0 = selStart <= start ? 0 : xInLine(line, selStart);
-            int x1 = xInLine(line, std::min(selEnd, end));
+            const int x0 = selStart <= start ? 0 : XInLine(line, selStart);
+            int x1 = XInLine(line, std::min(selEnd, end));
             if (selEnd > end) x1 += advance_[' '];
             p.fillRect(QRect(left + x0, top, x1 - x0, lineHeight_), highlight);
         }
-        std::size_t k = doc_->runAt(start);
+        std::size_t k = doc_->RunAt(start);
         int x = 0;
         QColor pieceColor;
         auto flush = [&] {
@@ -286,7 +286,7 @@ void RichTextView::paintEvent(QPaintEvent*) {
             positions.clear();
         };
         for (std::size_t i = start; i < end; ++i) {
-            while (k + 1 < runs && doc_->runStart(k + 1) <= i) ++k;
+            while (k + 1 < runs && doc_->RunStart(k + 1) <= i) ++k;
             const auto c = static_cast<unsigned char>(text[i]);
             QColor color;
             if (i >= selStart && i < selEnd) {
@@ -294,11 +294,11 @@ void RichTextView::paintEvent(QPaintEvent*) {
             } else if (runs == 0) {
                 color = Qt::black;
             } else {
-                const richtext::Rgb rgb = doc_->runColor(k);
-                color = QColor(rgb.r, rgb.g, rgb.b);
+                const richtext::Rgb rgb = doc_->RunColor(k);
+                color = QColor(rgb.R, rgb.G, rgb.B);
             }
-            if (c == '\t' || invisible(c)) {
-                x = c == '\t' ? nextTab(x) : x;
+            if (c == '\t' || Invisible(c)) {
+                x = c == '\t' ? NextTab(x) : x;
                 continue;
             }
             if (color != pieceColor) {
@@ -311,82 +311,82 @@ void RichTextView::paintEvent(QPaintEvent*) {
             } else if (c != ' ') {
                 // A character the font lacks comes from a fallback font, still in its column.
                 p.setPen(color);
-                p.drawText(left + x, baseline, QString(unicodeOf(c)));
+                p.drawText(left + x, baseline, QString(UnicodeOf(c)));
             }
             x += advance_[c];
             if (left + x > viewport()->width() + 64) break;  // the rest of the line is off screen
         }
         flush();
         if (hasFocus() && isEnabled() && cursor_ >= start && cursor_ <= end) {
-            const int cx = left + xInLine(line, cursor_);
+            const int cx = left + XInLine(line, cursor_);
             p.fillRect(QRect(cx, top, 1, lineHeight_), pal.color(QPalette::Text));
         }
     }
 }
 
-QPoint RichTextView::pointOf(std::size_t position) const {
+QPoint RichTextView::PointOf(std::size_t position) const {
     if (!doc_) return {};
-    const std::size_t line = doc_->lineOf(position);
-    const int y = (static_cast<int>(line) - static_cast<int>(firstVisibleLine())) * lineHeight_;
-    return {kMargin - horizontalScrollBar()->value() + xInLine(line, position), y};
+    const std::size_t line = doc_->LineOf(position);
+    const int y = (static_cast<int>(line) - static_cast<int>(FirstVisibleLine())) * lineHeight_;
+    return {kMargin - horizontalScrollBar()->value() + XInLine(line, position), y};
 }
 
-std::size_t RichTextView::positionAt(QPoint point) const {
+std::size_t RichTextView::PositionAt(QPoint point) const {
     if (!doc_) return 0;
-    const long row = static_cast<long>(firstVisibleLine()) + (point.y() < 0 ? -1 : point.y() / lineHeight_);
+    const long row = static_cast<long>(FirstVisibleLine()) + (point.y() < 0 ? -1 : point.y() / lineHeight_);
     if (row < 0) return 0;
-    if (static_cast<std::size_t>(row) >= doc_->lineCount()) return doc_->length();
+    if (static_cast<std::size_t>(row) >= doc_->LineCount()) return doc_->Length();
     const auto line = static_cast<std::size_t>(row);
     const int target = point.x() - kMargin + horizontalScrollBar()->value();
-    const std::string& text = doc_->text();
+    const std::string& text = doc_->Text();
     int x = 0;
-    const std::size_t end = doc_->lineEnd(line);
-    for (std::size_t i = doc_->lineStart(line); i < end; ++i) {
+    const std::size_t end = doc_->LineEnd(line);
+    for (std::size_t i = doc_->LineStart(line); i < end; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const int next = c == '\t' ? nextTab(x) : x + advance_[c];
+        const int next = c == '\t' ? NextTab(x) : x + advance_[c];
         if (target < (x + next + 1) / 2) return i;
         x = next;
     }
     return end;
 }
 
-void RichTextView::setSelection(std::size_t anchor, std::size_t cursor) {
-    const std::size_t length = doc_ ? doc_->length() : 0;
+void RichTextView::SetSelection(std::size_t anchor, std::size_t cursor) {
+    const std::size_t length = doc_ ? doc_->Length() : 0;
     anchor_ = std::min(anchor, length);
     cursor_ = std::min(cursor, length);
     viewport()->update();
 }
 
-void RichTextView::selectAll() {
-    if (doc_) setSelection(0, doc_->length());
+void RichTextView::SelectAll() {
+    if (doc_) SetSelection(0, doc_->Length());
 }
 
-QString RichTextView::selectedText() const {
+QString RichTextView::SelectedText() const {
     QString out;
     if (!doc_) return out;
-    const std::string& text = doc_->text();
-    for (std::size_t i = selectionStart(); i < selectionEnd(); ++i) {
+    const std::string& text = doc_->Text();
+    for (std::size_t i = SelectionStart(); i < SelectionEnd(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out.append(c == '\r' ? QChar(u'\n') : unicodeOf(c));
+        out.append(c == '\r' ? QChar(u'\n') : UnicodeOf(c));
     }
     return out;
 }
 
-void RichTextView::copy() const {
-    if (selectionStart() < selectionEnd()) QApplication::clipboard()->setText(selectedText());
+void RichTextView::Copy() const {
+    if (SelectionStart() < SelectionEnd()) QApplication::clipboard()->setText(SelectedText());
 }
 
-void RichTextView::ensureVisible(std::size_t position) {
+void RichTextView::EnsureVisible(std::size_t position) {
     if (!doc_) return;
-    const std::size_t line = doc_->lineOf(std::min(position, doc_->length()));
-    const std::size_t first = firstVisibleLine(), page = visibleLineCount();
+    const std::size_t line = doc_->LineOf(std::min(position, doc_->Length()));
+    const std::size_t first = FirstVisibleLine(), page = VisibleLineCount();
     if (line < first) {
         verticalScrollBar()->setValue(static_cast<int>(line));
     } else if (line >= first + page) {
         verticalScrollBar()->setValue(static_cast<int>(line - page + 1));
     }
-    const int x = xInLine(line, position);
+    const int x = XInLine(line, position);
     QScrollBar* h = horizontalScrollBar();
     if (x < h->value()) {
         h->setValue(std::max(0, x - 32));
@@ -395,10 +395,10 @@ void RichTextView::ensureVisible(std::size_t position) {
     }
 }
 
-void RichTextView::moveCursor(std::size_t position, bool extend) {
-    cursor_ = std::min(position, doc_ ? doc_->length() : 0);
+void RichTextView::MoveCursor(std::size_t position, bool extend) {
+    cursor_ = std::min(position, doc_ ? doc_->Length() : 0);
     if (!extend) anchor_ = cursor_;
-    ensureVisible(cursor_);
+    EnsureVisible(cursor_);
     viewport()->update();
 }
 
@@ -406,9 +406,9 @@ bool RichTextView::find(const QString& needleText, bool backward) {
     findText_ = needleText;
     if (findStatus_) findStatus_->clear();
     std::string needle;
-    if (!doc_ || needleText.isEmpty() || !toCp1252(needleText, needle)) return false;
-    for (char& c : needle) c = lowerAscii(c);
-    const std::string& text = doc_->text();
+    if (!doc_ || needleText.isEmpty() || !ToCp1252(needleText, needle)) return false;
+    for (char& c : needle) c = LowerAscii(c);
+    const std::string& text = doc_->Text();
     const std::size_t n = needle.size();
     if (n > text.size()) {
         if (findStatus_) findStatus_->setText(tr("Not found"));
@@ -416,16 +416,16 @@ bool RichTextView::find(const QString& needleText, bool backward) {
     }
     auto matchesAt = [&](std::size_t i) {
         for (std::size_t j = 0; j < n; ++j)
-            if (lowerAscii(text[i + j]) != needle[j]) return false;
+            if (LowerAscii(text[i + j]) != needle[j]) return false;
         return true;
     };
     const std::size_t lastStart = text.size() - n;
     const std::size_t total = lastStart + 1;
     std::size_t from;
     if (backward) {
-        from = selectionStart() == 0 ? lastStart : std::min(selectionStart() - 1, lastStart);
+        from = SelectionStart() == 0 ? lastStart : std::min(SelectionStart() - 1, lastStart);
     } else {
-        from = selectionStart() < selectionEnd() ? selectionStart() + 1 : cursor_;
+        from = SelectionStart() < SelectionEnd() ? SelectionStart() + 1 : cursor_;
         if (from > lastStart) from = 0;
     }
     for (std::size_t step = 0; step < total; ++step) {
@@ -433,8 +433,8 @@ bool RichTextView::find(const QString& needleText, bool backward) {
         if (matchesAt(i)) {
             anchor_ = i;
             cursor_ = i + n;
-            ensureVisible(i + n);
-            ensureVisible(i);
+            EnsureVisible(i + n);
+            EnsureVisible(i);
             viewport()->update();
             return true;
         }
@@ -443,36 +443,36 @@ bool RichTextView::find(const QString& needleText, bool backward) {
     return false;
 }
 
-void RichTextView::placeFindBar() {
+void RichTextView::PlaceFindBar() {
     if (!findBar_ || !findBar_->isVisible()) return;
     const QRect v = viewport()->geometry();
     findBar_->setGeometry(v.left(), v.bottom() + 1, v.width(), findBar_->sizeHint().height());
 }
 
-void RichTextView::showFindBar() {
+void RichTextView::ShowFindBar() {
     setViewportMargins(0, 0, 0, findBar_->sizeHint().height());
     findBar_->show();
-    placeFindBar();
-    const QString selected = selectedText();
+    PlaceFindBar();
+    const QString selected = SelectedText();
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n'))) findEdit_->setText(selected);
     findEdit_->selectAll();
     findEdit_->setFocus();
 }
 
-void RichTextView::hideFindBar() {
+void RichTextView::HideFindBar() {
     findBar_->hide();
     setViewportMargins(0, 0, 0, 0);
     setFocus();
 }
 
 // Esc closes an open find bar before any Esc shortcut of the window sees it.
-static bool escapeForFindBar(QEvent* event, const QWidget* bar) {
+static bool EscapeForFindBar(QEvent* event, const QWidget* bar) {
     return event->type() == QEvent::ShortcutOverride && bar->isVisible() &&
            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
 bool RichTextView::event(QEvent* event) {
-    if (escapeForFindBar(event, findBar_)) {
+    if (EscapeForFindBar(event, findBar_)) {
         event->accept();
         return true;
     }
@@ -480,14 +480,14 @@ bool RichTextView::event(QEvent* event) {
 }
 
 bool RichTextView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == findEdit_ && escapeForFindBar(event, findBar_)) {
+    if (watched == findEdit_ && EscapeForFindBar(event, findBar_)) {
         event->accept();
         return true;
     }
     if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
-            hideFindBar();
+            HideFindBar();
             return true;
         }
         if (key->key() == Qt::Key_F3) {
@@ -500,13 +500,13 @@ bool RichTextView::eventFilter(QObject* watched, QEvent* event) {
 
 void RichTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !doc_) return QAbstractScrollArea::mousePressEvent(event);
-    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    MoveCursor(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
     dragging_ = true;
 }
 
 void RichTextView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton) || !doc_) return;
-    moveCursor(positionAt(event->position().toPoint()), true);
+    MoveCursor(PositionAt(event->position().toPoint()), true);
 }
 
 void RichTextView::mouseReleaseEvent(QMouseEvent* event) {
@@ -516,8 +516,8 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event) {
 void RichTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !doc_) return;
     // Selects the word under the pointer: a run of characters other than blanks and tabs.
-    const std::string& text = doc_->text();
-    const std::size_t at = positionAt(event->position().toPoint());
+    const std::string& text = doc_->Text();
+    const std::size_t at = PositionAt(event->position().toPoint());
     auto word = [&](std::size_t i) {
         const auto c = static_cast<unsigned char>(text[i]);
         return c > ' ' && c != ',';
@@ -525,69 +525,69 @@ void RichTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     std::size_t a = at, b = at;
     while (a > 0 && word(a - 1)) --a;
     while (b < text.size() && word(b)) ++b;
-    setSelection(a, b);
+    SetSelection(a, b);
 }
 
 void RichTextView::keyPressEvent(QKeyEvent* event) {
     if (!doc_) return QAbstractScrollArea::keyPressEvent(event);
-    if (event->matches(QKeySequence::Copy)) return copy();
-    if (event->matches(QKeySequence::SelectAll)) return selectAll();
-    if (event->matches(QKeySequence::Find)) return showFindBar();
+    if (event->matches(QKeySequence::Copy)) return Copy();
+    if (event->matches(QKeySequence::SelectAll)) return SelectAll();
+    if (event->matches(QKeySequence::Find)) return ShowFindBar();
     if (event->key() == Qt::Key_F3) {
-        if (findText_.isEmpty()) return showFindBar();
-        (event->modifiers() & Qt::ShiftModifier) ? findPrevious() : findNext();
+        if (findText_.isEmpty()) return ShowFindBar();
+        (event->modifiers() & Qt::ShiftModifier) ? FindPrevious() : FindNext();
         return;
     }
-    if (event->key() == Qt::Key_Escape && findBar_->isVisible()) return hideFindBar();
+    if (event->key() == Qt::Key_Escape && findBar_->isVisible()) return HideFindBar();
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const std::size_t line = doc_->lineOf(cursor_);
-    const std::size_t lines = doc_->lineCount();
+    const std::size_t line = doc_->LineOf(cursor_);
+    const std::size_t lines = doc_->LineCount();
     auto column = [&](std::size_t toLine) {
         // Keeps the pixel column when moving up or down.
-        const int x = xInLine(line, cursor_);
+        const int x = XInLine(line, cursor_);
         const QPoint at(kMargin - horizontalScrollBar()->value() + x,
-                        (static_cast<int>(toLine) - static_cast<int>(firstVisibleLine())) * lineHeight_ + 1);
-        return positionAt(at);
+                        (static_cast<int>(toLine) - static_cast<int>(FirstVisibleLine())) * lineHeight_ + 1);
+        return PositionAt(at);
     };
-    const std::size_t page = visibleLineCount();
+    const std::size_t page = VisibleLineCount();
     switch (event->key()) {
         case Qt::Key_Left:
-            if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionStart(), false);
-            return moveCursor(cursor_ == 0 ? 0
+            if (!extend && SelectionStart() < SelectionEnd()) return MoveCursor(SelectionStart(), false);
+            return MoveCursor(cursor_ == 0 ? 0
                                            : cursor_ - 1 -
-                                                 (cursor_ >= 2 && doc_->text()[cursor_ - 1] == '\n' &&
-                                                  doc_->text()[cursor_ - 2] == '\r'),
+                                                 (cursor_ >= 2 && doc_->Text()[cursor_ - 1] == '\n' &&
+                                                  doc_->Text()[cursor_ - 2] == '\r'),
                               extend);
         case Qt::Key_Right:
-            if (!extend && selectionStart() < selectionEnd()) return moveCursor(selectionEnd(), false);
-            if (cursor_ == doc_->lineEnd(line) && line + 1 < lines)
-                return moveCursor(doc_->lineStart(line + 1), extend);
-            return moveCursor(cursor_ + 1, extend);
+            if (!extend && SelectionStart() < SelectionEnd()) return MoveCursor(SelectionEnd(), false);
+            if (cursor_ == doc_->LineEnd(line) && line + 1 < lines)
+                return MoveCursor(doc_->LineStart(line + 1), extend);
+            return MoveCursor(cursor_ + 1, extend);
         case Qt::Key_Up:
-            if (line == 0) return moveCursor(0, extend);
-            ensureVisible(doc_->lineStart(line - 1));
-            return moveCursor(column(line - 1), extend);
+            if (line == 0) return MoveCursor(0, extend);
+            EnsureVisible(doc_->LineStart(line - 1));
+            return MoveCursor(column(line - 1), extend);
         case Qt::Key_Down:
-            if (line + 1 >= lines) return moveCursor(doc_->length(), extend);
-            ensureVisible(doc_->lineStart(line + 1));
-            return moveCursor(column(line + 1), extend);
+            if (line + 1 >= lines) return MoveCursor(doc_->Length(), extend);
+            EnsureVisible(doc_->LineStart(line + 1));
+            return MoveCursor(column(line + 1), extend);
         case Qt::Key_PageUp: {
             const std::size_t to = line > page ? line - page : 0;
             verticalScrollBar()->setValue(verticalScrollBar()->value() - static_cast<int>(page));
-            ensureVisible(doc_->lineStart(to));
-            return moveCursor(column(to), extend);
+            EnsureVisible(doc_->LineStart(to));
+            return MoveCursor(column(to), extend);
         }
         case Qt::Key_PageDown: {
             const std::size_t to = std::min(lines - 1, line + page);
             verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(page));
-            ensureVisible(doc_->lineStart(to));
-            return moveCursor(column(to), extend);
+            EnsureVisible(doc_->LineStart(to));
+            return MoveCursor(column(to), extend);
         }
         case Qt::Key_Home:
-            return moveCursor(ctrl ? 0 : doc_->lineStart(line), extend);
+            return MoveCursor(ctrl ? 0 : doc_->LineStart(line), extend);
         case Qt::Key_End:
-            return moveCursor(ctrl ? doc_->length() : doc_->lineEnd(line), extend);
+            return MoveCursor(ctrl ? doc_->Length() : doc_->LineEnd(line), extend);
         default:
             QAbstractScrollArea::keyPressEvent(event);
     }

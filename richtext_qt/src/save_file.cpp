@@ -39,34 +39,34 @@ class DeviceBuffer final : public std::streambuf {
     std::vector<char> buffer_;
 };
 
-SaveResult failure(const QSaveFile& file, const QString& path) {
+SaveResult Failure(const QSaveFile& file, const QString& path) {
     SaveResult r;
-    r.ok = false;
+    r.Ok = false;
     switch (file.error()) {
         case QFileDevice::PermissionsError:
-            r.errorNumber = 70;
+            r.ErrorNumber = 70;
             break;
         case QFileDevice::ResourceError:
-            r.errorNumber = 61;
+            r.ErrorNumber = 61;
             break;
         case QFileDevice::WriteError:
-            r.errorNumber = 57;
+            r.ErrorNumber = 57;
             break;
         default:
-            r.errorNumber = QFileInfo(path).absoluteDir().exists() ? 75 : 76;
+            r.ErrorNumber = QFileInfo(path).absoluteDir().exists() ? 75 : 76;
             break;
     }
     const QString reason =
         file.errorString().isEmpty() ? QStringLiteral("Path/File access error") : file.errorString();
-    r.description = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+    r.Description = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
     return r;
 }
 
 }  // namespace
 
-SaveResult saveWhole(const QString& path, const std::function<void(std::ostream&)>& write) {
+SaveResult SaveWhole(const QString& path, const std::function<void(std::ostream&)>& write) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failure(file, path);
+    if (!file.open(QIODevice::WriteOnly)) return Failure(file, path);
     bool written;
     {
         DeviceBuffer buffer(file);
@@ -76,11 +76,11 @@ SaveResult saveWhole(const QString& path, const std::function<void(std::ostream&
         written = static_cast<bool>(out);
     }
     if (!written || file.error() != QFileDevice::NoError) {
-        SaveResult r = failure(file, path);
+        SaveResult r = Failure(file, path);
         file.cancelWriting();
         return r;
     }
-    if (!file.commit()) return failure(file, path);
+    if (!file.commit()) return Failure(file, path);
     return {};
 }
 

@@ -24,7 +24,7 @@ using richtext_qt::RichTextView;
 
 namespace {
 
-void ensureApp() {
+void EnsureApp() {
     static int argc = 1;
     static char name[] = "richtext_qt_tests";
     static char* argv[] = {name, nullptr};
@@ -36,19 +36,19 @@ void ensureApp() {
 class RichTextViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        view.resize(400, 200);
-        view.setDocument(&doc);
+        view_.resize(400, 200);
+        view_.SetDocument(&doc_);
     }
     struct App {
-        App() { ensureApp(); }
-    } app;  // before any widget
-    richtext::Document doc;
-    RichTextView view;
+        App() { EnsureApp(); }
+    } app_;  // before any widget
+    richtext::Document doc_;
+    RichTextView view_;
 };
 
 // Counts the pixels tinted like this colour (text is smoothed, so few pixels have it exactly):
 // the colour's strongest channel clearly above the other two.
-int countColour(const QImage& image, QColor colour, QRect area) {
+int CountColour(const QImage& image, QColor colour, QRect area) {
     auto tint = [](QColor c) {
         const int r = c.red(), g = c.green(), b = c.blue();
         if (r > g + 50 && r > b + 50) return 0;
@@ -67,24 +67,24 @@ int countColour(const QImage& image, QColor colour, QRect area) {
 }  // namespace
 
 TEST_F(RichTextViewTest, PaintsEachRunInItsColourAtItsTabStop) {
-    doc.append(Rgb{200, 0, 0}, "RED\t");
-    doc.append(Rgb{0, 0, 200}, "BLUE\r\n");
-    doc.append(Rgb{0, 150, 0}, "GREEN");
-    view.setTabStopsTwips({0, 100 * 15});  // the second column starts at 100 pixels
-    view.refresh();
-    const QImage image = view.viewport()->grab().toImage();
-    const int h = view.lineHeight();
-    EXPECT_GT(countColour(image, QColor(200, 0, 0), QRect(0, 0, 90, h)), 5);
-    EXPECT_EQ(countColour(image, QColor(0, 0, 200), QRect(0, 0, 100, h)), 0) << "blue before its tab stop";
-    EXPECT_GT(countColour(image, QColor(0, 0, 200), QRect(100, 0, 120, h)), 5);
-    EXPECT_GT(countColour(image, QColor(0, 150, 0), QRect(0, h, 100, h)), 5);
-    EXPECT_EQ(countColour(image, QColor(0, 150, 0), QRect(0, 0, 400, h)), 0);
+    doc_.Append(Rgb{200, 0, 0}, "RED\t");
+    doc_.Append(Rgb{0, 0, 200}, "BLUE\r\n");
+    doc_.Append(Rgb{0, 150, 0}, "GREEN");
+    view_.SetTabStopsTwips({0, 100 * 15});  // the second column starts at 100 pixels
+    view_.Refresh();
+    const QImage image = view_.viewport()->grab().toImage();
+    const int h = view_.LineHeight();
+    EXPECT_GT(CountColour(image, QColor(200, 0, 0), QRect(0, 0, 90, h)), 5);
+    EXPECT_EQ(CountColour(image, QColor(0, 0, 200), QRect(0, 0, 100, h)), 0) << "blue before its tab stop";
+    EXPECT_GT(CountColour(image, QColor(0, 0, 200), QRect(100, 0, 120, h)), 5);
+    EXPECT_GT(CountColour(image, QColor(0, 150, 0), QRect(0, h, 100, h)), 5);
+    EXPECT_EQ(CountColour(image, QColor(0, 150, 0), QRect(0, 0, 400, h)), 0);
 }
 
 namespace {
 
 // Where the view put ink: the pixels that are neither the background nor the selection's.
-std::vector<bool> inkOf(const QImage& image, const QPalette& palette) {
+std::vector<bool> InkOf(const QImage& image, const QPalette& palette) {
     const QRgb base = palette.color(QPalette::Base).rgb(),
                highlight = palette.color(QPalette::Highlight).rgb();
     std::vector<bool> ink;
@@ -97,7 +97,7 @@ std::vector<bool> inkOf(const QImage& image, const QPalette& palette) {
 }
 
 // The columns of the first pixel row with ink that differ between the two masks, for the message.
-std::string firstDifference(const std::vector<bool>& a, const std::vector<bool>& b, int width) {
+std::string FirstDifference(const std::vector<bool>& a, const std::vector<bool>& b, int width) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i])
             return "first at x " + std::to_string(static_cast<int>(i) % width) + ", y " +
@@ -108,7 +108,7 @@ std::string firstDifference(const std::vector<bool>& a, const std::vector<bool>&
 }  // namespace
 
 TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelection) {
-    ensureApp();
+    EnsureApp();
     // An S-record, an Intel HEX record and a listing line with tabs, once in one colour and once in
     // a run per field (the object views' colours), with and without a selection across the runs.
     const std::vector<std::vector<std::pair<Rgb, const char*>>> lines = {
@@ -137,8 +137,8 @@ TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelec
     auto render = [&](bool coloured, std::size_t selectFrom, std::size_t selectTo) {
         richtext::Document doc;
         for (const auto& line : lines) {
-            for (const auto& [colour, text] : line) doc.append(coloured ? colour : Rgb{0, 0, 160}, text);
-            doc.append(richtext::kBlack, "\r\n");
+            for (const auto& [colour, text] : line) doc.Append(coloured ? colour : Rgb{0, 0, 160}, text);
+            doc.Append(richtext::kBlack, "\r\n");
         }
         RichTextView view;
         // Selected text in a colour of its own, so that its ink differs from the background's.
@@ -146,97 +146,97 @@ TEST(RichTextViewGrid, EveryCharacterStandsInItsColumnWhateverTheRunsAndTheSelec
         palette.setColor(QPalette::HighlightedText, QColor(250, 250, 120));
         view.setPalette(palette);
         view.resize(700, 120);
-        view.setTabStopsTwips(tabs);
-        view.setDocument(&doc);
-        view.setSelection(selectFrom, selectTo);
+        view.SetTabStopsTwips(tabs);
+        view.SetDocument(&doc);
+        view.SetSelection(selectFrom, selectTo);
         return std::pair{view.viewport()->grab().toImage(), view.palette()};
     };
     const auto [plain, palette] = render(false, 0, 0);
-    const std::vector<bool> reference = inkOf(plain, palette);
+    const std::vector<bool> reference = InkOf(plain, palette);
     ASSERT_GT(std::count(reference.begin(), reference.end(), true), 100);
     struct Case {
-        const char* what;
-        bool coloured;
-        std::size_t from, to;
+        const char* What;
+        bool Coloured;
+        std::size_t From, To;
     };
     const Case cases[] = {{"a run per field", true, 0, 0},
                           {"a selection inside a line", false, 5, 19},
                           {"a selection across runs and lines", true, 9, 60},
                           {"a selection across the tabs", true, 70, 90}};
     for (const Case& c : cases) {
-        const auto [image, pal] = render(c.coloured, c.from, c.to);
-        const std::vector<bool> ink = inkOf(image, pal);
-        EXPECT_TRUE(ink == reference) << c.what << ": " << firstDifference(ink, reference, image.width());
+        const auto [image, pal] = render(c.Coloured, c.From, c.To);
+        const std::vector<bool> ink = InkOf(image, pal);
+        EXPECT_TRUE(ink == reference) << c.What << ": " << FirstDifference(ink, reference, image.width());
     }
 }
 
 TEST_F(RichTextViewTest, SelectsWithMouseAndKeysAndCopiesAsUnicode) {
-    doc.append(richtext::kBlack, "caf\xE9 \x80 10\r\n");  // é and the euro sign in Windows-1252
-    doc.append(Rgb{0, 0, 160}, "second line\r\n");
-    view.refresh();
-    view.show();
+    doc_.Append(richtext::kBlack, "caf\xE9 \x80 10\r\n");  // é and the euro sign in Windows-1252
+    doc_.Append(Rgb{0, 0, 160}, "second line\r\n");
+    view_.Refresh();
+    view_.show();
     // Ctrl+A and Ctrl+C copy everything, with line breaks as LF.
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("café € 10\nsecond line\n"));
 
     // Shift+End from the start of the second line, then Shift+Left twice.
-    const std::size_t second = doc.lineStart(1);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.pointOf(second) + QPoint(1, 2));
-    EXPECT_EQ(view.cursorPosition(), second);
-    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
-    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
-    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(view.selectedText(), QStringLiteral("second li"));
+    const std::size_t second = doc_.LineStart(1);
+    QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, view_.PointOf(second) + QPoint(1, 2));
+    EXPECT_EQ(view_.CursorPosition(), second);
+    QTest::keyClick(&view_, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&view_, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&view_, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view_.SelectedText(), QStringLiteral("second li"));
 
     // A drag from the é across the line break.
-    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.pointOf(3) + QPoint(1, 2));
-    QMouseEvent move(QEvent::MouseMove, QPointF(view.pointOf(second + 6) + QPoint(1, 2)),
-                     view.viewport()->mapToGlobal(QPointF(view.pointOf(second + 6) + QPoint(1, 2))),
+    QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, view_.PointOf(3) + QPoint(1, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(view_.PointOf(second + 6) + QPoint(1, 2)),
+                     view_.viewport()->mapToGlobal(QPointF(view_.PointOf(second + 6) + QPoint(1, 2))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &move);
-    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, view.pointOf(second + 6) + QPoint(1, 2));
-    EXPECT_EQ(view.selectedText(), QString::fromUtf8("é € 10\nsecond"));
+    QApplication::sendEvent(view_.viewport(), &move);
+    QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, view_.PointOf(second + 6) + QPoint(1, 2));
+    EXPECT_EQ(view_.SelectedText(), QString::fromUtf8("é € 10\nsecond"));
 }
 
 TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
-    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
-    doc.append(Rgb{160, 0, 0}, "-Bad register - q\r\n");
-    for (int i = 0; i < 300; ++i) doc.append(richtext::kBlack, "\tnop\r\n");
-    doc.append(Rgb{160, 0, 0}, "-Bad Register - r\r\n");
-    view.refresh();
-    view.verticalScrollBar()->setValue(0);
-    ASSERT_TRUE(view.find(QStringLiteral("bad register")));
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
-    EXPECT_EQ(view.selectedText(), QStringLiteral("Bad register"));
-    const std::size_t line = doc.lineOf(view.selectionStart());
-    EXPECT_LE(view.firstVisibleLine(), line);
-    EXPECT_LT(line, view.firstVisibleLine() + view.visibleLineCount()) << "the match is scrolled into view";
-    QTest::keyClick(&view, Qt::Key_F3);
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
-    QTest::keyClick(&view, Qt::Key_F3);  // wraps to the first again
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 300u);
-    QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);  // and back
-    EXPECT_EQ(doc.lineOf(view.selectionStart()), 601u);
-    EXPECT_FALSE(view.find(QStringLiteral("jr")));
-    EXPECT_FALSE(view.find(QString::fromUtf8("\u4e2d")));  // not in Windows-1252
+    for (int i = 0; i < 300; ++i) doc_.Append(richtext::kBlack, "\tnop\r\n");
+    doc_.Append(Rgb{160, 0, 0}, "-Bad register - q\r\n");
+    for (int i = 0; i < 300; ++i) doc_.Append(richtext::kBlack, "\tnop\r\n");
+    doc_.Append(Rgb{160, 0, 0}, "-Bad Register - r\r\n");
+    view_.Refresh();
+    view_.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(view_.find(QStringLiteral("bad register")));
+    EXPECT_EQ(doc_.LineOf(view_.SelectionStart()), 300u);
+    EXPECT_EQ(view_.SelectedText(), QStringLiteral("Bad register"));
+    const std::size_t line = doc_.LineOf(view_.SelectionStart());
+    EXPECT_LE(view_.FirstVisibleLine(), line);
+    EXPECT_LT(line, view_.FirstVisibleLine() + view_.VisibleLineCount()) << "the match is scrolled into view";
+    QTest::keyClick(&view_, Qt::Key_F3);
+    EXPECT_EQ(doc_.LineOf(view_.SelectionStart()), 601u);
+    QTest::keyClick(&view_, Qt::Key_F3);  // wraps to the first again
+    EXPECT_EQ(doc_.LineOf(view_.SelectionStart()), 300u);
+    QTest::keyClick(&view_, Qt::Key_F3, Qt::ShiftModifier);  // and back
+    EXPECT_EQ(doc_.LineOf(view_.SelectionStart()), 601u);
+    EXPECT_FALSE(view_.find(QStringLiteral("jr")));
+    EXPECT_FALSE(view_.find(QString::fromUtf8("\u4e2d")));  // not in Windows-1252
 
     // Ctrl+F opens the find bar; typing and Enter finds.
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
-    auto* edit = view.findChild<QLineEdit*>();
+    view_.show();
+    view_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
+    QTest::keyClick(&view_, Qt::Key_F, Qt::ControlModifier);
+    auto* edit = view_.findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->isVisible());
     QTest::keyClicks(edit, QStringLiteral("- q"));
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(view.selectedText(), QStringLiteral("- q"));
+    EXPECT_EQ(view_.SelectedText(), QStringLiteral("- q"));
 
     // Esc closes the bar, even where the window has an Esc shortcut of its own.
-    QAction stop(&view);
+    QAction stop(&view_);
     stop.setShortcut(Qt::Key_Escape);
-    view.addAction(&stop);
+    view_.addAction(&stop);
     int stops = 0;
     QObject::connect(&stop, &QAction::triggered, [&] { ++stops; });
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -245,61 +245,61 @@ TEST_F(RichTextViewTest, FindsForwardAndBackwardWrappingAroundIgnoringCase) {
 }
 
 TEST_F(RichTextViewTest, FollowsTheEndWhileFillingUnlessScrolledAway) {
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "line\r\n");
-    view.refresh();
-    QScrollBar* bar = view.verticalScrollBar();
+    for (int i = 0; i < 100; ++i) doc_.Append(richtext::kBlack, "line\r\n");
+    view_.Refresh();
+    QScrollBar* bar = view_.verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 0);
     bar->setValue(10);
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "more\r\n");
-    view.refresh();
+    for (int i = 0; i < 100; ++i) doc_.Append(richtext::kBlack, "more\r\n");
+    view_.Refresh();
     EXPECT_EQ(bar->value(), 10);
-    doc.clear();
-    view.refresh();
+    doc_.Clear();
+    view_.Refresh();
     EXPECT_EQ(bar->value(), 0);
-    for (int i = 0; i < 100; ++i) doc.append(richtext::kBlack, "again\r\n");
-    view.refresh();
+    for (int i = 0; i < 100; ++i) doc_.Append(richtext::kBlack, "again\r\n");
+    view_.Refresh();
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsTheQuestions) {
-    ensureApp();
+    EnsureApp();
     richtext_qt::ScriptedDialogs d;
-    d.queueFile(richtext_qt::FileAnswer::chosen(QStringLiteral("/tmp/x/demo.rev.asm")));
-    d.queueFile(richtext_qt::FileAnswer::cancelled());
-    d.queueMessage(richtext_qt::Ok);
+    d.QueueFile(richtext_qt::FileAnswer::Chosen(QStringLiteral("/tmp/x/demo.rev.asm")));
+    d.QueueFile(richtext_qt::FileAnswer::Cancelled());
+    d.QueueMessage(richtext_qt::Ok);
     richtext_qt::FileRequest r;
-    r.title = QStringLiteral("Input File");
-    const auto a = d.openFile(nullptr, r);
-    EXPECT_EQ(a.status, richtext_qt::FileAnswer::Status::Chosen);
-    EXPECT_EQ(a.title, QStringLiteral("demo.rev.asm"));
-    EXPECT_EQ(d.saveFile(nullptr, r).status, richtext_qt::FileAnswer::Status::Cancelled);
-    richtext_qt::showErrorBox(d, nullptr, 75, QStringLiteral("prjAnvil"),
+    r.Title = QStringLiteral("Input File");
+    const auto a = d.OpenFile(nullptr, r);
+    EXPECT_EQ(a.Status, richtext_qt::FileAnswer::Outcome::Chosen);
+    EXPECT_EQ(a.Title, QStringLiteral("demo.rev.asm"));
+    EXPECT_EQ(d.SaveFile(nullptr, r).Status, richtext_qt::FileAnswer::Outcome::Cancelled);
+    richtext_qt::ShowErrorBox(d, nullptr, 75, QStringLiteral("prjAnvil"),
                               QStringLiteral("Path/File access error"));
-    ASSERT_EQ(d.asked().size(), 3u);
-    EXPECT_EQ(d.asked()[1].kind, richtext_qt::ScriptedDialogs::Kind::Save);
-    EXPECT_EQ(d.asked()[2].message.title, QStringLiteral("Error"));
-    EXPECT_EQ(d.asked()[2].message.text,
+    ASSERT_EQ(d.Asked().size(), 3u);
+    EXPECT_EQ(d.Asked()[1].Kind, richtext_qt::ScriptedDialogs::QuestionKind::Save);
+    EXPECT_EQ(d.Asked()[2].Message.Title, QStringLiteral("Error"));
+    EXPECT_EQ(d.Asked()[2].Message.Text,
               QStringLiteral("Error # 75 was generated by prjAnvil\nPath/File access error"));
-    EXPECT_EQ(d.asked()[2].message.buttons, richtext_qt::Ok);
-    EXPECT_FALSE(d.answersLeft());
+    EXPECT_EQ(d.Asked()[2].Message.Buttons, richtext_qt::Ok);
+    EXPECT_FALSE(d.AnswersLeft());
 
     QStringList unexpected;
-    d.unexpected = [&](const QString& what) { unexpected << what; };
-    d.openFile(nullptr, r);
+    d.Unexpected = [&](const QString& what) { unexpected << what; };
+    d.OpenFile(nullptr, r);
     ASSERT_EQ(unexpected.size(), 1);
     EXPECT_TRUE(unexpected[0].contains(QStringLiteral("Input File")));
 }
 
 TEST(ScriptedDialogs, FilterListsBecomeQtNameFilters) {
     EXPECT_EQ(
-        richtext_qt::qtNameFilters(QStringLiteral("All Assembler (*.s;*.sa;*.asm)|*.s;*.sa;*.asm|"
+        richtext_qt::QtNameFilters(QStringLiteral("All Assembler (*.s;*.sa;*.asm)|*.s;*.sa;*.asm|"
                                                   "All Files (*.*)|*.*")),
         (QStringList{QStringLiteral("All Assembler (*.s *.sa *.asm)"), QStringLiteral("All Files (*)")}));
 }
 
 TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
-    ensureApp();
+    EnsureApp();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.ls"));
     {
@@ -307,36 +307,36 @@ TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    auto r = richtext_qt::saveWhole(path, [](std::ostream& out) { out << "new\r\n"; });
-    EXPECT_TRUE(r.ok);
+    auto r = richtext_qt::SaveWhole(path, [](std::ostream& out) { out << "new\r\n"; });
+    EXPECT_TRUE(r.Ok);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
     f.close();
 
     // A stream that fails leaves the file as it was.
-    r = richtext_qt::saveWhole(path, [](std::ostream& out) { out.setstate(std::ios::badbit); });
-    EXPECT_FALSE(r.ok);
+    r = richtext_qt::SaveWhole(path, [](std::ostream& out) { out.setstate(std::ios::badbit); });
+    EXPECT_FALSE(r.Ok);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
 
-    r = richtext_qt::saveWhole(dir.filePath(QStringLiteral("no/such/folder/x.bin")), [](std::ostream&) {});
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.errorNumber, 0);
-    EXPECT_FALSE(r.description.isEmpty());
+    r = richtext_qt::SaveWhole(dir.filePath(QStringLiteral("no/such/folder/x.bin")), [](std::ostream&) {});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.ErrorNumber, 0);
+    EXPECT_FALSE(r.Description.isEmpty());
 }
 
 TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen) {
-    for (int i = 0; i < 200; ++i) doc.append(richtext::kBlack, "0123456789\r\n");
-    view.refresh();
-    view.show();
-    view.setSelection(0, 0);
-    view.verticalScrollBar()->setValue(0);
-    const std::size_t page = view.visibleLineCount();
+    for (int i = 0; i < 200; ++i) doc_.Append(richtext::kBlack, "0123456789\r\n");
+    view_.Refresh();
+    view_.show();
+    view_.SetSelection(0, 0);
+    view_.verticalScrollBar()->setValue(0);
+    const std::size_t page = view_.VisibleLineCount();
     struct Step {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        std::size_t line, column;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        std::size_t Line, Column;
     };
     const Step steps[] = {
         {Qt::Key_End, Qt::NoModifier, 0, 10},
@@ -350,14 +350,14 @@ TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen
         {Qt::Key_Home, Qt::ControlModifier, 0, 0},
     };
     for (const Step& s : steps) {
-        QTest::keyClick(&view, s.key, s.modifiers);
-        const std::size_t line = doc.lineOf(view.cursorPosition());
-        EXPECT_EQ(line, s.line) << s.key;
-        EXPECT_EQ(view.cursorPosition() - doc.lineStart(line), s.column) << s.key;
-        EXPECT_LE(view.firstVisibleLine(), line) << s.key;
-        EXPECT_LT(line, view.firstVisibleLine() + page + 1) << s.key;
+        QTest::keyClick(&view_, s.Key, s.Modifiers);
+        const std::size_t line = doc_.LineOf(view_.CursorPosition());
+        EXPECT_EQ(line, s.Line) << s.Key;
+        EXPECT_EQ(view_.CursorPosition() - doc_.LineStart(line), s.Column) << s.Key;
+        EXPECT_LE(view_.FirstVisibleLine(), line) << s.Key;
+        EXPECT_LT(line, view_.FirstVisibleLine() + page + 1) << s.Key;
     }
     // Shift extends: Shift+Down from the start selects the first line with its line break.
-    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(view.selectedText(), QStringLiteral("0123456789\n"));
+    QTest::keyClick(&view_, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view_.SelectedText(), QStringLiteral("0123456789\n"));
 }

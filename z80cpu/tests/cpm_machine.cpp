@@ -13,26 +13,26 @@ constexpr uint16_t kBdosReturn = 0xFE00;  // the ret behind the BDOS jump; also 
 
 CpmMachine::CpmMachine(const std::vector<uint8_t>& program) {
     for (size_t i = 0; i < program.size() && 0x100 + i < 0x10000; ++i)
-        write_cell(mem_cell(uint16_t(0x100 + i)), program[i]);
+        WriteCell(mem_cell(uint16_t(0x100 + i)), program[i]);
     const uint8_t jump[] = {0xC3, uint8_t(kBdosReturn & 0xFF), uint8_t(kBdosReturn >> 8)};
-    for (int i = 0; i < 3; ++i) write_cell(mem_cell(uint16_t(kBdos + i)), jump[i]);
-    write_cell(mem_cell(kBdosReturn), 0xC9);  // ret
-    write_cell(mem_cell(0x0000), 0x76);       // halt, never reached: the hook ends the run first
-    set_reg(reg::PC, 0x0100);
-    set_reg(reg::SP, kBdosReturn);
-    set_hooks(hook_nextstep);
+    for (int i = 0; i < 3; ++i) WriteCell(mem_cell(uint16_t(kBdos + i)), jump[i]);
+    WriteCell(mem_cell(kBdosReturn), 0xC9);  // ret
+    WriteCell(mem_cell(0x0000), 0x76);       // halt, never reached: the hook ends the run first
+    SetReg(Reg::PC, 0x0100);
+    SetReg(Reg::SP, kBdosReturn);
+    SetHooks(kHookNextStep);
 }
 
 int CpmMachine::nextstep() {
-    uint16_t pc = get_reg(reg::PC);
+    uint16_t pc = GetReg(Reg::PC);
     if (pc == 0x0000) return 1;
     if (pc == kBdos) {
-        uint8_t function = uint8_t(get_reg(reg::BC) & 0xFF);
-        uint16_t de = get_reg(reg::DE);
+        uint8_t function = uint8_t(GetReg(Reg::BC) & 0xFF);
+        uint16_t de = GetReg(Reg::DE);
         if (function == 2) {
             Console += char(de & 0xFF);
         } else if (function == 9) {
-            for (uint16_t a = de; read_cell(mem_cell(a)) != '$'; ++a) Console += char(read_cell(mem_cell(a)));
+            for (uint16_t a = de; ReadCell(mem_cell(a)) != '$'; ++a) Console += char(ReadCell(mem_cell(a)));
         }
     }
     return 0;

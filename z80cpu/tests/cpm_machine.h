@@ -10,7 +10,7 @@
 
 #include "z80cpu/z80.h"
 
-class CpmMachine : public z80 {
+class CpmMachine : public z80cpu::z80 {
   public:
     explicit CpmMachine(const std::vector<uint8_t>& program);
 

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using z80cpu::z80;
 
 // A flat machine with a program loaded at 0000.
 class TestCore : public z80 {
@@ -20,8 +21,8 @@ class TestCore : public z80 {
     explicit TestCore(std::vector<uint8_t> program, uint16_t at = 0) {
         for (size_t i = 0; i < program.size(); ++i) Poke(uint16_t(at + i), program[i]);
     }
-    void Poke(uint16_t a, uint8_t v) { write_cell(mem_cell(a), v); }
-    uint8_t Peek(uint16_t a) { return read_cell(mem_cell(a)); }
+    void Poke(uint16_t a, uint8_t v) { WriteCell(mem_cell(a), v); }
+    uint8_t Peek(uint16_t a) { return ReadCell(mem_cell(a)); }
 
     std::vector<uint16_t> M1Addresses;
     std::vector<std::string> Traps;
@@ -55,15 +56,15 @@ bool WaitFor(Pred pred) {
 }
 
 struct StepCase {
-    const char* name;
-    std::vector<uint8_t> code;
-    uint16_t pcAfter;
-    int tstates;
-    std::vector<std::string> traps;
+    const char* Name;
+    std::vector<uint8_t> Code;
+    uint16_t PcAfter;
+    int Tstates;
+    std::vector<std::string> Traps;
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class WholeInstruction : public ::testing::TestWithParam<StepCase> {};
@@ -71,12 +72,12 @@ class WholeInstruction : public ::testing::TestWithParam<StepCase> {};
 // A prefixed instruction is one step: its T-states are the whole instruction's and PC lands after it.
 TEST_P(WholeInstruction, OneStepPerInstruction) {
     const StepCase& c = GetParam();
-    TestCore core(c.code);
-    core.set_hooks(z80::hook_traps);
-    EXPECT_EQ(core.step(), c.tstates);
-    EXPECT_EQ(core.get_reg(z80::reg::PC), c.pcAfter);
-    EXPECT_EQ(core.Traps, c.traps);
-    EXPECT_EQ(core.tstates(), uint64_t(c.tstates));
+    TestCore core(c.Code);
+    core.SetHooks(z80::kHookTraps);
+    EXPECT_EQ(core.Step(), c.Tstates);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), c.PcAfter);
+    EXPECT_EQ(core.Traps, c.Traps);
+    EXPECT_EQ(core.TStates(), uint64_t(c.Tstates));
 }
 
 INSTANTIATE_TEST_SUITE_P(Z80, WholeInstruction,
@@ -88,39 +89,39 @@ INSTANTIATE_TEST_SUITE_P(Z80, WholeInstruction,
                                            StepCase{"bit_ix_d", {0xDD, 0xCB, 0x05, 0x46}, 4, 20, {"ddcb 5"}},
                                            StepCase{"res_iy_d", {0xFD, 0xCB, 0xFE, 0x86}, 4, 23, {"fdcb -2"}},
                                            StepCase{"dd_dd_nop", {0xDD, 0xDD, 0x00}, 3, 12, {"dd", "dd"}}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST(Z80, PortsGoThroughTheSlotsWithTheLowByte) {
     // ld a,77h / out (0FAh),a / in a,(0F8h) / ld bc,12F9h / in d,(c)
     TestCore core({0x3E, 0x77, 0xD3, 0xFA, 0xDB, 0xF8, 0x01, 0xF9, 0x12, 0xED, 0x50});
-    for (int i = 0; i < 5; ++i) core.step();
+    for (int i = 0; i < 5; ++i) core.Step();
     ASSERT_EQ(core.Outs.size(), 1u);
     EXPECT_EQ(core.Outs[0], std::make_pair(uint8_t(0xFA), uint8_t(0x77)));
-    EXPECT_EQ(core.get_reg(z80::reg::AF) >> 8, 0xF8 ^ 0x5A);
-    EXPECT_EQ(core.get_reg(z80::reg::DE) >> 8, 0xF9 ^ 0x5A);
+    EXPECT_EQ(core.GetReg(z80::Reg::AF) >> 8, 0xF8 ^ 0x5A);
+    EXPECT_EQ(core.GetReg(z80::Reg::DE) >> 8, 0xF9 ^ 0x5A);
 }
 
 TEST(Z80, M1AndHaltHooks) {
     // nop / ld ix,0 / halt
     TestCore core({0x00, 0xDD, 0x21, 0x00, 0x00, 0x76});
-    core.set_hooks(z80::hook_m1 | z80::hook_halt);
-    for (int i = 0; i < 5; ++i) core.step();
+    core.SetHooks(z80::kHookM1 | z80::kHookHalt);
+    for (int i = 0; i < 5; ++i) core.Step();
     ASSERT_GE(core.M1Addresses.size(), 4u);
     EXPECT_EQ(std::vector<uint16_t>(core.M1Addresses.begin(), core.M1Addresses.begin() + 4),
               (std::vector<uint16_t>{0, 1, 2, 5}));
-    EXPECT_TRUE(core.doing_halt());
+    EXPECT_TRUE(core.DoingHalt());
     EXPECT_EQ(core.HaltCalls, 3);
 }
 
 TEST(Z80, ResetRequestAppliesBeforeTheNextInstruction) {
     // ld a,5 / ld b,6 / ld c,7
     TestCore core({0x3E, 0x05, 0x06, 0x06, 0x0E, 0x07});
-    core.step();
-    core.step();
+    core.Step();
+    core.Step();
     core.reset();
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 4) << "a request waits for the instruction boundary";
-    core.step();
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 2);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 4) << "a request waits for the instruction boundary";
+    core.Step();
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 2);
 }
 
 TEST(Z80, InterruptsAreHeldUntilAcceptedAndUseTheBusByte) {
@@ -128,41 +129,41 @@ TEST(Z80, InterruptsAreHeldUntilAcceptedAndUseTheBusByte) {
     TestCore core({0xED, 0x5E, 0x3E, 0x12, 0xED, 0x47, 0x00, 0xFB, 0x00, 0x00});
     core.Poke(0x1240, 0x00);
     core.Poke(0x1241, 0x30);
-    core.set_reg(z80::reg::SP, 0x9000);
-    for (int i = 0; i < 3; ++i) core.step();
+    core.SetReg(z80::Reg::SP, 0x9000);
+    for (int i = 0; i < 3; ++i) core.Step();
     core.intr();
-    core.step();  // nop with interrupts disabled: still pending
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 7);
-    core.step();  // ei
-    core.step();  // the instruction after ei is never interrupted
-    core.step();  // now accepted: vector 1240 -> 3000, then the nop there
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 0x3001);
+    core.Step();  // nop with interrupts disabled: still pending
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 7);
+    core.Step();  // ei
+    core.Step();  // the instruction after ei is never interrupted
+    core.Step();  // now accepted: vector 1240 -> 3000, then the nop there
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0x3001);
     EXPECT_EQ(core.Peek(0x8FFE), 0x09);  // return address 0009 on the stack
-    core.step();
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 0x3002) << "accepted once, then released";
+    core.Step();
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0x3002) << "accepted once, then released";
 
     core.nmi();
-    core.step();
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 0x0067);
+    core.Step();
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0x0067);
 }
 
 // Pause, resume, reset and end reach a core running on another thread.
 TEST(Z80, RequestsFromAnotherThread) {
     // 0000: ld hl,1000h / 0003: inc (hl) / jp 0003h
     TestCore core({0x21, 0x00, 0x10, 0x34, 0xC3, 0x03, 0x00});
-    core.request_pause();  // created paused, like the board's CPU thread
+    core.RequestPause();  // created paused, like the board's CPU thread
     std::thread cpu([&] { core.run(); });
 
-    ASSERT_TRUE(WaitFor([&] { return core.is_paused(); }));
+    ASSERT_TRUE(WaitFor([&] { return core.IsPaused(); }));
     EXPECT_EQ(core.Peek(0x1000), 0);
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 0);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0);
 
-    core.request_resume();
+    core.RequestResume();
     ASSERT_TRUE(WaitFor([&] { return core.Peek(0x1000) > 10; }));
-    core.request_pause();
-    ASSERT_TRUE(WaitFor([&] { return core.is_paused(); }));
+    core.RequestPause();
+    ASSERT_TRUE(WaitFor([&] { return core.IsPaused(); }));
     uint8_t frozen = core.Peek(0x1000);
-    uint16_t pc = core.get_reg(z80::reg::PC);
+    uint16_t pc = core.GetReg(z80::Reg::PC);
     EXPECT_TRUE(pc == 3 || pc == 4) << pc;  // between two whole instructions
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(core.Peek(0x1000), frozen);
@@ -170,24 +171,24 @@ TEST(Z80, RequestsFromAnotherThread) {
 
     core.Poke(0x1000, 0);
     core.reset();
-    core.request_resume();
+    core.RequestResume();
     ASSERT_TRUE(WaitFor([&] { return core.Peek(0x1000) > 0; }));
-    core.request_end();
+    core.RequestEnd();
     cpu.join();
-    EXPECT_FALSE(core.is_paused());
+    EXPECT_FALSE(core.IsPaused());
 }
 
 TEST(Z80, EndRequestReachesAPausedOrPacedCore) {
     TestCore core({0xC3, 0x00, 0x00});  // jp 0000
-    core.set_clock_hz(1000);            // a very slow clock: run sleeps nearly all the time
+    core.SetClockHz(1000);              // a very slow clock: run sleeps nearly all the time
     std::thread cpu([&] { core.run(); });
-    ASSERT_TRUE(WaitFor([&] { return core.tstates() > 0; }));
-    core.request_end();
+    ASSERT_TRUE(WaitFor([&] { return core.TStates() > 0; }));
+    core.RequestEnd();
     cpu.join();
-    core.request_pause();
+    core.RequestPause();
     std::thread again([&] { core.run(); });
-    ASSERT_TRUE(WaitFor([&] { return core.is_paused(); }));
-    core.request_end();
+    ASSERT_TRUE(WaitFor([&] { return core.IsPaused(); }));
+    core.RequestEnd();
     again.join();
 }
 
@@ -197,9 +198,9 @@ TEST(Z80, NextstepHookEndsRun) {
         int Steps = 0;
         int nextstep() override { return ++Steps == 5 ? 1 : 0; }
     } core({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-    core.set_hooks(z80::hook_nextstep);
+    core.SetHooks(z80::kHookNextStep);
     core.run();
-    EXPECT_EQ(core.get_reg(z80::reg::PC), 4);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 4);
 }
 
 TEST(Z80, PreliminaryExerciserPasses) {

@@ -35,7 +35,7 @@ class PendingFile {
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Creates the temporary file (done by the first Write or by Commit if not called). False on
-    // failure, with the reason kept for error().
+    // failure, with the reason kept for Error().
     bool Open();
     // Appends bytes; a failure is remembered and reported by Commit.
     void Write(std::string_view bytes);
@@ -52,9 +52,9 @@ class PendingFile {
     // the system can leave an empty file behind. Off by default.
     void SetSyncToDisk(bool sync) { syncToDisk_ = sync; }
 
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
     // The first failure so far, as Commit would report it ("" when none).
-    std::string error() const;
+    std::string Error() const;
 
   private:
     void Fail(int errnoValue);

@@ -11,19 +11,19 @@
 namespace richtext {
 
 struct RtfStyle {
-    std::string fontName = "Courier New";
-    int halfPoints = 20;             // RTF sizes fonts in half points
-    std::vector<int> tabStopsTwips;  // left tab stops of every paragraph
-    bool withColors = true;          // false writes every run in the default colour
+    std::string FontName = "Courier New";
+    int HalfPoints = 20;             // RTF sizes fonts in half points
+    std::vector<int> TabStopsTwips;  // left tab stops of every paragraph
+    bool WithColors = true;          // false writes every run in the default colour
 };
 
-void writePlain(const Document& doc, std::ostream& out);
-void writeRtf(const Document& doc, const RtfStyle& style, std::ostream& out);
-std::string toRtf(const Document& doc, const RtfStyle& style);
+void WritePlain(const Document& doc, std::ostream& out);
+void WriteRtf(const Document& doc, const RtfStyle& style, std::ostream& out);
+std::string ToRtf(const Document& doc, const RtfStyle& style);
 
 // Tab stops at the given multiples of the width of "M" in the views' font (Courier New at
 // 9.75 points is 8 pixels wide, 15 twips a pixel).
 inline constexpr int kLetterMTwips = 8 * 15;
-std::vector<int> tabStopsInM(const std::vector<int>& multiples, int letterMTwips = kLetterMTwips);
+std::vector<int> TabStopsInM(const std::vector<int>& multiples, int letterMTwips = kLetterMTwips);
 
 }  // namespace richtext

@@ -3,10 +3,10 @@
 // so a window test never waits on a person.
 //
 //   richtext_qt::ScriptedDialogs dialogs;
-//   dialogs.queueFile(richtext_qt::FileAnswer::chosen("/tmp/prog.asm"));
-//   window.setDialogs(&dialogs);
+//   dialogs.QueueFile(richtext_qt::FileAnswer::Chosen("/tmp/prog.asm"));
+//   anvil::frmAssembler window(dialogs);
 //   ... click Open ...
-//   EXPECT_EQ(dialogs.asked().at(0).file.title, "Input File");
+//   EXPECT_EQ(dialogs.Asked().at(0).File.Title, "Input File");
 #pragma once
 
 #include <QString>
@@ -20,27 +20,27 @@ namespace richtext_qt {
 
 // What a file dialog is asked, in the terms of the system's common dialog.
 struct FileRequest {
-    QString title;
-    QString filter;            // "Description|patterns|Description|patterns...", patterns separated by ";"
-    int filterIndex = 1;       // the entry selected at start, counted from 1
-    QString folder;            // initial folder
-    QString fileName;          // initial file name (or path)
-    QString defaultExtension;  // without the dot; added to a name typed without one
+    QString Title;
+    QString Filter;            // "Description|patterns|Description|patterns...", patterns separated by ";"
+    int FilterIndex = 1;       // the entry selected at start, counted from 1
+    QString Folder;            // initial folder
+    QString FileName;          // initial file name (or path)
+    QString DefaultExtension;  // without the dot; added to a name typed without one
 };
 
 struct FileAnswer {
-    enum class Status { Chosen, Cancelled, Failed };
-    Status status = Status::Cancelled;
-    QString path;   // the chosen file
-    QString title;  // its name without the folder
+    enum class Outcome { Chosen, Cancelled, Failed };
+    Outcome Status = Outcome::Cancelled;
+    QString Path;   // the chosen file
+    QString Title;  // its name without the folder
     // For Failed: what the error box shows.
-    int errorNumber = 0;
-    QString errorSource;
-    QString errorDescription;
+    int ErrorNumber = 0;
+    QString ErrorSource;
+    QString ErrorDescription;
 
-    static FileAnswer chosen(const QString& path);
-    static FileAnswer cancelled() { return {}; }
-    static FileAnswer failed(int number, const QString& source, const QString& description);
+    static FileAnswer Chosen(const QString& path);
+    static FileAnswer Cancelled() { return {}; }
+    static FileAnswer Failed(int number, const QString& source, const QString& description);
 };
 
 enum class MessageIcon { None, Information, Warning, Critical, Question };
@@ -49,55 +49,55 @@ enum class MessageIcon { None, Information, Warning, Critical, Question };
 enum MessageButton : int { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 
 struct MessageRequest {
-    QString title;
-    QString text;  // line breaks as "\n"
-    MessageIcon icon = MessageIcon::None;
-    int buttons = Ok;
+    QString Title;
+    QString Text;  // line breaks as "\n"
+    MessageIcon Icon = MessageIcon::None;
+    int Buttons = Ok;
 };
 
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
-    virtual FileAnswer openFile(QWidget* parent, const FileRequest& request) = 0;
-    virtual FileAnswer saveFile(QWidget* parent, const FileRequest& request) = 0;
-    virtual MessageButton message(QWidget* parent, const MessageRequest& request) = 0;
+    virtual FileAnswer OpenFile(QWidget* parent, const FileRequest& request) = 0;
+    virtual FileAnswer SaveFile(QWidget* parent, const FileRequest& request) = 0;
+    virtual MessageButton Message(QWidget* parent, const MessageRequest& request) = 0;
 };
 
 // The platform's dialogs: QFileDialog (Qt's own, the same on every desktop) and QMessageBox.
 class QtDialogs final : public Dialogs {
   public:
-    FileAnswer openFile(QWidget* parent, const FileRequest& request) override;
-    FileAnswer saveFile(QWidget* parent, const FileRequest& request) override;
-    MessageButton message(QWidget* parent, const MessageRequest& request) override;
+    FileAnswer OpenFile(QWidget* parent, const FileRequest& request) override;
+    FileAnswer SaveFile(QWidget* parent, const FileRequest& request) override;
+    MessageButton Message(QWidget* parent, const MessageRequest& request) override;
 };
 
 // Answers queued by a test, in order; every question is recorded. A question without a queued
-// answer is a fault of the test: it goes to `unexpected` (by default a fatal error that names the
+// answer is a fault of the test: it goes to `Unexpected` (by default a fatal error that names the
 // question), never to a person.
 class ScriptedDialogs final : public Dialogs {
   public:
-    enum class Kind { Open, Save, Message };
+    enum class QuestionKind { Open, Save, Message };
     struct Question {
-        Kind kind;
-        FileRequest file;
-        MessageRequest message;
+        QuestionKind Kind;
+        FileRequest File;
+        MessageRequest Message;
     };
 
-    void queueFile(const FileAnswer& answer) { files_.push_back(answer); }
-    void queueMessage(MessageButton button) { buttons_.push_back(button); }
-    const std::vector<Question>& asked() const { return asked_; }
-    bool answersLeft() const { return !files_.empty() || !buttons_.empty(); }
-    void clear();
+    void QueueFile(const FileAnswer& answer) { files_.push_back(answer); }
+    void QueueMessage(MessageButton button) { buttons_.push_back(button); }
+    const std::vector<Question>& Asked() const { return asked_; }
+    bool AnswersLeft() const { return !files_.empty() || !buttons_.empty(); }
+    void Clear();
 
-    std::function<void(const QString& what)> unexpected;
+    std::function<void(const QString& what)> Unexpected;
 
-    FileAnswer openFile(QWidget* parent, const FileRequest& request) override;
-    FileAnswer saveFile(QWidget* parent, const FileRequest& request) override;
-    MessageButton message(QWidget* parent, const MessageRequest& request) override;
+    FileAnswer OpenFile(QWidget* parent, const FileRequest& request) override;
+    FileAnswer SaveFile(QWidget* parent, const FileRequest& request) override;
+    MessageButton Message(QWidget* parent, const MessageRequest& request) override;
 
   private:
-    FileAnswer nextFile(Kind kind, const FileRequest& request);
-    void fail(const QString& what);
+    FileAnswer NextFile(QuestionKind kind, const FileRequest& request);
+    void Fail(const QString& what);
 
     std::deque<FileAnswer> files_;
     std::deque<MessageButton> buttons_;
@@ -106,12 +106,12 @@ class ScriptedDialogs final : public Dialogs {
 
 // The error box the windows share: title "Error", one OK button, and the text
 // "Error # <number> was generated by <component>" with the description on a line of its own.
-QString errorBoxText(int number, const QString& component, const QString& description);
-void showErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
+QString ErrorBoxText(int number, const QString& component, const QString& description);
+void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
                   const QString& description);
 
 // The Qt form of a filter list: "Text (*.txt)|*.txt|All Files (*.*)|*.*" gives
 // {"Text (*.txt)", "All Files (*)"}.
-QStringList qtNameFilters(const QString& filter);
+QStringList QtNameFilters(const QString& filter);
 
 }  // namespace richtext_qt

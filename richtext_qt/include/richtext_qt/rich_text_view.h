@@ -4,10 +4,10 @@
 //
 //   richtext::Document listing;
 //   richtext_qt::RichTextView view;
-//   view.setDocument(&listing);
-//   view.setTabStopsTwips(richtext::tabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
+//   view.SetDocument(&listing);
+//   view.SetTabStopsTwips(richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
 //   engine.Assemble(...);      // fills `listing`
-//   view.refresh();            // after a batch of changes, never per line
+//   view.Refresh();            // after a batch of changes, never per line
 //
 // The text is Windows-1252, shown as Unicode, in the runs' colours, on a grid of columns as wide as
 // the letter "M": every character stands in its column whatever the runs and the selection. The
@@ -32,7 +32,7 @@ class QFrame;
 namespace richtext_qt {
 
 // "Courier New" at 9.75 points, or Liberation Mono where Courier New is not installed.
-QFont viewFont();
+QFont ViewFont();
 
 class RichTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -41,42 +41,42 @@ class RichTextView : public QAbstractScrollArea {
     explicit RichTextView(QWidget* parent = nullptr);
 
     // The document stays owned by the caller and must outlive the view (or be unset first).
-    void setDocument(const richtext::Document* document);
-    const richtext::Document* document() const { return doc_; }
+    void SetDocument(const richtext::Document* document);
+    const richtext::Document* Document() const { return doc_; }
 
     // Left tab stops in twips (15 to a pixel); behind the last one tabs advance by half an inch.
-    void setTabStopsTwips(const std::vector<int>& twips);
-    const std::vector<int>& tabStopsPixels() const { return tabStops_; }
+    void SetTabStopsTwips(const std::vector<int>& twips);
+    const std::vector<int>& TabStopsPixels() const { return tabStops_; }
 
     // Call after a batch of changes to the document: scroll ranges, following the end, repaint.
-    void refresh();
-    void documentChanged() { refresh(); }
+    void Refresh();
+    void DocumentChanged() { Refresh(); }
 
     // Selection as character positions of the document; anchor may lie behind the cursor.
-    void setSelection(std::size_t anchor, std::size_t cursor);
-    std::size_t selectionStart() const { return std::min(anchor_, cursor_); }
-    std::size_t selectionEnd() const { return std::max(anchor_, cursor_); }
-    std::size_t cursorPosition() const { return cursor_; }
+    void SetSelection(std::size_t anchor, std::size_t cursor);
+    std::size_t SelectionStart() const { return std::min(anchor_, cursor_); }
+    std::size_t SelectionEnd() const { return std::max(anchor_, cursor_); }
+    std::size_t CursorPosition() const { return cursor_; }
     // The selected text as Unicode, with line breaks as "\n".
-    QString selectedText() const;
-    void selectAll();
-    void copy() const;
+    QString SelectedText() const;
+    void SelectAll();
+    void Copy() const;
 
     // Case-insensitive search from the selection on, wrapping around; selects and shows the match.
     bool find(const QString& text, bool backward = false);
-    bool findNext() { return find(findText_, false); }
-    bool findPrevious() { return find(findText_, true); }
-    void showFindBar();
-    QString findText() const { return findText_; }
+    bool FindNext() { return find(findText_, false); }
+    bool FindPrevious() { return find(findText_, true); }
+    void ShowFindBar();
+    QString FindText() const { return findText_; }
 
     // Scrolls so that the position's line is on screen.
-    void ensureVisible(std::size_t position);
-    std::size_t firstVisibleLine() const;
-    std::size_t visibleLineCount() const;
-    int lineHeight() const { return lineHeight_; }
+    void EnsureVisible(std::size_t position);
+    std::size_t FirstVisibleLine() const;
+    std::size_t VisibleLineCount() const;
+    int LineHeight() const { return lineHeight_; }
     // Viewport point of a character position (top left of its cell) and the reverse.
-    QPoint pointOf(std::size_t position) const;
-    std::size_t positionAt(QPoint viewportPoint) const;
+    QPoint PointOf(std::size_t position) const;
+    std::size_t PositionAt(QPoint viewportPoint) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,14 +93,14 @@ class RichTextView : public QAbstractScrollArea {
     bool event(QEvent* event) override;
 
   private:
-    void updateMetrics();
-    void updateScrollBars();
-    void measureNewLines();
-    int nextTab(int x) const;
-    int xInLine(std::size_t line, std::size_t position) const;
-    void moveCursor(std::size_t position, bool extend);
-    void placeFindBar();
-    void hideFindBar();
+    void UpdateMetrics();
+    void UpdateScrollBars();
+    void MeasureNewLines();
+    int NextTab(int x) const;
+    int XInLine(std::size_t line, std::size_t position) const;
+    void MoveCursor(std::size_t position, bool extend);
+    void PlaceFindBar();
+    void HideFindBar();
 
     const richtext::Document* doc_ = nullptr;
     std::vector<int> tabStops_;  // pixels
@@ -112,7 +112,7 @@ class RichTextView : public QAbstractScrollArea {
     int defaultTab_ = 48;
     static constexpr int kMargin = 2;
 
-    // What refresh() has seen of the document.
+    // What Refresh() has seen of the document.
     std::uint64_t seenClears_ = 0;
     std::size_t seenLength_ = 0;
     std::size_t measuredLines_ = 0;

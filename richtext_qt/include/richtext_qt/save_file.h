@@ -2,10 +2,10 @@
 // (QSaveFile), which replaces the target only when everything was written. A failed save leaves
 // the file that was there as it was, and says why in the terms of the error box.
 //
-//   const richtext_qt::SaveResult r = richtext_qt::saveWhole(path, [&](std::ostream& out) {
-//       richtext::writePlain(listing, out);
+//   const richtext_qt::SaveResult r = richtext_qt::SaveWhole(path, [&](std::ostream& out) {
+//       richtext::WritePlain(listing, out);
 //   });
-//   if (!r.ok) richtext_qt::showErrorBox(dialogs, this, r.errorNumber, "prjAnvil", r.description);
+//   if (!r.Ok) richtext_qt::ShowErrorBox(dialogs, this, r.ErrorNumber, "prjAnvil", r.Description);
 #pragma once
 
 #include <QString>
@@ -15,11 +15,11 @@
 namespace richtext_qt {
 
 struct SaveResult {
-    bool ok = true;
-    int errorNumber = 0;  // the file error numbers of the error box: 53, 57, 61, 70, 75
-    QString description;
+    bool Ok = true;
+    int ErrorNumber = 0;  // the file error numbers of the error box: 53, 57, 61, 70, 75
+    QString Description;
 };
 
-SaveResult saveWhole(const QString& path, const std::function<void(std::ostream&)>& write);
+SaveResult SaveWhole(const QString& path, const std::function<void(std::ostream&)>& write);
 
 }  // namespace richtext_qt

@@ -1,36 +1,36 @@
 // z80cpu: the CPU-core layer of the board simulator, a Z80 on top of libz80ex.
 //
-// The class `z80` owns one libz80ex context and executes whole instructions: a prefix byte (CB, DD, ED,
-// FD) is stepped together with the opcode it belongs to, so nothing outside ever sees a half instruction.
+// The class `z80cpu::z80` owns one libz80ex context and executes whole instructions: a prefix byte (CB, DD,
+// ED, FD) is stepped together with the opcode it belongs to, so nothing outside ever sees a half instruction.
 // A machine derives from it and overrides the memory and port slots:
 //
-//     class Board : public z80 {
+//     class Board : public z80cpu::z80 {
 //     public:
-//         uint8_t* mem_cell(uint16_t a) override { return &ram[a & 0x3FF]; }
-//         uint8_t port_in(uint8_t port) override { return port == 0xF8 ? keys : 0xFF; }
+//         uint8_t* mem_cell(uint16_t a) override { return &ram_[a & 0x3FF]; }
+//         uint8_t port_in(uint8_t port) override { return port == 0xF8 ? keys_ : 0xFF; }
 //     private:
-//         uint8_t ram[1024] = {};
-//         uint8_t keys = 0xFF;
+//         uint8_t ram_[1024] = {};
+//         uint8_t keys_ = 0xFF;
 //     };
 //     Board b;                      // power-on state, PC = 0000
-//     b.step();                     // one instruction on this thread, returns its T-states
+//     b.Step();                     // one instruction on this thread, returns its T-states
 //     std::thread t([&] { b.run(); });   // or: run until asked to end
-//     b.request_pause(); b.request_resume(); b.reset(); b.request_end(); t.join();
+//     b.RequestPause(); b.RequestResume(); b.reset(); b.RequestEnd(); t.join();
 //
-// Threads. `run` and `step` execute on the calling thread (the core's thread). `reset`, `nmi`, `intr`,
-// `busreq`, `request_pause`, `request_resume`, `request_end` and `set_clock_hz` may be called from any
+// Threads. `run` and `Step` execute on the calling thread (the core's thread). `reset`, `nmi`, `intr`,
+// `busreq`, `RequestPause`, `RequestResume`, `RequestEnd` and `SetClockHz` may be called from any
 // thread; they are requests that the core applies between two instructions. Registers are read and
-// written only on the core's thread, or while the core is paused (`is_paused`) or not running.
+// written only on the core's thread, or while the core is paused (`IsPaused`) or not running.
 //
 // Memory. Every access of the core goes through `mem_cell`, which returns the byte cell that backs an
 // address. The core reads and writes the cells as relaxed atomics (`std::atomic_ref`), so other threads
-// may read them at the same time (see `read_cell` / `write_cell`).
+// may read them at the same time (see `ReadCell` / `WriteCell`).
 //
-// Clock. `clock_hz` 0 runs unthrottled; any other value paces `run` to that many T-states per second of
-// wall-clock time, sleeping in slices of about 10 ms. `step` is never paced.
+// Clock. `SetClockHz(0)` runs unthrottled; any other rate paces `run` to that many T-states per second of
+// wall-clock time, sleeping in slices of about 10 ms. `Step` is never paced.
 //
 // Hooks. The protected slots m1, halt, nextstep and the traps are called only when enabled with
-// `set_hooks`, so a machine that does not need them pays one predictable branch per instruction.
+// `SetHooks`, so a machine that does not need them pays one predictable branch per instruction.
 #pragma once
 
 #include <atomic>
@@ -42,20 +42,21 @@
 
 struct _z80_cpu_context;
 
+namespace z80cpu {
+
 class z80 {
   public:
     // Registers as libz80ex numbers them. R7 is the separately kept bit 7 of R; IM, IFF1 and IFF2 are
     // the interrupt mode and flip-flops.
-    enum class reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
+    // AltAF ... AltHL are the alternate set (AF' ... HL').
+    enum class Reg { AF, BC, DE, HL, AltAF, AltBC, AltDE, AltHL, IX, IY, PC, SP, I, R, R7, IM, IFF1, IFF2 };
 
-    // Hook switches for set_hooks.
-    enum hook : unsigned {
-        hook_none = 0,
-        hook_m1 = 1,        // m1(address) at every opcode fetch, prefixes included
-        hook_halt = 2,      // halt(address) after every step spent in the HALT state
-        hook_nextstep = 4,  // nextstep() before every instruction of run
-        hook_traps = 8,     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
-    };
+    // Hook switches for SetHooks, combined with |.
+    static constexpr unsigned kHookNone = 0;
+    static constexpr unsigned kHookM1 = 1;        // m1(address) at every opcode fetch, prefixes included
+    static constexpr unsigned kHookHalt = 2;      // halt(address) after every step spent in the HALT state
+    static constexpr unsigned kHookNextStep = 4;  // nextstep() before every instruction of run
+    static constexpr unsigned kHookTraps = 8;     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
 
     z80();
     z80(const z80&) = delete;
@@ -63,7 +64,7 @@ class z80 {
 
     // Slots in their fixed order.
     virtual ~z80();                               // 0
-    virtual void run();                           // 1: execute until request_end or a hook asks to stop
+    virtual void run();                           // 1: execute until RequestEnd or a hook asks to stop
     virtual void reset();                         // 2: request: registers to power-on state, PC 0000
     virtual void nmi();                           // 3: request: non-maskable interrupt
     virtual void intr();                          // 4: request: maskable interrupt, held until accepted
@@ -73,8 +74,8 @@ class z80 {
     virtual void port_out(uint8_t port, uint8_t value);  // 8: output to a port (default: ignored)
 
   protected:
-    virtual void m1(uint16_t address);    // 9: opcode fetch (hook_m1)
-    virtual void halt(uint16_t address);  // 10: core sits in HALT (hook_halt)
+    virtual void m1(uint16_t address);    // 9: opcode fetch (kHookM1)
+    virtual void halt(uint16_t address);  // 10: core sits in HALT (kHookHalt)
 
   public:
     virtual uint8_t aux_byte();                    // 11: data-bus byte of an interrupt acknowledge
@@ -84,9 +85,9 @@ class z80 {
     // Hooks returning int: a non-zero answer makes run return after the current instruction (nextstep:
     // before the next one).
     virtual int busack();                     // 13: the core has paused and released the bus
-    virtual int nextstep();                   // 14: before each instruction of run (hook_nextstep)
+    virtual int nextstep();                   // 14: before each instruction of run (kHookNextStep)
     virtual int op_notimpl();                 // 15: never called: libz80ex decodes every opcode
-    virtual int trap_cb();                    // 16: CB prefix fetched (hook_traps)
+    virtual int trap_cb();                    // 16: CB prefix fetched (kHookTraps)
     virtual int trap_dd();                    // 17: DD prefix fetched, not followed by CB
     virtual int trap_ed();                    // 18: ED prefix fetched
     virtual int trap_fd();                    // 19: FD prefix fetched, not followed by CB
@@ -96,47 +97,47 @@ class z80 {
   public:
     // Execute one whole instruction on the calling thread, after applying pending reset and interrupt
     // requests (pause and end requests are left to run). Returns the T-states it took.
-    int step();
+    int Step();
 
-    void request_pause();
-    void request_resume();
-    void request_end();
-    bool is_paused() const { return Paused.load(std::memory_order_acquire); }
+    void RequestPause();
+    void RequestResume();
+    void RequestEnd();
+    bool IsPaused() const { return paused_.load(std::memory_order_acquire); }
 
-    void set_clock_hz(uint32_t hz) { ClockHz.store(hz, std::memory_order_relaxed); }
-    uint32_t clock_hz() const { return ClockHz.load(std::memory_order_relaxed); }
+    void SetClockHz(uint32_t hz) { clockHz_.store(hz, std::memory_order_relaxed); }
+    uint32_t ClockHz() const { return clockHz_.load(std::memory_order_relaxed); }
 
-    void set_hooks(unsigned hooks);  // before run, on the core's thread
+    void SetHooks(unsigned hooks);  // before run, on the core's thread
 
-    uint16_t get_reg(reg r) const;
-    void set_reg(reg r, uint16_t value);
-    bool doing_halt() const;
+    uint16_t GetReg(Reg r) const;
+    void SetReg(Reg r, uint16_t value);
+    bool DoingHalt() const;
 
     // T-states executed since construction (run and step together).
-    uint64_t tstates() const { return TStates.load(std::memory_order_relaxed); }
+    uint64_t TStates() const { return tStates_.load(std::memory_order_relaxed); }
     // Instructions executed since construction (run and step together).
-    uint64_t instructions() const { return Instructions.load(std::memory_order_relaxed); }
+    uint64_t Instructions() const { return instructions_.load(std::memory_order_relaxed); }
 
     // Race-free access to a cell from any thread.
-    static uint8_t read_cell(const uint8_t* cell) {
+    static uint8_t ReadCell(const uint8_t* cell) {
         return std::atomic_ref<uint8_t>(*const_cast<uint8_t*>(cell)).load(std::memory_order_relaxed);
     }
-    static void write_cell(uint8_t* cell, uint8_t value) {
+    static void WriteCell(uint8_t* cell, uint8_t value) {
         std::atomic_ref<uint8_t>(*cell).store(value, std::memory_order_relaxed);
     }
 
   protected:
     // For a machine whose memory and port slots are `final`: the library then calls them directly
     // instead of through the virtual table, which is most of the layer's cost per memory access.
-    // Call from the machine's constructor: bind_final_slots<Board>().
+    // Call from the machine's constructor: BindFinalSlots<Board>().
     template <class Machine>
-    void bind_final_slots() {
-        bind_callbacks(
+    void BindFinalSlots() {
+        BindCallbacks(
             [](_z80_cpu_context*, uint16_t a, int, void* self) -> uint8_t {
-                return read_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a));
+                return ReadCell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a));
             },
             [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
-                write_cell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
+                WriteCell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
             },
             [](_z80_cpu_context*, uint16_t port, void* self) -> uint8_t {
                 return static_cast<Machine*>(static_cast<z80*>(self))->Machine::port_in(uint8_t(port & 0xFF));
@@ -147,45 +148,52 @@ class z80 {
     }
 
   private:
-    using mread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
-    using mwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    using pread_fn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
-    using pwrite_fn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    void bind_callbacks(mread_fn, mwrite_fn, pread_fn, pwrite_fn);
+    using MemoryReadFn = uint8_t (*)(_z80_cpu_context*, uint16_t, int, void*);
+    using MemoryWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    using PortReadFn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
+    using PortWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    void BindCallbacks(MemoryReadFn, MemoryWriteFn, PortReadFn, PortWriteFn);
 
-    enum request : unsigned { req_reset = 1, req_nmi = 2, req_int = 4, req_pause = 8, req_end = 16 };
+    // Requests waiting for the core's thread, as bits of requests_.
+    static constexpr unsigned kRequestReset = 1;
+    static constexpr unsigned kRequestNmi = 2;
+    static constexpr unsigned kRequestInt = 4;
+    static constexpr unsigned kRequestPause = 8;
+    static constexpr unsigned kRequestEnd = 16;
 
-    int execute_instruction();
-    [[gnu::noinline]] int execute_hooked();
-    void apply_requests(unsigned pending);
-    bool service_run_requests();  // false: run must return
-    void pace(uint32_t hz, uint64_t tstates);
-    void post(unsigned bits);
+    int ExecuteInstruction();
+    [[gnu::noinline]] int ExecuteHooked();
+    void ApplyRequests(unsigned pending);
+    bool ServiceRunRequests();  // false: run must return
+    void Pace(uint32_t hz, uint64_t tstates);
+    void Post(unsigned bits);
 
-    static uint8_t on_mread(_z80_cpu_context*, uint16_t, int, void*);
-    static uint8_t on_mread_m1(_z80_cpu_context*, uint16_t, int, void*);
-    static void on_mwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    static uint8_t on_pread(_z80_cpu_context*, uint16_t, void*);
-    static void on_pwrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    static uint8_t on_intread(_z80_cpu_context*, void*);
+    static uint8_t OnMemoryRead(_z80_cpu_context*, uint16_t, int, void*);
+    static uint8_t OnMemoryReadM1(_z80_cpu_context*, uint16_t, int, void*);
+    static void OnMemoryWrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t OnPortRead(_z80_cpu_context*, uint16_t, void*);
+    static void OnPortWrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t OnInterruptRead(_z80_cpu_context*, void*);
 
-    _z80_cpu_context* Cpu;
-    mread_fn MemoryRead;                    // the read callback in use when hook_m1 is off
-    std::unique_ptr<uint8_t[]> FlatMemory;  // backs the default mem_cell: 64 KB, zero
-    unsigned Hooks = hook_none;
-    bool StopRequestedByHook = false;
-    uint32_t IntAckIndex = 0;
+    _z80_cpu_context* cpu_;
+    MemoryReadFn memoryRead_;                // the read callback in use when kHookM1 is off
+    std::unique_ptr<uint8_t[]> flatMemory_;  // backs the default mem_cell: 64 KB, zero
+    unsigned hooks_ = kHookNone;
+    bool stopRequestedByHook_ = false;
+    uint32_t intAckIndex_ = 0;
 
-    std::atomic<unsigned> Requests{0};
-    std::atomic<bool> Paused{false};
-    std::atomic<uint32_t> ClockHz{0};
-    std::atomic<uint64_t> TStates{0};
-    std::atomic<uint64_t> Instructions{0};
-    std::mutex RequestMutex;
-    std::condition_variable RequestSignal;
+    std::atomic<unsigned> requests_{0};
+    std::atomic<bool> paused_{false};
+    std::atomic<uint32_t> clockHz_{0};
+    std::atomic<uint64_t> tStates_{0};
+    std::atomic<uint64_t> instructions_{0};
+    std::mutex requestMutex_;
+    std::condition_variable requestSignal_;
 
     // Pacing state, used only on the core's thread.
-    std::chrono::steady_clock::time_point PaceEpoch;
-    uint64_t PacedTStates = 0;
-    uint32_t PacedHz = 0;
+    std::chrono::steady_clock::time_point paceEpoch_;
+    uint64_t pacedTStates_ = 0;
+    uint32_t pacedHz_ = 0;
 };
+
+}  // namespace z80cpu
