@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -12,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
+#include "output/outputs.h"
 #include "richtext/files.h"
-#include "richtext/writers.h"
 
 namespace {
 
@@ -63,16 +61,14 @@ const char* const kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// A listing diagnostic as a line that editors and build tools read: "SOURCE:LINE: error: MESSAGE - TEXT".
-std::string DiagnosticLine(const std::string& source, bool isError, std::string_view message,
-                           std::string_view text, std::int32_t line) {
-    // The listing frames some messages with blanks and stars ("  *** Terminal - ... **** ").
-    const auto framing = [](char c) { return c == ' ' || c == '*'; };
-    while (!message.empty() && framing(message.front())) message.remove_prefix(1);
-    while (!message.empty() && framing(message.back())) message.remove_suffix(1);
-    std::string out = source + ":" + std::to_string(line) + (isError ? ": error: " : ": warning: ");
-    out.append(message);
-    if (!text.empty()) out.append(" - ").append(text);
+// A report of the final pass as a line that editors and build tools read:
+// "SOURCE:LINE: error: MESSAGE - TEXT", the message without the listing's blanks and stars.
+std::string DiagnosticLine(const std::string& source, const anvil::Diagnostic& report) {
+    std::string out =
+        source + ":" + std::to_string(report.Line) +
+        (anvil::DiagSeverity(report.Id) == anvil::Severity::Error ? ": error: " : ": warning: ");
+    out.append(anvil::DiagWords(report.Id));
+    if (!report.Text.empty()) out.append(" - ").append(report.Text);
     return out + "\n";
 }
 
@@ -84,13 +80,16 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::map<std::string, std::string> outputs;  // kind -> path
+    std::map<anvil::OutputKind, std::string> outputs;  // the file of each output asked for
     std::string source, opTable;
     bool rtf = false, sde = false, z80 = false, z180 = false, allPasses = false, quiet = false;
-    const std::map<std::string, std::string> fileOptions = {
-        {"-l", "listing"}, {"--listing", "listing"}, {"-s", "srec"},           {"--srec", "srec"},
-        {"-x", "hex"},     {"--hex", "hex"},         {"-d", "debug"},          {"--debug-text", "debug"},
-        {"-b", "bin"},     {"--bin", "bin"},         {"--optable", "optable"},
+    using anvil::OutputKind;
+    const std::map<std::string, OutputKind> outputOptions = {
+        {"-l", OutputKind::Listing},   {"--listing", OutputKind::Listing},
+        {"-s", OutputKind::SRecord},   {"--srec", OutputKind::SRecord},
+        {"-x", OutputKind::IntelHex},  {"--hex", OutputKind::IntelHex},
+        {"-d", OutputKind::DebugText}, {"--debug-text", OutputKind::DebugText},
+        {"-b", OutputKind::Binary},    {"--bin", OutputKind::Binary},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -117,12 +116,13 @@ int main(int argc, char** argv) {
             std::cout << kVersion;
             return 0;
         }
-        if (const auto it = fileOptions.find(arg); it != fileOptions.end()) {
+        const auto output = outputOptions.find(arg);
+        if (output != outputOptions.end() || arg == "--optable") {
             if (!hasValue) {
                 if (i + 1 >= argc) return Fail("option " + arg + " needs a file name\n" + kUsage);
                 value = argv[++i];
             }
-            (it->second == "optable" ? opTable : outputs[it->second]) = value;
+            (output != outputOptions.end() ? outputs[output->second] : opTable) = value;
         } else if (flag && arg == "--rtf") {
             rtf = true;
         } else if (flag && arg == "--sde") {
@@ -151,32 +151,24 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
-    richtext::Document listing, srec, hex, sdeView;
-    std::error_code sizeError;
-    if (const auto bytes = std::filesystem::file_size(source, sizeError); !sizeError && bytes < (64u << 20)) {
-        // The listing is about three times the source; the object texts follow the 64 KB image.
-        listing.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec, &hex, &sdeView}) d->Reserve(6 * 65536, 65536);
-    }
+    anvil::OutputTexts texts;
     fileio::DiskReader files;
     anvil::Hooks hooks;
+    hooks.PassStarting = [&texts](const anvil::PassStart& pass) {
+        if (pass.Count == 1) texts.StartRun(pass.SourceBytes);
+    };
     if (!quiet) {
         // Standard error in blocks: a source with many errors gives many lines.
         static char errorBuffer[1 << 14];
         std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
-        hooks.Diagnostic = [&source](bool isError, std::string_view message, std::string_view text,
-                                     std::int32_t line) {
-            const std::string report = DiagnosticLine(source, isError, message, text, line);
-            std::fwrite(report.data(), 1, report.size(), stderr);
+        hooks.Reported = [&source](const anvil::Diagnostic& report) {
+            if (report.Pass != 0) return;  // the final pass's reports only, also with --all-passes
+            const std::string line = DiagnosticLine(source, report);
+            std::fwrite(line.data(), 1, line.size(), stderr);
         };
     }
-    anvil::ModAnvil engine({listing, srec, hex, sdeView}, files, hooks);
-    if (opTable.empty()) {
-        const std::string program = richtext::ProgramPath(argv[0]);
-        opTable = richtext::FindDataFile("OpTable.def", program);
-        if (opTable.empty()) opTable = richtext::DataFileCandidates("OpTable.def", program).front();
-    }
-    engine.OpTablePath = opTable;
+    anvil::ModAnvil engine(texts.EngineViews(), files, hooks);
+    engine.OpTablePath = opTable.empty() ? anvil::FindOpTable(richtext::ProgramPath(argv[0])) : opTable;
     engine.Z80Enabled = z80;
     engine.Z180Enabled = z180;
     engine.ListAllPasses = allPasses;
@@ -186,44 +178,29 @@ int main(int argc, char** argv) {
     if (result.Status == anvil::RunStatus::NoOpTable || result.Status == anvil::RunStatus::SourceUnreadable)
         return Fail(result.Message);
 
-    richtext::RtfStyle listingStyle;
-    listingStyle.TabStopsTwips = richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77});
-    const richtext::RtfStyle plainStyle;
-    const std::map<std::string, std::pair<const richtext::Document*, const richtext::RtfStyle*>> views = {
-        {"listing", {&listing, &listingStyle}},
-        {"srec", {&srec, &plainStyle}},
-        {"hex", {&hex, &plainStyle}},
-        {"debug", {&sdeView, &plainStyle}},
-    };
     // Every output is written in full before any replaces its file: a run that cannot write one of
-    // them leaves all of them as they were.
+    // them leaves all of them as they were. They are written, and committed, in the order of their
+    // options' long names (bin, debug-text, hex, listing, srec): that order names the first of two
+    // outputs that cannot be written, and keeps the last of two outputs given the same file.
+    static constexpr OutputKind kWriteOrder[] = {OutputKind::Binary, OutputKind::DebugText,
+                                                 OutputKind::IntelHex, OutputKind::Listing,
+                                                 OutputKind::SRecord};
+    const anvil::TextFormat format = rtf ? anvil::TextFormat::Rtf : anvil::TextFormat::Plain;
     std::vector<std::unique_ptr<richtext::PendingFile>> saves;
-    for (const auto& [kind, path] : outputs) {
-        auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path));
+    for (const OutputKind kind : kWriteOrder) {
+        const auto path = outputs.find(kind);
+        if (path == outputs.end()) continue;
+        auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path->second));
         if (!file.Open()) return Fail(file.Error());
         std::ostream& out = file.Stream();
-        if (kind == "bin") {
-            anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress,
-                                    out);
-        } else {
-            const auto& [doc, style] = views.at(kind);
-            if (rtf)
-                richtext::WriteRtf(*doc, *style, out);
-            else
-                richtext::WritePlain(*doc, out);
-        }
+        anvil::WriteOutput(out, kind, format, texts, engine);
         out.flush();
         if (!file.Error().empty()) return Fail(file.Error());
     }
     for (auto& file : saves)
         if (std::string error = file->Commit(); !error.empty()) return Fail(error);
 
-    const std::int64_t size = engine.LowestAddress > engine.HighestAddress
-                                  ? 0
-                                  : std::int64_t(engine.HighestAddress) - engine.LowestAddress + 1;
-    std::cerr << engine.ErrorCount << " errors, " << engine.WarningCount << " warnings, lowest "
-              << anvil::HexText(engine.LowestAddress, 16) << ", highest "
-              << anvil::HexText(engine.HighestAddress, 16) << ", size " << anvil::HexDigits(size, 4) << '\n';
+    std::cerr << anvil::SummaryLine(engine) << '\n';
     if (result.Status == anvil::RunStatus::Stopped) return 2;
     return engine.ErrorCount > 0 ? 1 : 0;
 }

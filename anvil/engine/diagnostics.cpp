@@ -1,4 +1,5 @@
-// The store operation EmitValue and the diagnostics ReportError / ReportWarning.
+// The store operation EmitValue and Report, the one way a diagnostic of the catalogue
+// (engine/diagnostics.h) reaches the counters, the labels, the front end and the listing.
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
@@ -30,8 +31,7 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
     const std::int64_t last = std::int64_t(LocationCounter) + size - 1;
     if (LocationCounter < 0 || last > 0xFFFF) {
         const std::int64_t bad = LocationCounter < 0 ? std::int64_t(LocationCounter) : last;
-        throw TerminalStop{"  *** Terminal - Address outside 0000-FFFF **** ",
-                           bad < 0 ? "-" + HexDigits(-bad, 4) : HexDigits(bad, 4)};
+        throw TerminalStop{Diag::AddressOutsideImage, bad < 0 ? "-" + HexDigits(-bad, 4) : HexDigits(bad, 4)};
     }
     Writers.SRecordWrite(masked, width, PassNumber);
     Writers.IntelHexWrite(masked, width, PassNumber);
@@ -45,33 +45,21 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
     return masked;
 }
 
-namespace {
-// Appends "-message - text" as a line of its own colour, keeping the listing's current colour.
-void AppendDiagnostic(richtext::View& listing, richtext::Rgb color, std::string_view message,
-                      std::string_view text) {
+void ModAnvil::Report(Diag id, std::string_view text) {
+    if (!PassListed()) return;
+    const bool error = DiagSeverity(id) == Severity::Error;
+    std::int32_t& count = error ? ErrorCount : WarningCount;
+    ++count;
+    richtext::View& listing = views_.rtbListing;
+    if (hooks_.Reported) hooks_.Reported(Diagnostic{id, text, SourceLine, PassNumber, listing.Length()});
+    if (const auto& label = error ? hooks_.ErrorsLabel : hooks_.WarningsLabel)
+        label(std::to_string(count), error ? listing_colors::kError : listing_colors::kWarningLabel);
+    // "-MESSAGE - TEXT" as a line of its own colour; the listing keeps its current colour.
     const richtext::Rgb remembered = listing.Color();
     std::string line = "-";
-    line.append(message).append(" - ").append(text).append("\r\n");
-    listing.Append(color, line);
+    line.append(DiagText(id)).append(" - ").append(text).append("\r\n");
+    listing.Append(error ? listing_colors::kError : listing_colors::kWarningLine, line);
     listing.SetColor(remembered);
-}
-}  // namespace
-
-void ModAnvil::ReportError(std::string_view message, std::string_view text) {
-    if (!PassListed()) return;
-    ++ErrorCount;
-    if (hooks_.Diagnostic && PassNumber == 0) hooks_.Diagnostic(true, message, text, SourceLine);
-    if (hooks_.ErrorsLabel) hooks_.ErrorsLabel(std::to_string(ErrorCount), listing_colors::kError);
-    AppendDiagnostic(views_.rtbListing, listing_colors::kError, message, text);
-}
-
-void ModAnvil::ReportWarning(std::string_view message, std::string_view text) {
-    if (!PassListed()) return;
-    ++WarningCount;
-    if (hooks_.Diagnostic && PassNumber == 0) hooks_.Diagnostic(false, message, text, SourceLine);
-    if (hooks_.WarningsLabel)
-        hooks_.WarningsLabel(std::to_string(WarningCount), listing_colors::kWarningLabel);
-    AppendDiagnostic(views_.rtbListing, listing_colors::kWarningLine, message, text);
 }
 
 void ModAnvil::ShowCounters() {

@@ -114,7 +114,6 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
     if (word == Word::Endif) SkipFlag = false;
     if (SkipFlag) return;
     const std::string_view ops = st.Operands;
-    static constexpr const char* kTerminal = "  *** Terminal - Value must be Resolved NOW **** ";
 
     switch (word) {
         case Word::Page:
@@ -129,7 +128,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         case Word::IfLt:
         case Word::IfLe: {
             const Value v = EvalExpr(ops, 16);
-            if (!v) throw TerminalStop{kTerminal, std::string(st.Mnemonic)};
+            if (!v) throw TerminalStop{Diag::ValueNotResolved, std::string(st.Mnemonic)};
             bool condition = false;
             switch (word) {
                 case Word::IfZero:
@@ -166,7 +165,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             return;
         case Word::Equ: {
             if (st.Label.empty()) {
-                ReportError("Missing Label for ", st.Mnemonic);
+                Report(Diag::MissingLabel, st.Mnemonic);
                 return;
             }
             const Value v = EvalExpr(ops, 16);
@@ -180,7 +179,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
             hex += "  " + HexText(v.value_or(0), 16);
             LocationCounter = v.value_or(0);
             Writers.StartBlock(LocationCounter);
-            if (!v) throw TerminalStop{kTerminal, std::string(st.Mnemonic)};
+            if (!v) throw TerminalStop{Diag::ValueNotResolved, std::string(st.Mnemonic)};
             LineAddress = LocationCounter;
             if (!st.Label.empty()) DefineSymbol(st.Label, EvalExpr(ops, 16));
             return;
@@ -226,9 +225,9 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
         case Word::Texz:
         case Word::Texts:
             DirectiveText(st,
-                          word == Word::Texts  ? "texts"
-                          : word == Word::Texz ? "texz"
-                                               : "text",
+                          word == Word::Texts  ? TextKind::Texts
+                          : word == Word::Texz ? TextKind::Texz
+                                               : TextKind::Text,
                           hex, listOperands, listComment);
             return;
         default:
@@ -238,10 +237,10 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
 
 // The text family reads its operand from the source line itself, so that blanks, ";" and "!" inside
 // the string survive. The first character is the delimiter.
-void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::string& hex,
+void ModAnvil::DirectiveText(const Statement& st, TextKind kind, std::string& hex,
                              std::string_view& listOperands, std::string_view& listComment) {
     if (st.Operands.empty()) {
-        ReportError("Missing Operand ", st.Operands);
+        Report(Diag::MissingOperand, st.Operands);
         return;
     }
     // The operand starts behind the mnemonic field, counted in the line's own columns (a statement
@@ -252,7 +251,7 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
     while (to > from && line_[to - 1] == ' ') --to;
     const std::string_view s = from < to ? line_.substr(from, to - from) : std::string_view();
     if (s.empty()) {
-        ReportError("Missing Operand ", s);
+        Report(Diag::MissingOperand, s);
         return;
     }
 
@@ -267,11 +266,11 @@ void ModAnvil::DirectiveText(const Statement& st, std::string_view kind, std::st
         ++count;
         if (count > 1 && (count - 1) % 6 == 0) hex += "\r\n\t";
         int code = static_cast<unsigned char>(s[i]);
-        if (kind == "texts" && i + 1 < s.size() && s[i + 1] == delimiter) code += 128;
+        if (kind == TextKind::Texts && i + 1 < s.size() && s[i + 1] == delimiter) code += 128;
         Emit(hex, code);
     }
-    if (close == std::string_view::npos) ReportError("Missing closing ", s);
-    if (kind == "texz") Emit(hex, 0);
+    if (close == std::string_view::npos) Report(Diag::MissingClosing, s);
+    if (kind == TextKind::Texz) Emit(hex, 0);
 
     // Statements that began inside the string belong to it; the listing's comment column shows
     // what follows the string up to the next statement.

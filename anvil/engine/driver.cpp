@@ -49,12 +49,14 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     if (!table) {
         result.Status = RunStatus::NoOpTable;
         result.Message = fileio::CannotRead(OpTablePath, table.Reason);
+        result.Reason = table.Reason;
         return result;
     }
     fileio::ReadResult source = files_.Read(sourcePath);
     if (!source) {
         result.Status = RunStatus::SourceUnreadable;
         result.Message = fileio::CannotRead(sourcePath, source.Reason);
+        result.Reason = source.Reason;
         return result;
     }
     if (!InitAssemblyFrom(table.Text, &result.Message)) {
@@ -64,21 +66,28 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     AbortRequested = false;
     SourceUnreadable = false;
     SourceMessage.clear();
-    std::int16_t pass = 1;
-    bool more = RunPass(pass, source.Text);
+    SourceReason.clear();
+    PassStart start{1, 1, source.Text.size()};
+    auto startPass = [&](std::int16_t passNumber) {
+        start.Count = ++result.Passes;
+        start.PassNumber = passNumber;
+        if (hooks_.PassStarting) hooks_.PassStarting(start);
+    };
+    startPass(1);
+    bool more = RunPass(1, source.Text);
     std::string().swap(source.Text);  // the next pass holds its own reading
-    result.Passes = 1;
-    while (!AbortRequested && more && !SourceUnreadable) {
-        more = AssemblePass(++pass, sourcePath);
-        ++result.Passes;
+    for (std::int16_t pass = 2; !AbortRequested && more && !SourceUnreadable; ++pass) {
+        startPass(pass);
+        more = AssemblePass(pass, sourcePath);
     }
     if (!AbortRequested && !SourceUnreadable) {
+        startPass(0);
         AssemblePass(0, sourcePath);
-        ++result.Passes;
     }
     if (SourceUnreadable) {
         result.Status = RunStatus::SourceUnreadable;
         result.Message = SourceMessage;
+        result.Reason = SourceReason;
     } else if (AbortRequested) {
         result.Status = RunStatus::Stopped;
     }
@@ -88,6 +97,7 @@ RunResult ModAnvil::Assemble(const std::string& sourcePath) {
 bool ModAnvil::AssemblePass(std::int16_t passNumber, const std::string& sourcePath) {
     const fileio::ReadResult source = files_.Read(sourcePath);
     SourceUnreadable = !source;
+    SourceReason = source.Reason;
     if (!source) {
         SourceMessage = fileio::CannotRead(sourcePath, source.Reason);
         return false;
@@ -144,7 +154,7 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
             ProcessStatement(st, hex, listOperands, listComment);
         } catch (const TerminalStop& stop) {
             // Ends the pass at once: no listing line, no finished records, no statistics.
-            ReportError(stop.Message, stop.Text);
+            Report(stop.Id, stop.Text);
             return NewSymbolEntered;
         }
         const HexChars address =

@@ -39,12 +39,12 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         reg.HasDisplacement = true;
         name = shown = index;
         UsedIndexReg = true;
-        if (!Z80Enabled) ReportWarning("z80 warning ", index);
+        if (!Z80Enabled) Report(Diag::IndexRegister, index);
     }
     const std::uint64_t packed = PackLower(name);
     if (packed == PackLower("ix") || packed == PackLower("iy") || packed == PackLower("x") ||
         packed == PackLower("y")) {
-        if (!Z80Enabled) ReportWarning("z80 warning ", text);
+        if (!Z80Enabled) Report(Diag::IndexRegister, text);
         UsedIndexReg = true;
     }
     static const auto kRowKeys = [] {
@@ -58,21 +58,21 @@ ModAnvil::Register ModAnvil::ParseRegister(std::string_view text, Need need) {
         const RegRecord& row = RegTable[i];
         reg.Code = row.Code;
         reg.Prefix = row.Prefix;
+        reg.StackPointer = key == PackLower("sp");
         if (need == Need::Bits8) {
-            if (row.Size != 1 && row.Size != 3) ReportError("Register NOT 8 bits", shown);
+            if (row.Size != 1 && row.Size != 3) Report(Diag::RegisterNot8Bits, shown);
         } else {
-            if (row.Size != 2 && row.Size != 3) ReportError("Register NOT 16 bits", shown);
-            if (need == Need::PairBcDe && row.Code != 0 && row.Code != 2)
-                ReportError("Only bc or de allowed", shown);
+            if (row.Size != 2 && row.Size != 3) Report(Diag::RegisterNot16Bits, shown);
+            if (need == Need::PairBcDe && row.Code != 0 && row.Code != 2) Report(Diag::OnlyBcOrDe, shown);
         }
         return reg;
     }
-    ReportError("Bad register", shown);
+    Report(Diag::BadRegister, shown);
     return reg;
 }
 
 std::uint8_t ModAnvil::RelativeByte(std::int64_t distance) {
-    if (distance < -128 || distance > 127) ReportError("Bad Range", std::to_string(distance));
+    if (distance < -128 || distance > 127) Report(Diag::BadRange, std::to_string(distance));
     return static_cast<std::uint8_t>(distance & 0xFF);
 }
 
@@ -82,9 +82,10 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
     const int index = LookupMnemonic(st.Mnemonic);
     if (index < 0) return;
     const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
-    const std::string& cpu = cpuLower_[static_cast<std::size_t>(index)];
-    if (cpu == "z80" && !Z80Enabled) ReportWarning("Z80 Warning", st.Mnemonic);
-    if (cpu == "z180" && !Z180Enabled) ReportWarning("Z180 Warning", st.Mnemonic);
+    if (rec.Family == CpuFamily::Z80 && !Z80Enabled) Report(Diag::Z80Instruction, st.Mnemonic);
+    if (rec.Family == CpuFamily::Z180 && !Z180Enabled) Report(Diag::Z180Instruction, st.Mnemonic);
+    // The Z180's own instructions take no index register.
+    const bool z180 = rec.Family == CpuFamily::Z180;
 
     const std::string_view field = st.Operands;
     const auto [first, second] = SplitOperands(field);
@@ -104,7 +105,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
 
     switch (rec.Kind) {
         case OperandKind::Blank:
-            if (!field.empty()) ReportError("No Operands Allowed", field);
+            if (!field.empty()) Report(Diag::NoOperandsAllowed, field);
             prefix();
             Emit(hex, op);
             break;
@@ -144,8 +145,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
         }
         case OperandKind::RegOrMemD: {
             const Register r = ParseRegister(field, Need::Bits8);
-            if (r.Prefix && (rec.Mnemonic == "outp" || rec.Mnemonic == "inp" || cpu == "z180"))
-                ReportError("ix or iy NOT allowed", field);
+            if (r.Prefix && (rec.NoIndexOperand || z180)) Report(Diag::IndexNotAllowed, field);
             indexPrefix(r);
             prefix();
             Emit(hex, op | bits345(r));
@@ -155,7 +155,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
         case OperandKind::RegS:
         case OperandKind::RegD: {
             const Register r = ParseRegister(field, Need::Bits8);
-            if (code(r) == 6) ReportError("Memory Not Allowed ", field);
+            if (code(r) == 6) Report(Diag::MemoryNotAllowed, field);
             prefix();
             Emit(hex, op | (rec.Kind == OperandKind::RegS ? code(r) & 7 : bits345(r)));
             break;
@@ -184,13 +184,13 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
         }
         case OperandKind::Rp2: {
             const Register r = ParseRegister(field, Need::Bits16);
+            // ix and iy stand for hl in the 8080's pair instructions only.
             bool withIndex = r.Prefix != 0;
-            if (withIndex && cpu != "8080") {
-                ReportError("Illegal use of ", field);
+            if (withIndex && rec.Family != CpuFamily::I8080) {
+                Report(Diag::IndexPairNotAllowed, field);
                 withIndex = false;
             }
-            if ((rec.Mnemonic == "push" || rec.Mnemonic == "pop") && LowerAscii(field, lowerBuffer_) == "sp")
-                ReportError("sp NOT allowed", field);
+            if (rec.NoStackPointer && r.StackPointer) Report(Diag::SpNotAllowed, field);
             if (withIndex) Emit(hex, r.Prefix);
             prefix();
             Emit(hex, op | ((code(r) * 8) & 0x30));
@@ -208,7 +208,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
         case OperandKind::MemRegMem: {
             const Register s = ParseRegister(second, Need::Bits8);
             const Register t = ParseRegister(first, Need::Bits8);
-            if (s.Code == 6 && t.Code == 6) ReportError("Memory to Memory NOT allowed", field);
+            if (s.Code == 6 && t.Code == 6) Report(Diag::MemoryToMemory, field);
             indexPrefix(s);
             indexPrefix(t);
             prefix();
@@ -231,7 +231,7 @@ void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
             const bool portFirst = rec.Kind == OperandKind::PortReg;
             const Value v = EvalExpr(portFirst ? first : second, 8);
             const Register r = ParseRegister(portFirst ? second : first, Need::Bits8);
-            if (r.Prefix && cpu == "z180") ReportError("ix or iy NOT allowed", field);
+            if (r.Prefix && z180) Report(Diag::IndexNotAllowed, field);
             indexPrefix(r);
             prefix();
             Emit(hex, op | bits345(r));

@@ -51,12 +51,12 @@ std::optional<std::int64_t> ParseDigits(std::string_view body, int base, bool* b
 }  // namespace
 
 std::int64_t ModAnvil::ParseBinary(std::string_view digits) {
-    if (digits.size() > 16) ReportError("Binary Number greater than 16 bits", digits);
+    if (digits.size() > 16) Report(Diag::BinaryTooLong, digits);
     std::int64_t v = 0;
     for (char c : digits) {
         if (c == '$') continue;  // a digit-group separator
         if (c != '0' && c != '1') {
-            ReportError("Invalid digit in Binary Number", digits);
+            Report(Diag::InvalidBinaryDigit, digits);
             break;
         }
         v = v * 2 + (c - '0');
@@ -127,21 +127,21 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
         const std::string_view left = TrimSpaces(t.substr(0, first));
         const std::string_view right =
             TrimSpaces(t.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
-        if (left.empty() && (op == '*' || op == '/' || op == '%')) ReportError("Null operand", left);
-        if (right.empty()) ReportError("Null operand", right);
+        if (left.empty() && (op == '*' || op == '/' || op == '%')) Report(Diag::NullOperand, left);
+        if (right.empty()) Report(Diag::NullOperand, right);
         const Value a = EvalTerm(left);
         const bool leftTooBig = literalTooBig_;
         literalTooBig_ = false;
         const Value b = EvalTerm(right);
         const bool rightTooBig = literalTooBig_;
         if (leftTooBig)
-            ReportError("Number beyond 32 bits", left);
+            Report(Diag::NumberBeyond32Bits, left);
         else if (!a)
-            ReportError("Undefined Symbol", left);
+            Report(Diag::UndefinedSymbol, left);
         if (rightTooBig)
-            ReportError("Number beyond 32 bits", right);
+            Report(Diag::NumberBeyond32Bits, right);
         else if (!b)
-            ReportError("Undefined Symbol", right);
+            Report(Diag::UndefinedSymbol, right);
         if (!a || !b) return std::nullopt;
         const std::int64_t x = *a, y = *b;
         switch (op) {
@@ -166,25 +166,25 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
             case '/':
             case '%':
                 if (y == 0) {
-                    ReportError("Division by zero", t);
+                    Report(Diag::DivisionByZero, t);
                     return std::nullopt;
                 }
                 v = op == '/' ? x / y : x % y;
                 break;
         }
         if (v < kMin32 || v > kMax32) {
-            ReportError("Result beyond 32 bits", std::string(t) + " - " + std::to_string(v));
+            Report(Diag::ResultBeyond32Bits, std::string(t) + " - " + std::to_string(v));
             return std::nullopt;
         }
     } else {
         const Value a = EvalTerm(t);
-        if (t.empty()) ReportError("Null operand", t);
+        if (t.empty()) Report(Diag::NullOperand, t);
         if (literalTooBig_) {
-            ReportError("Number beyond 32 bits", t);
+            Report(Diag::NumberBeyond32Bits, t);
             return std::nullopt;
         }
         if (!a) {
-            ReportError("Undefined Symbol", t);
+            Report(Diag::UndefinedSymbol, t);
             return std::nullopt;
         }
         v = *a;
@@ -194,8 +194,8 @@ Value ModAnvil::EvalExpr(std::string_view t, int width, Mode mode) {
         const std::int64_t low = width == 8 ? -128 : -32768;
         const std::int64_t high = width == 8 ? (isSigned ? 127 : 255) : (isSigned ? 32767 : 65535);
         if (v < low || v > high)
-            ReportError(isSigned ? "Signed Value out of Range" : "Value out of Range",
-                        std::string(t) + " - " + std::to_string(v));
+            Report(isSigned ? Diag::SignedValueOutOfRange : Diag::ValueOutOfRange,
+                   std::string(t) + " - " + std::to_string(v));
     }
     return static_cast<std::int32_t>(v);
 }

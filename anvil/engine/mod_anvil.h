@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/diagnostics.h"
 #include "fileio/read.h"
 #include "output/object_writers.h"
 #include "richtext/document.h"
@@ -35,7 +36,7 @@ namespace anvil {
 using Value = std::optional<std::int32_t>;
 
 // The operand shapes of OpTable.def, numbered as the kind words are classified.
-enum class OperandKind : std::int32_t {
+enum class OperandKind : std::uint8_t {
     None = 0,
     Blank = 1,
     Data = 2,
@@ -66,13 +67,25 @@ enum class OperandKind : std::int32_t {
     RegPort = 27,
 };
 
+// The processor family of a record, from its sixth field in any letter case.
+enum class CpuFamily : std::uint8_t { I8080, Z80, Z180, Other };
+
 struct OpRecord {
     std::string Mnemonic;
     std::uint8_t Opcode = 0;
     std::int16_t Spare = 0;
     OperandKind Kind = OperandKind::None;
     std::optional<std::uint8_t> Prefix;  // a prefix byte when the field held a number
-    std::string Cpu;
+    std::string Cpu;                     // the family as the file writes it
+
+    // Set when the table loads, so that no statement compares a text for them:
+    CpuFamily Family = CpuFamily::Other;  // what the warnings and the index rules go by
+    // The statement's listing colours follow the family only where the file writes it in lower
+    // case ("Z80" warns as "z80" does, but lists in black).
+    bool ListedAsZ80 = false, ListedAsZ180 = false;
+    // Rules of single instructions that the six fields cannot say (kInstructionRules, optable.cpp).
+    bool NoIndexOperand = false;  // inp, outp: no ix, iy, (ix) or (iy) operand
+    bool NoStackPointer = false;  // push, pop: sp is no operand (psw takes its code)
 };
 
 struct RegRecord {
@@ -105,16 +118,24 @@ struct Views {
     richtext::View& rtbSDe;
 };
 
-// What the engine tells the window besides the views.
+// A pass about to start, as Assemble tells its front end.
+struct PassStart {
+    int Count = 1;                // 1 for the first pass of the run, 2 for the next, ...
+    std::int16_t PassNumber = 1;  // 1, 2, ... the resolving passes, 0 the final one
+    std::size_t SourceBytes = 0;  // the size of the source as the run read it first
+};
+
+// What the engine tells the window (or the command line) besides the views.
 struct Hooks {
+    // Before each pass of Assemble, once the table and the source have been read and the assembly
+    // has started: the first call is where a front end clears what the last run left.
+    std::function<void(const PassStart& pass)> PassStarting;
     std::function<void()> Yield;  // after every statement: process pending events
     std::function<void(const std::string& text, richtext::Rgb color)> ErrorsLabel;
     std::function<void(const std::string& text, richtext::Rgb color)> WarningsLabel;
     std::function<void()> ProcessorChanged;  // z80/z180/i8080 changed Z80Enabled/Z180Enabled
-    // Each error and warning of the final pass, as the listing shows it ("-message - text"), with the
-    // number of the source line it belongs to (SourceLine): for reports outside the listing.
-    std::function<void(bool isError, std::string_view message, std::string_view text, std::int32_t line)>
-        Diagnostic;
+    // Each error and warning of a listed pass, just before its line goes into the listing.
+    std::function<void(const Diagnostic& report)> Reported;
 };
 
 enum class RunStatus { Assembled, Stopped, NoOpTable, SourceUnreadable };
@@ -124,7 +145,10 @@ struct RunResult {
     // Why the assembly could not run: "NAME: cannot read: REASON" for a table or source that cannot
     // be read (fileio::CannotRead), or where a table's field cannot be read as its type.
     std::string Message;
-    int Passes = 0;  // passes run, the final one included
+    // The system's reason when a file could not be read ("No such file or directory", ...); empty
+    // when the table was read but a field of it could not be read as its type.
+    std::string Reason;
+    int Passes = 0;  // passes started, the final one included
 };
 
 namespace listing_colors {
@@ -192,6 +216,7 @@ class ModAnvil {
     bool AssemblePass(std::int16_t passNumber, const std::string& sourcePath);
     bool SourceUnreadable = false;  // the last pass could not read its source
     std::string SourceMessage;      // then why: "NAME: cannot read: REASON"
+    std::string SourceReason;       // and the system's reason alone
 
     // ---- opcode table ----
     static OperandKind ClassifyKind(std::string_view word);
@@ -219,8 +244,10 @@ class ModAnvil {
 
     // ---- diagnostics and storing ----
     std::string EmitValue(Value value, int width);
-    void ReportError(std::string_view message, std::string_view text);
-    void ReportWarning(std::string_view message, std::string_view text);
+    // An error or warning of the catalogue (engine/diagnostics.h) with the text that follows its
+    // message: counted, shown in its label and listed as "-MESSAGE - TEXT" in a listed pass; nothing
+    // in the others.
+    void Report(Diag id, std::string_view text);
     bool PassListed() const { return PassNumber == 0 || ListAllPasses; }
 
     // ---- listing ----
@@ -235,15 +262,19 @@ class ModAnvil {
         std::uint8_t Prefix = 0;  // DD or FD for an index register
         Value Displacement;       // present only with the index memory forms
         bool HasDisplacement = false;
+        bool StackPointer = false;  // the register table's "sp"
     };
     enum class Need { Bits8, Bits16, PairBcDe };
     Register ParseRegister(std::string_view text, Need need);
     std::uint8_t RelativeByte(std::int64_t distance);
 
   private:
+    // A Terminal message: it ends the pass at once.
     struct TerminalStop {
-        std::string Message, Text;
+        Diag Id;
+        std::string Text;
     };
+    enum class TextKind { Text, Texz, Texts };
 
     // InitAssembly over a table already read; the pass over a source already read.
     bool InitAssemblyFrom(const std::string& table, std::string* message);
@@ -256,8 +287,8 @@ class ModAnvil {
     // EmitValue for the engine's own paths: stores, and appends the hex text in a listed pass.
     void Emit(std::string& hex, Value value, int width = 8);
     std::int32_t StoreValue(Value value, int width);
-    void DirectiveText(const Statement& st, std::string_view mnemonic, std::string& hex,
-                       std::string_view& listOperands, std::string_view& listComment);
+    void DirectiveText(const Statement& st, TextKind kind, std::string& hex, std::string_view& listOperands,
+                       std::string_view& listComment);
     void SetProcessor(bool z80, bool z180);
     void ShowCounters();
 
@@ -281,7 +312,6 @@ class ModAnvil {
     NameIndex mnemonicIndex_;                                 // mnemonics longer than seven characters
     std::unordered_map<std::uint64_t, int> packedMnemonics_;  // the others, by PackLower
     NameIndex symbolIndex_;                                   // name -> entry; mirrors the linear table
-    std::vector<std::string> cpuLower_;  // OpTable[i].Cpu lower-cased, for the family warnings
     std::string lowerBuffer_;
     int symbolsUsed_ = 0;
     bool literalTooBig_ = false;  // EvalTerm met a literal beyond the 32-bit signed range

@@ -1,4 +1,6 @@
-// The opcode table read from OpTable.def, the fixed register table, and InitAssembly.
+// The opcode table read from OpTable.def, the fixed register table, and InitAssembly. What a record
+// says beyond its six fields (its processor family as an enumeration, the rules of single
+// instructions) is worked out here, once, when the table loads.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -27,10 +29,36 @@ constexpr std::string_view kKindWords[] = {
     "address",   "port",      "portreg", "regport",
 };
 
+// Rules of single instructions that the six fields of a record cannot say; a record of that
+// mnemonic gets them when the table loads.
+struct InstructionRule {
+    std::string_view Mnemonic;
+    bool OpRecord::*Rule;
+};
+constexpr InstructionRule kInstructionRules[] = {
+    {"inp", &OpRecord::NoIndexOperand},  // IN r,(C) and OUT (C),r have no indexed form
+    {"outp", &OpRecord::NoIndexOperand},
+    {"push", &OpRecord::NoStackPointer},  // the pair code of sp is psw's here
+    {"pop", &OpRecord::NoStackPointer},
+};
+
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// The fields a record has beyond the file's six: its family and the rules of its instruction.
+void SetDerivedFields(OpRecord& record) {
+    const std::string family = Lower(record.Cpu);
+    record.Family = family == "8080"   ? CpuFamily::I8080
+                    : family == "z80"  ? CpuFamily::Z80
+                    : family == "z180" ? CpuFamily::Z180
+                                       : CpuFamily::Other;
+    record.ListedAsZ80 = record.Cpu == "z80";
+    record.ListedAsZ180 = record.Cpu == "z180";
+    for (const InstructionRule& rule : kInstructionRules)
+        if (record.Mnemonic == rule.Mnemonic) record.*rule.Rule = true;
 }
 
 struct Field {
@@ -130,13 +158,13 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
             r.Prefix = static_cast<std::uint8_t>(v);
         }
         r.Cpu = fields[f + 5].Text;
+        SetDerivedFields(r);
         table.push_back(std::move(r));
         f += 6;
     }
     OpTable = std::move(table);
     OpCount = static_cast<std::int16_t>(OpTable.size());
     mnemonicIndex_.clear();
-    cpuLower_.clear();
     packedMnemonics_.clear();
     for (int i = 0; i < OpCount; ++i) {
         // The first record of a name wins. Lookups lower-case the source's mnemonic, so a name
@@ -147,7 +175,6 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
             packedMnemonics_.emplace(PackLower(m), i);
         else if (lowerCase)
             mnemonicIndex_.emplace(m, i);
-        cpuLower_.push_back(Lower(OpTable[i].Cpu));
     }
     return true;
 }
@@ -161,12 +188,12 @@ int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
         index = it->second;
     }
     if (index < 0) {
-        ReportError("Invalid Operation", mnemonic);
+        Report(Diag::InvalidOperation, mnemonic);
         return -1;
     }
-    const std::string& cpu = OpTable[static_cast<std::size_t>(index)].Cpu;
-    if (cpu == "z80") UsedZ80 = true;
-    if (cpu == "z180") UsedZ180 = true;
+    const OpRecord& record = OpTable[static_cast<std::size_t>(index)];
+    if (record.ListedAsZ80) UsedZ80 = true;
+    if (record.ListedAsZ180) UsedZ180 = true;
     return index;
 }
 

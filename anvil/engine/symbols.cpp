@@ -21,7 +21,7 @@ Value ModAnvil::LookupSymbol(std::string_view term) {
         const auto it = symbolIndex_.find(term);
         if (it == symbolIndex_.end()) return std::nullopt;
         SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(it->second)];
-        if (IsLocal(entry.Name) && entry.Pass != PassNumber) ReportError("Invalid forward reference", term);
+        if (IsLocal(entry.Name) && entry.Pass != PassNumber) Report(Diag::InvalidForwardReference, term);
         value = entry.Value;
         entry.Referenced = true;
     }
@@ -38,7 +38,7 @@ void ModAnvil::DefineSymbol(std::string_view name, Value value) {
             entry.Pass = PassNumber;
         } else if (PassNumber == 0) {
             if (entry.Pass == 0) {
-                ReportError("Symbol Already Defined", name);
+                Report(Diag::SymbolAlreadyDefined, name);
             } else {
                 entry.Pass = 0;
             }
@@ -46,7 +46,7 @@ void ModAnvil::DefineSymbol(std::string_view name, Value value) {
         return;
     }
     if (symbolsUsed_ >= kSymbolTableSize) {
-        ReportError("Symbol Table is full", name);
+        Report(Diag::SymbolTableFull, name);
         return;
     }
     SymbolRecord& entry = SymbolTable[static_cast<std::size_t>(symbolsUsed_)];

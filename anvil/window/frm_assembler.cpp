@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,11 +29,9 @@
 #include <malloc.h>
 #endif
 
-#include "engine/hex_text.h"
 #include "fileio/read.h"
-#include "output/object_writers.h"
+#include "output/outputs.h"
 #include "richtext/files.h"
-#include "richtext/writers.h"
 #include "richtext_qt/save_file.h"
 
 namespace anvil {
@@ -83,6 +82,7 @@ QString CutAtFirstDot(const QString& title) {
 frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
     Hooks hooks;
+    hooks.PassStarting = [this](const PassStart& pass) { OnPassStarting(pass); };
     hooks.Yield = [this] { PumpEvents(); };
     hooks.ErrorsLabel = [this](const std::string& text, richtext::Rgb color) {
         errors_ = {text, color, true};
@@ -95,9 +95,11 @@ frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
         chkZ80->setChecked(engine_->Z80Enabled);
         chkz180->setChecked(engine_->Z180Enabled);
     };
-    engine_ = std::make_unique<ModAnvil>(Views{listing_, srec_, hex_, sde_}, files_, std::move(hooks));
-    engine_->OpTablePath =
-        (options_.OpTablePath.isEmpty() ? FindOpTable() : options_.OpTablePath).toStdString();
+    // F8 walks the error and warning lines: where each starts, as the engine lists it.
+    hooks.Reported = [this](const Diagnostic& report) { diagnosticLines_.push_back(report.ListingPosition); };
+    engine_ = std::make_unique<ModAnvil>(texts_.EngineViews(), files_, std::move(hooks));
+    engine_->OpTablePath = options_.OpTablePath.isEmpty() ? FindOpTable(richtext::ProgramPath())
+                                                          : options_.OpTablePath.toStdString();
 
     setWindowTitle(QStringLiteral("Anvil"));
     setObjectName(QStringLiteral("frmAssembler"));
@@ -114,15 +116,6 @@ frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
 }
 
 frmAssembler::~frmAssembler() = default;
-
-QString frmAssembler::FindOpTable() const {
-    // Beside the program, else in the installed data folder; the place beside the program when
-    // neither has it, so that the message names the usual place.
-    const std::string program = richtext::ProgramPath();
-    std::string path = richtext::FindDataFile("OpTable.def", program);
-    if (path.empty()) path = richtext::DataFileCandidates("OpTable.def", program).front();
-    return QString::fromStdString(path);
-}
 
 void frmAssembler::BuildControls() {
     client_ = new QWidget(this);
@@ -249,10 +242,10 @@ void frmAssembler::BuildControls() {
         v->SetDocument(&doc);
         return v;
     };
-    rtbListing = view("rtbListing", listing_);
-    rtbSRec = view("rtbSRec", srec_);
-    rtbHex = view("rtbHex", hex_);
-    rtbSDe = view("rtbSDe", sde_);
+    rtbListing = view("rtbListing", texts_.Listing);
+    rtbSRec = view("rtbSRec", texts_.SRecords);
+    rtbHex = view("rtbHex", texts_.IntelHex);
+    rtbSDe = view("rtbSDe", texts_.DebugText);
     rtbSRec->hide();
     rtbHex->hide();
     rtbSDe->hide();
@@ -339,12 +332,9 @@ void frmAssembler::SetControlsEnabled(bool enabled) {
 }
 
 void frmAssembler::SetListingTabs(int width) {
-    // Ten stops; the steps between them, in units of (width - 1) times the letter "M".
+    // Measured in the view's font, which the RTF saves of the listing then carry too.
     letterMTwips_ = QFontMetrics(rtbListing->font()).horizontalAdvance(QLatin1Char('M')) * kTwipsPerPixel;
-    static const int kSteps[] = {1, 2, 1, 1, 2, 1, 1, 1, 1};
-    listingTabsTwips_.assign(1, 0);
-    for (int s : kSteps)
-        listingTabsTwips_.push_back(listingTabsTwips_.back() + s * (width - 1) * letterMTwips_);
+    listingTabsTwips_ = ListingTabStops(width, letterMTwips_);
     rtbListing->SetTabStopsTwips(listingTabsTwips_);
 }
 
@@ -420,97 +410,42 @@ void frmAssembler::Assemble() {
     if (running_) return;
     const QString path = txtInFile->text();
     if (path.isEmpty()) return;  // silently, as nothing can be done
-    // The source is read before anything is cleared: a file that cannot be read leaves the views,
-    // the statistics and the proposed save names of the last run as they are.
-    const std::string source = path.toStdString();
-    const fileio::ReadResult check = fileio::ReadFile(source);
-    if (!check) {
-        ShowSourceError(path, check.Reason);
-        return;
-    }
-    running_ = true;
-    // From now on the views hold this file's output: the save names are proposed after it.
-    InputTitle = QFileInfo(path).fileName();
-    SetControlsEnabled(false);
-    lblMIN->clear();
-    lblMAX->clear();
-    lblSizeBytes->clear();
-    setCursor(Qt::WaitCursor);
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
-        v->viewport()->setCursor(Qt::WaitCursor);
-    // The views start as a new window's do: empty, the insertion point at 0 and black as the current
-    // colour (the SDE/DDT finish writes its "." without setting one).
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) {
-        d->Clear();
-        d->SetColor(richtext::kBlack);
-    }
-    // Room for the whole listing (about three times the source) and the object texts, so that
-    // filling them never copies.
-    const std::size_t bytes = check.Text.size();
-    if (bytes > 0 && bytes < (64 << 20)) {
-        listing_.Reserve(bytes * 3 + 4096, bytes / 8 + 64);
-        for (richtext::Document* d : {&srec_, &hex_, &sde_}) d->Reserve(6 * 65536, 65536);
-    }
-    longestGap_ = std::chrono::nanoseconds(0);
-    pumps_ = 0;
-    PumpEvents(true);
-
     ModAnvil& e = *engine_;
     e.Z80Enabled = chkZ80->isChecked();
     e.Z180Enabled = chkz180->isChecked();
     e.ListAllPasses = chkAllPasses->isChecked();
-    std::string message;
-    const bool tableRead = e.InitAssembly(&message);
-    e.AbortRequested = false;
-    bool stopped = false;
-    if (!tableRead) {
-        ShowStatus(QString::fromStdString(message));
-        richtext_qt::ShowErrorBox(dialogs_, this, 53, QString::fromLatin1(kProject),
-                                  QStringLiteral("File not found: ") + QString::fromStdString(e.OpTablePath));
+    running_ = true;
+    runTitle_ = QFileInfo(path).fileName();
+    runPass_.reset();
+    // The engine reads the table and the source before anything is cleared; the window clears its
+    // views when the first pass starts (OnPassStarting).
+    const RunResult result = e.Assemble(path.toStdString());
+    if (!runPass_) {
+        // The run could not start: the views, the statistics, the status line and the proposed save
+        // names of the last run stay as they are.
+        running_ = false;
+        ShowRunError(result);
+        return;
+    }
+    if (runPass_->PassNumber == 0) {
+        // The final pass ran (a Stop during it does not keep the statistics from showing).
+        const AddressTexts a = Addresses(e);
+        lblMIN->setText(QStringLiteral("&H") + QString::fromStdString(a.Lowest));
+        lblMAX->setText(QStringLiteral("&H") + QString::fromStdString(a.Highest));
+        lblSizeBytes->setText(QStringLiteral("&H") + QString::fromStdString(a.Size));
+    }
+    if (result.Status == RunStatus::SourceUnreadable) {
+        // The file went away or changed between the passes: the run ends with the reason.
+        ShowRunError(result);
+        ShowStatus(QStringLiteral("Ended in pass %1: the source could not be read").arg(result.Passes));
+    } else if (result.Status == RunStatus::Stopped && runPass_->PassNumber != 0) {
+        ShowStatus(QStringLiteral("Stopped after pass %1").arg(result.Passes));
     } else {
-        int shown = 1;
-        std::int16_t pass = 1;
-        ShowStatus(QStringLiteral("Assembling pass %1...").arg(shown));
-        bool more = e.AssemblePass(pass, source);
-        while (!e.AbortRequested && more && !e.SourceUnreadable) {
-            ++pass;
-            ShowStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
-            PumpEvents(true);
-            more = e.AssemblePass(pass, source);
-        }
-        if (!e.AbortRequested && !e.SourceUnreadable) {
-            ShowStatus(QStringLiteral("Assembling pass %1...").arg(++shown));
-            PumpEvents(true);
-            e.AssemblePass(0, source);
-            lblMIN->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.LowestAddress, 16)));
-            lblMAX->setText(QStringLiteral("&H") + QString::fromStdString(HexText(e.HighestAddress, 16)));
-            // Nothing emitted leaves the lowest address above the highest: a size of 0.
-            const std::int64_t size =
-                std::max<std::int64_t>(0, std::int64_t(e.HighestAddress) - e.LowestAddress + 1);
-            lblSizeBytes->setText(QStringLiteral("&H") + QString::fromStdString(HexDigits(size, 4)));
-        } else {
-            stopped = e.AbortRequested;
-        }
-        if (e.SourceUnreadable) {
-            // The file went away or changed between the passes: the run ends with the reason.
-            const fileio::ReadResult again = fileio::ReadFile(source);
-            ShowSourceError(path, again ? std::string("changed while it was assembled") : again.Reason);
-            ShowStatus(QStringLiteral("Ended in pass %1: the source could not be read").arg(shown));
-        } else {
-            const std::int64_t size =
-                e.LowestAddress > e.HighestAddress ? 0 : std::int64_t(e.HighestAddress) - e.LowestAddress + 1;
-            // The same summary as anvil-cli's.
-            const QString summary = QStringLiteral("%1 errors, %2 warnings, lowest %3, highest %4, size %5")
-                                        .arg(e.ErrorCount)
-                                        .arg(e.WarningCount)
-                                        .arg(QString::fromStdString(HexText(e.LowestAddress, 16)),
-                                             QString::fromStdString(HexText(e.HighestAddress, 16)),
-                                             QString::fromStdString(HexDigits(size, 4)));
-            ShowStatus(stopped ? QStringLiteral("Stopped after pass %1").arg(shown) : summary);
-        }
+        // The same summary as anvil-cli's, also after a Stop during the final pass.
+        ShowStatus(QString::fromStdString(SummaryLine(e)));
     }
     // The room reserved for the run is given back: the views keep only what they hold.
-    for (richtext::Document* d : {&listing_, &srec_, &hex_, &sde_}) d->ShrinkToFit();
+    texts_.ShrinkToFit();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -524,14 +459,39 @@ void frmAssembler::Assemble() {
     if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void frmAssembler::ShowSourceError(const QString& path, const std::string& reason) {
+void frmAssembler::OnPassStarting(const PassStart& pass) {
+    runPass_ = pass;
+    if (pass.Count == 1) {
+        // From now on the views hold this file's output: the save names are proposed after it.
+        InputTitle = runTitle_;
+        SetControlsEnabled(false);
+        lblMIN->clear();
+        lblMAX->clear();
+        lblSizeBytes->clear();
+        setCursor(Qt::WaitCursor);
+        for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
+            v->viewport()->setCursor(Qt::WaitCursor);
+        texts_.StartRun(pass.SourceBytes);
+        diagnosticLines_.clear();
+        longestGap_ = std::chrono::nanoseconds(0);
+        pumps_ = 0;
+    }
+    ShowStatus(QStringLiteral("Assembling pass %1...").arg(pass.Count));
+    PumpEvents(true);
+}
+
+void frmAssembler::ShowRunError(const RunResult& result) {
     // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
-    // 75 "Path/File access error" for a folder, a FIFO or a device.
-    int number = 75;
-    if (reason == std::strerror(ENOENT)) number = 53;
-    if (reason == std::strerror(EACCES)) number = 70;
+    // 75 "Path/File access error" for a folder, a FIFO or a device; a table that was read but holds
+    // a field that cannot be read as its type is a type mismatch (13).
+    int number = 13;
+    if (!result.Reason.empty()) {
+        number = 75;
+        if (result.Reason == std::strerror(ENOENT)) number = 53;
+        if (result.Reason == std::strerror(EACCES)) number = 70;
+    }
     richtext_qt::ShowErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
-                              QString::fromLocal8Bit(fileio::CannotRead(path.toStdString(), reason)));
+                              QString::fromLocal8Bit(result.Message));
 }
 
 void frmAssembler::Stop() {
@@ -582,80 +542,64 @@ std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, c
     return std::nullopt;  // cancelled or failed: nothing is written
 }
 
-richtext_qt::SaveResult frmAssembler::SaveOutput(const QString& extension, const QString& path, bool rtf) {
-    if (extension == QLatin1String("bin")) {
-        // Written whole through a temporary file: a failed save leaves the old file as it was.
-        return richtext_qt::SaveWhole(path, [this](std::ostream& out) {
-            WriteBinaryImage(engine_->MemoryImage.data(), engine_->LowestAddress, engine_->HighestAddress,
-                             out);
-        });
-    }
-    const richtext::Document* doc = extension == QLatin1String("ls")    ? &listing_
-                                    : extension == QLatin1String("mx")  ? &srec_
-                                    : extension == QLatin1String("hex") ? &hex_
-                                                                        : &sde_;
-    richtext::RtfStyle style;
-    if (doc == &listing_) style.TabStopsTwips = listingTabsTwips_;
+richtext_qt::SaveResult frmAssembler::SaveOutput(OutputKind kind, const QString& path, TextFormat format) {
+    // Written whole through a temporary file: a failed save leaves the old file as it was.
     return richtext_qt::SaveWhole(path, [&](std::ostream& out) {
-        if (rtf) {
-            richtext::WriteRtf(*doc, style, out);
-        } else {
-            richtext::WritePlain(*doc, out);
-        }
+        WriteOutput(out, kind, format, texts_, *engine_, listingTabsTwips_);
     });
 }
 
 void frmAssembler::Save() {
     if (running_) return;
-    const bool rtf = optRtf->isChecked();
+    const TextFormat format = optRtf->isChecked() ? TextFormat::Rtf : TextFormat::Plain;
     InputTitle = CutAtFirstDot(InputTitle);
-    QString extension;
+    OutputKind kind = OutputKind::DebugText;
     if (optHex->isChecked()) {
-        extension = QStringLiteral("hex");
+        kind = OutputKind::IntelHex;
     } else if (optList->isChecked()) {
-        extension = QStringLiteral("ls");
+        kind = OutputKind::Listing;
     } else if (optSrec->isChecked()) {
-        extension = QStringLiteral("mx");
+        kind = OutputKind::SRecord;
     } else if (optBin->isChecked()) {
-        extension = QStringLiteral("bin");
-    } else {
-        extension = QStringLiteral("txt");
+        kind = OutputKind::Binary;
     }
+    const QString extension = QString::fromLatin1(Extension(kind));
     // Before the first run there is no file to name the output after: the user types the name.
     const QString proposed = InputTitle.isEmpty() ? QString() : InputTitle + QLatin1Char('.') + extension;
     const std::optional<QString> path = PickSaveFile(proposed, extension);
     if (!path) return;
-    const richtext_qt::SaveResult r = SaveOutput(extension, *path, rtf);
+    const richtext_qt::SaveResult r = SaveOutput(kind, *path, format);
     if (!r.Ok)
         richtext_qt::ShowErrorBox(dialogs_, this, r.ErrorNumber, QString::fromLatin1(kProject),
                                   r.Description);
 }
 
 void frmAssembler::NextDiagnostic(bool backward) {
-    if (running_ || listing_.Length() == 0) return;
+    const richtext::Document& listing = texts_.Listing;
+    if (running_ || listing.Length() == 0) return;
     if (!optList->isChecked()) {
         if (!optList->isEnabled()) return;
         optList->click();
     }
-    const std::size_t lines = listing_.LineCount();
-    const std::size_t current = listing_.LineOf(rtbListing->CursorPosition());
-    auto isDiagnostic = [&](std::size_t line) {
-        const std::size_t start = listing_.LineStart(line);
-        if (start >= listing_.Length() || listing_.Text()[start] != '-') return false;
-        const richtext::Rgb c = listing_.ColorAt(start);
-        return c == listing_colors::kError || c == listing_colors::kWarningLine;
-    };
-    for (std::size_t step = 1; step <= lines; ++step) {
-        const std::size_t line = backward ? (current + lines - step) % lines : (current + step) % lines;
-        if (isDiagnostic(line)) {
-            rtbListing->SetSelection(listing_.LineEnd(line), listing_.LineStart(line));
-            rtbListing->EnsureVisible(listing_.LineEnd(line));
-            rtbListing->EnsureVisible(listing_.LineStart(line));
-            rtbListing->setFocus();
-            return;
-        }
+    if (diagnosticLines_.empty()) {
+        ShowStatus(QStringLiteral("No errors or warnings in the listing"));
+        return;
     }
-    ShowStatus(QStringLiteral("No errors or warnings in the listing"));
+    // The next error or warning line after the line of the cursor (or the one before it), going
+    // round from the end to the start. The lines start in order of the listing.
+    const std::size_t here = listing.LineStart(listing.LineOf(rtbListing->CursorPosition()));
+    auto next = std::upper_bound(diagnosticLines_.begin(), diagnosticLines_.end(), here);
+    if (backward) {
+        next = std::lower_bound(diagnosticLines_.begin(), diagnosticLines_.end(), here);
+        next = next == diagnosticLines_.begin() ? diagnosticLines_.end() - 1 : next - 1;
+    } else if (next == diagnosticLines_.end()) {
+        next = diagnosticLines_.begin();
+    }
+    const std::size_t line = listing.LineOf(*next);
+    rtbListing->SetSelection(listing.LineEnd(line), listing.LineStart(line));
+    rtbListing->EnsureVisible(listing.LineEnd(line));
+    rtbListing->EnsureVisible(listing.LineStart(line));
+    rtbListing->setFocus();
 }
 
 void frmAssembler::closeEvent(QCloseEvent* event) {

@@ -9,10 +9,12 @@
 //   window.show();
 //   window.cmdAssemble->click();   // runs the passes inside the handler, processing events
 //
-// The engine runs on the window's thread. It calls the yield hook after every statement; the
-// window lets pending events through about every 16 ms, so Stop, repaints and resizes get through
-// while the views fill, and a disabled strip keeps a second Assemble, a Save or a view switch from
-// starting in the middle of a pass.
+// The engine runs on the window's thread: Assemble hands the path to the engine's Assemble, which
+// reads the table and the source before anything is cleared and tells the window when each pass
+// starts (the first start is where the window clears the last run's views). It calls the yield hook
+// after every statement; the window lets pending events through about every 16 ms, so Stop,
+// repaints and resizes get through while the views fill, and a disabled strip keeps a second
+// Assemble, a Save or a view switch from starting in the middle of a pass.
 #pragma once
 
 #include <QMainWindow>
@@ -22,8 +24,8 @@
 #include <optional>
 
 #include "engine/mod_anvil.h"
+#include "output/outputs.h"
 #include "richtext/document.h"
-#include "richtext/writers.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
@@ -48,7 +50,7 @@ class frmAssembler : public QMainWindow {
   public:
     struct Options {
         bool UseSettings = true;  // keep the path and the choices in QSettings
-        QString OpTablePath;      // empty: OpTable.def found beside the program
+        QString OpTablePath;      // empty: OpTable.def where FindOpTable finds it
         // Events are processed when this much time has passed since the last time (tests that
         // act at a given statement use 0).
         std::chrono::nanoseconds PumpInterval = std::chrono::milliseconds(16);
@@ -71,8 +73,8 @@ class frmAssembler : public QMainWindow {
     void Stop();
     // Moves the listing's selection to the next (or previous) error or warning line.
     void NextDiagnostic(bool backward = false);
-    // Writes one output to a file without a dialog: "ls", "mx", "hex", "txt" or "bin".
-    richtext_qt::SaveResult SaveOutput(const QString& extension, const QString& path, bool rtf);
+    // Writes one output to a file without a dialog (the format is not read for Binary).
+    richtext_qt::SaveResult SaveOutput(OutputKind kind, const QString& path, TextFormat format);
 
     // ---- state ----
     // The title of the source file whose output the views hold (empty before the first run), the
@@ -80,10 +82,10 @@ class frmAssembler : public QMainWindow {
     QString InputTitle;
     bool Assembling() const { return running_; }
     ModAnvil& Engine() { return *engine_; }
-    const richtext::Document& Listing() const { return listing_; }
-    const richtext::Document& SRecords() const { return srec_; }
-    const richtext::Document& IntelHex() const { return hex_; }
-    const richtext::Document& DebugText() const { return sde_; }
+    const richtext::Document& Listing() const { return texts_.Listing; }
+    const richtext::Document& SRecords() const { return texts_.SRecords; }
+    const richtext::Document& IntelHex() const { return texts_.IntelHex; }
+    const richtext::Document& DebugText() const { return texts_.DebugText; }
     QString StatusText() const;
 
     // Calls processEvents when 16 ms have passed since the last time (or always, when forced).
@@ -120,14 +122,15 @@ class frmAssembler : public QMainWindow {
     void RefreshViews();
     void ReadSettings();
     void WriteSettings() const;
-    QString FindOpTable() const;
     void ShowStatus(const QString& text);
-    // The error box for a source file that cannot be read, with the system's reason.
-    void ShowSourceError(const QString& path, const std::string& reason);
+    // What the window does as each pass of a run starts; the first start clears the last run's output.
+    void OnPassStarting(const PassStart& pass);
+    // The error box for a run that could not start or could not read its source, with the reason.
+    void ShowRunError(const RunResult& result);
 
     richtext_qt::Dialogs& dialogs_;
     Options options_;
-    richtext::Document listing_, srec_, hex_, sde_;
+    OutputTexts texts_;
     fileio::DiskReader files_;
     std::unique_ptr<ModAnvil> engine_;
     QWidget* client_ = nullptr;
@@ -139,6 +142,9 @@ class frmAssembler : public QMainWindow {
 
     bool running_ = false;
     bool closeAfterRun_ = false;
+    QString runTitle_;                          // the title of the file being assembled
+    std::optional<PassStart> runPass_;          // the pass running, or the last one of the last run
+    std::vector<std::size_t> diagnosticLines_;  // where the listing's error and warning lines start
     struct CounterLabel {
         std::string Text;
         richtext::Rgb Color;

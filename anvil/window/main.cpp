@@ -41,14 +41,9 @@ int Bench(anvil::frmAssembler& w, const QString& dir) {
     timer.start();
     w.Assemble();
     const qint64 assembleNs = timer.nsecsElapsed();
-    const struct {
-        const char* Ext;
-        const char* Name;
-    } outputs[] = {
-        {"ls", "prog.ls"}, {"mx", "prog.mx"}, {"hex", "prog.hex"}, {"txt", "prog.txt"}, {"bin", "prog.bin"}};
-    for (const auto& o : outputs) {
-        const auto r =
-            w.SaveOutput(QString::fromLatin1(o.Ext), QDir(dir).filePath(QString::fromLatin1(o.Name)), false);
+    for (const anvil::OutputKind kind : anvil::kOutputKinds) {
+        const QString name = QStringLiteral("prog.") + QString::fromLatin1(anvil::Extension(kind));
+        const auto r = w.SaveOutput(kind, QDir(dir).filePath(name), anvil::TextFormat::Plain);
         if (!r.Ok) {
             std::fprintf(stderr, "anvil: %s\n", qPrintable(r.Description));
             return 1;
