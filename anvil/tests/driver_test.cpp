@@ -272,3 +272,89 @@ TEST(Driver, CounterLabelsFollowEveryPassAndReport) {
 }
 
 }  // namespace anvil::test
+
+namespace anvil::test {
+
+// The hook a front end clears its views in and shows its pass number from: called once before each
+// pass, the final one (pass number 0) last, and never when the table or the source cannot be read.
+TEST(Driver, EachPassStartsThroughTheHookOnceBothFilesAreRead) {
+    std::vector<std::string> starts;
+    Hooks hooks;
+    hooks.PassStarting = [&](const PassStart& p) {
+        starts.push_back(std::to_string(p.Count) + ":" + std::to_string(p.PassNumber) + ":" +
+                         std::to_string(p.SourceBytes));
+    };
+    Assembly a(KitOpTable(), hooks);
+    a.Run("x equ y+1\ny equ z+1\nz equ 1\n");  // 28 bytes, five passes
+    EXPECT_EQ(starts, (std::vector<std::string>{"1:1:28", "2:2:28", "3:3:28", "4:4:28", "5:0:28"}));
+    EXPECT_EQ(a.Result.Passes, 5);
+
+    starts.clear();
+    a.Files.Files.erase("src.asm");
+    a.Result = a.Engine.Assemble("src.asm");
+    EXPECT_EQ(a.Result.Status, RunStatus::SourceUnreadable);
+    EXPECT_EQ(a.Result.Reason, "No such file or directory");
+    a.Files.Files["src.asm"] = " nop\n";
+    a.Files.Files["OpTable.def"] = "nop,x0,0,blank,NO,8080\n";
+    a.Result = a.Engine.Assemble("src.asm");
+    EXPECT_EQ(a.Result.Status, RunStatus::NoOpTable);
+    EXPECT_EQ(a.Result.Reason, "") << "read, but a field cannot be read as its type";
+    EXPECT_TRUE(starts.empty());
+    EXPECT_EQ(a.Result.Passes, 0);
+}
+
+// Every error and warning of a listed pass reaches the front end as its id, the text after the
+// message and the source line; its position is the start of its "-MESSAGE - TEXT" line.
+TEST(Diagnostics, ReportsCarryTheIdTheLineAndTheTextOfTheirListingLine) {
+    struct Seen {
+        Diag Id;
+        std::string Text;
+        std::int32_t Line;
+        std::int16_t Pass;
+        std::size_t Position;
+    };
+    std::vector<Seen> seen;
+    Hooks hooks;
+    hooks.Reported = [&](const Diagnostic& d) {
+        seen.push_back({d.Id, std::string(d.Text), d.Line, d.Pass, d.ListingPosition});
+    };
+    Assembly a(KitOpTable(), hooks);
+    a.Engine.ListAllPasses = true;
+    // The Terminal stop ends each pass before "later" is defined: no new symbol, two passes.
+    a.Run(" nop\n jmp nowhere\n ldir\n mov a,2(ix)\n push sp\n org later\nlater equ 5\n", false, false);
+    std::vector<std::string> reports;
+    int errors = 0, warnings = 0;
+    for (const Seen& s : seen) {
+        reports.push_back(std::to_string(s.Pass) + "@" + std::to_string(s.Line) + " " +
+                          std::string(DiagText(s.Id)) + "|" + s.Text);
+        const std::string line = "-" + std::string(DiagText(s.Id)) + " - " + s.Text + "\r\n";
+        EXPECT_EQ(a.Listing.Text().compare(s.Position, line.size(), line), 0) << line;
+        EXPECT_EQ(a.Listing.LineStart(a.Listing.LineOf(s.Position)), s.Position);
+        if (s.Pass == 0) ++(DiagSeverity(s.Id) == Severity::Error ? errors : warnings);
+    }
+    const std::string terminal = "  *** Terminal - Value must be Resolved NOW **** ";
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{
+                  "1@2 Undefined Symbol|nowhere", "1@3 Z80 Warning|ldir", "1@4 z80 warning |(ix)",
+                  "1@5 sp NOT allowed|sp", "1@6 Undefined Symbol|later", "1@6 " + terminal + "|org",
+                  "0@2 Undefined Symbol|nowhere", "0@3 Z80 Warning|ldir", "0@4 z80 warning |(ix)",
+                  "0@5 sp NOT allowed|sp", "0@6 Undefined Symbol|later", "0@6 " + terminal + "|org"}));
+    EXPECT_EQ(errors, a.Engine.ErrorCount);
+    EXPECT_EQ(warnings, a.Engine.WarningCount);
+}
+
+TEST(Diagnostics, WordsLeaveOutTheListingsBlanksAndStars) {
+    const std::pair<Diag, std::string_view> cases[] = {
+        {Diag::ValueNotResolved, "Terminal - Value must be Resolved NOW"},
+        {Diag::AddressOutsideImage, "Terminal - Address outside 0000-FFFF"},
+        {Diag::MissingLabel, "Missing Label for"},
+        {Diag::IndexRegister, "z80 warning"},
+        {Diag::Z80Instruction, "Z80 Warning"},
+        {Diag::UndefinedSymbol, "Undefined Symbol"},
+    };
+    for (const auto& [id, words] : cases) EXPECT_EQ(DiagWords(id), words);
+    EXPECT_EQ(DiagSeverity(Diag::IndexRegister), Severity::Warning);
+    EXPECT_EQ(DiagSeverity(Diag::AddressOutsideImage), Severity::Error);
+}
+
+}  // namespace anvil::test

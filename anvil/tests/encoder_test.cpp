@@ -89,6 +89,10 @@ TEST(Encoder, KitTableShapes) {
         {" res 0,0(ix)", "DD CB 00 86", ""},
         {" lxi sp,-2", "31 FE FF", ""},
         {" push b", "C5", ""},
+        {" push sp", "F5", "-sp NOT allowed - sp"},  // sp's pair code is psw's here
+        {" pop SP", "F1", "-sp NOT allowed - SP"},
+        {" push psw", "F5", ""},
+        {" lxi SP,0", "31 00 00", ""},
         {" pop y", "FD E1", ""},
         {" stax d", "12", ""},
         {" mov (hl),b", "70", ""},
@@ -111,6 +115,39 @@ TEST(Encoder, HexTextOfTheListing) {
                              "0004\tC31234 \t\tjmp\t1234h\t\r\n", "0007\t211234\t\tlxi\th,1234h\t\r\n",
                              "000A\tDD7705\t\tmov\t5(ix),a\t\r\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+}
+
+// What the six fields of a record say beyond its bytes is worked out when the table loads: the family
+// in any letter case decides the warnings and the index rules (the listing's colours only where it is
+// written in lower case), and the rules of single instructions go by the record's mnemonic.
+TEST(Encoder, FamiliesInAnyCaseAndTheRulesOfSingleInstructions) {
+    const std::string table =
+        "rlc,0,0,regormemsrev,203,Z80\n"
+        "mlt,76,0,rp2,237,Z180\n"
+        "tst,4,0,regormemd,237,Z180\n"
+        "dadx,9,0,rp2,NO,Z80\n"
+        "dad,9,0,rp2,NO,8080\n"
+        "inp,64,0,regormemd,237,z80\n"
+        "push,197,0,rp2,NO,8080\n"
+        "mov,64,0,memregmem,NO,8080\n";
+    const Case cases[] = {
+        {" rlc b", "CB 00", "-Z80 Warning - rlc"},
+        {" mlt b", "ED 4C", "-Z180 Warning - mlt"},
+        {" tst 1(ix)", "DD ED 34 01",
+         "-Z180 Warning - tst|-z80 warning  - (ix)|-ix or iy NOT allowed - 1(ix)"},
+        {" dadx ix", "29", "-Z80 Warning - dadx|-z80 warning  - ix|-Illegal use of  - ix"},
+        {" dad ix", "DD 29", "-z80 warning  - ix"},
+        {" inp 1(ix)", "DD ED 70 01",
+         "-Z80 Warning - inp|-z80 warning  - (ix)|-ix or iy NOT allowed - 1(ix)"},
+        {" push SP", "F5", "-sp NOT allowed - SP"},
+    };
+    for (const Case& c : cases) Check(table, c, false);
+
+    Assembly a(table);
+    a.Run(" rlc b\n inp b\n", false, false);
+    const richtext::Document& d = a.Listing;
+    EXPECT_EQ(d.ColorAt(d.Text().find("\trlc")), listing_colors::kPlain) << "family written \"Z80\"";
+    EXPECT_EQ(d.ColorAt(d.Text().find("\tinp")), listing_colors::kZ80);
 }
 
 }  // namespace anvil::test

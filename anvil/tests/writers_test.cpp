@@ -1,10 +1,13 @@
 // The object writers: records, count fields, block starts, end records, the debugger dialects,
 // colours, and the binary image.
+#include "richtext/writers.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "harness.h"
+#include "output/outputs.h"
 
 namespace anvil::test {
 
@@ -93,6 +96,49 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
     EXPECT_EQ(a.Result.Status, RunStatus::Stopped);
     EXPECT_EQ(a.Hex.Text(), ":020100000102FA\r\n:0000000000");
     EXPECT_EQ(a.Listing.Text().find("Statistics"), std::string::npos);
+}
+
+}  // namespace anvil::test
+
+namespace anvil::test {
+
+// The kinds of output, one of them written as its file holds it, the listing's tab stops and the
+// summary line: what anvil-cli and the window share.
+TEST(Outputs, KindsExtensionsTabStopsAndTheSummaryLine) {
+    std::string extensions;
+    for (OutputKind kind : kOutputKinds) extensions += std::string(Extension(kind)) + " ";
+    EXPECT_EQ(extensions, "ls mx hex txt bin ");
+    EXPECT_EQ(ListingTabStops(), richtext::TabStopsInM({0, 7, 21, 28, 35, 49, 56, 63, 70, 77}));
+    EXPECT_EQ(ListingTabStops(4, 10), (std::vector<int>{0, 30, 90, 120, 150, 210, 240, 270, 300, 330}));
+
+    OutputTexts texts;
+    fileio::MemoryReader files;
+    files.Files["OpTable.def"] = KitOpTable();
+    files.Files["src.asm"] = " org 100h\n mvi a,5\n jmp nowhere\n ldir\n";
+    ModAnvil engine(texts.EngineViews(), files);
+    engine.OpTablePath = "OpTable.def";
+    engine.Z80Enabled = false;
+    EXPECT_EQ(engine.Assemble("src.asm").Status, RunStatus::Assembled);
+    EXPECT_EQ(SummaryLine(engine), "1 errors, 1 warnings, lowest 0100, highest 0106, size 0007");
+
+    const auto written = [&](OutputKind kind, TextFormat format) {
+        std::ostringstream out;
+        WriteOutput(out, kind, format, texts, engine);
+        return out.str();
+    };
+    EXPECT_EQ(written(OutputKind::Binary, TextFormat::Rtf), std::string("\x3E\x05\xC3\x00\x00\xED\xB0", 7));
+    EXPECT_EQ(written(OutputKind::IntelHex, TextFormat::Plain), texts.IntelHex.Text());
+    EXPECT_EQ(written(OutputKind::DebugText, TextFormat::Plain), texts.DebugText.Text());
+    EXPECT_EQ(written(OutputKind::SRecord, TextFormat::Plain), texts.SRecords.Text());
+    const std::string rtf = written(OutputKind::Listing, TextFormat::Rtf);
+    EXPECT_NE(rtf.find("\\tx840\\tx2520"), std::string::npos) << "the listing's stops: 7 and 21 times M";
+    EXPECT_EQ(written(OutputKind::SRecord, TextFormat::Rtf).find("\\tx"), std::string::npos);
+
+    // A source that emits nothing: the lowest address lies above the highest, the size is 0000.
+    files.Files["src.asm"] = "x equ 5\n";
+    engine.Assemble("src.asm");
+    EXPECT_EQ(SummaryLine(engine), "0 errors, 0 warnings, lowest FFFF, highest 0000, size 0000");
+    EXPECT_EQ(written(OutputKind::Binary, TextFormat::Plain), "");
 }
 
 }  // namespace anvil::test
