@@ -90,9 +90,9 @@ class CKestrelDoc : public z80cpu::z80 {
     // line's --keys counts the instructions itself). Ends a person's strokes.
     void SetKey(char key);
 
-    // A person's keys. While the CPU runs, each stroke is down for at least KeyHoldSteps executed
-    // instructions (or the hold given with the press) and is followed by as many with every key up, so the
-    // monitor sees every press once however short the click, at any clock rate; strokes typed faster
+    // A person's keys (and KeyTyping's). While the CPU runs, each stroke is down for at least KeyHoldSteps
+    // executed instructions (or the hold given with the press) and is followed by as many with every key up,
+    // so the monitor sees every press once however short the click, at any clock rate; strokes typed faster
     // wait in order, and a new press lets go of a stroke still held. While the CPU is stopped (or has
     // ended) a key is down exactly while it is held, as on a board whose CPU is halted: a stroke let go
     // is over at once, and stopping the CPU ends the strokes already let go. Q is RESET, at once, and

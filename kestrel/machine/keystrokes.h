@@ -6,8 +6,8 @@
 // lost at 2 MHz, and a key pressed while another is still down runs into it. Here every stroke is down
 // for at least its hold (`holdSteps`, or the hold given with the press) and is followed by as many
 // instructions with every key up before the next stroke goes down; strokes typed faster than that wait
-// in order. A new press lets go of a stroke still
-// held (the board has one key down at a time), so only the newest stroke can be open.
+// in order. A new press lets go of a stroke still held (the board has one key down at a time), so only
+// the newest stroke can be open.
 //
 // Pure logic without threads or clocks: the board drives it with its instruction count.
 //

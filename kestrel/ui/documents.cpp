@@ -111,8 +111,8 @@ bool Documents::LoadProgram(const QString& chosen) {
     if (path.isEmpty()) return false;
     const fileio::ReadResult file = ReadUserFile(path);
     if (!file) {
-        dialogs_.Message(&frame_, QMessageBox::Warning, kLoadProgramTitle, GermanCannotRead(path, file.Reason),
-                         QMessageBox::Ok);
+        dialogs_.Message(&frame_, QMessageBox::Warning, kLoadProgramTitle,
+                         GermanCannotRead(path, file.Reason), QMessageBox::Ok);
         return false;
     }
     return programs_.Load(path, file.Text, kLoadProgramTitle) == ProgramLoader::Result::Typing;

@@ -40,7 +40,8 @@ ProgramLoader::~ProgramLoader() {
     delete progress_.data();
 }
 
-ProgramLoader::Result ProgramLoader::Load(const QString& path, const std::string& text, const QString& title) {
+ProgramLoader::Result ProgramLoader::Load(const QString& path, const std::string& text,
+                                          const QString& title) {
     const QString name = QFileInfo(path).fileName();
     auto refuse = [this, &title](const QString& message) {
         dialogs_.Message(&frame_, QMessageBox::Warning, title, message, QMessageBox::Ok);
