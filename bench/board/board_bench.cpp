@@ -115,7 +115,7 @@ double BoardStepRate(uint64_t instructions) {
 // meanwhile and the beep thread is idle, so the process's CPU time is the CPU thread's.
 double BoardThreadTStateRate(std::chrono::milliseconds span) {
     CKestrelDoc board(BenchBoard(true));
-    board.OnCpuStartStop();
+    board.StartStop();
     while (board.TStates() == 0) std::this_thread::yield();
     uint64_t t0 = board.TStates();
     double cpu0 = ProcessCpuSeconds();
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     double cpuShare, achievedHz;
     {
         CKestrelDoc board({.MonitorImage = MonitorRom(), .ClockHz = kNominalClockHz});
-        board.OnCpuStartStop();
+        board.StartStop();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         double cpu0 = ProcessCpuSeconds();
         uint64_t t0 = board.TStates();

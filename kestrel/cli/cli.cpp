@@ -18,6 +18,7 @@
 #include "memlines.h"
 #include "monitor_rom.h"
 #include "richtext/files.h"
+#include "typing.h"
 
 namespace kestrel {
 
@@ -37,7 +38,7 @@ const char kUsage[] =
     "  --keys TEXT        press each key in TEXT (0-9 A-F R X @ - + W S L, Q = RESET; blanks ignored),\n"
     "                     each held and then released for --key-steps instructions\n"
     "  --type-hex FILE    key the data records of an Intel HEX file or a saved tape into memory\n"
-    "                     through the monitor\n"
+    "                     through the monitor (RAM 8000-83FF and EEPROM 0300-03FF only)\n"
     "  --steps N          run N instructions (without any --steps, 1000000 run after the last\n"
     "                     --keys or --type-hex)\n"
     "  --display          print the eight digits as one line of text\n"
@@ -50,8 +51,8 @@ const char kUsage[] =
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "Exit status: 0 on success, 2 for bad usage, an unreadable or malformed --type-hex file, or a tape\n"
-    "file that cannot be written (no tape file is then changed).\n"
+    "Exit status: 0 on success, 2 for bad usage, an unreadable or malformed --type-hex file or one with\n"
+    "data outside RAM and EEPROM, or a tape file that cannot be written (no tape file is then changed).\n"
     "\n"
     "Examples:\n"
     "  kestrel-cli --keys 8000@3EW05W --dump 8000:2\n"
@@ -123,11 +124,26 @@ std::string ReadWholeFile(const std::string& path) {
     return std::move(file.Text);
 }
 
+// The monitor's keys for the data records of a --type-hex file, or an error naming the file, and the
+// line for a record that cannot be read or whose bytes would not land in RAM or EEPROM.
+std::string ProgramKeys(const std::string& path) {
+    std::istringstream in(ReadWholeFile(path));
+    std::vector<HexRecord> records;
+    try {
+        records = ParseIntelHex(in);
+    } catch (const IntelHexError& e) {
+        throw std::runtime_error(path + ":" + std::to_string(e.Line) + ": " + e.Reason);
+    }
+    if (const auto outside = FirstUnwritableByte(records))
+        throw std::runtime_error(path + ":" + std::to_string(outside->Line) + ": " + outside->Reason());
+    return KeysForRecords(records);
+}
+
 // One step of the command line, carried out in the order given.
 struct Action {
-    enum class Kind { Keys, Steps, Display, Dump, Tape };
+    enum class Kind { Keys, Program, Steps, Display, Dump, Tape };
     Kind What;
-    std::string Text;    // Keys: the keys (of a --type-hex file: its records' keys); Tape: the file
+    std::string Text;    // Keys: the keys; Program: the keys of a --type-hex file's records; Tape: the file
     uint64_t Count = 0;  // Steps: instructions; Dump: bytes
     uint16_t Address = 0;
 };
@@ -169,13 +185,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.Actions.push_back({Action::Kind::Keys, std::move(keys), 0, 0});
             afterLastKeys = o.Actions.size();
         } else if (a == "--type-hex") {
-            const std::string path = value();
-            std::istringstream in(ReadWholeFile(path));
-            try {
-                o.Actions.push_back({Action::Kind::Keys, KeysForRecords(ParseIntelHex(in)), 0, 0});
-            } catch (const IntelHexError& e) {
-                throw std::runtime_error(path + ":" + std::to_string(e.Line) + ": " + e.Reason);
-            }
+            o.Actions.push_back({Action::Kind::Program, ProgramKeys(value()), 0, 0});
             afterLastKeys = o.Actions.size();
         } else if (a == "--key-steps") {
             o.KeySteps = ParseCount(a, value());
@@ -208,6 +218,7 @@ void StepBoard(CKestrelDoc& board, uint64_t instructions) {
     for (uint64_t n = 0; n < instructions; ++n) board.Step();
 }
 
+// --keys: each key held and then released for the key steps, RESET as long as any other key.
 void PressKeys(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {
     for (char key : keys) {
         if (key == ' ' || key == '\t') continue;
@@ -218,12 +229,21 @@ void PressKeys(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {
     }
 }
 
+// --type-hex: the program's keys typed through the monitor, the board stepped from one due key to the
+// next (the board's CPU is not running: each key is down exactly while typed, for the key steps).
+void TypeProgram(CKestrelDoc& board, const std::string& keys, uint64_t keySteps) {
+    KeyTyping typing(board, keySteps);
+    typing.Type(keys);
+    for (uint64_t due = typing.Advance(); due != KeyTyping::kDone; due = typing.Advance())
+        StepBoard(board, due - board.Instructions());
+}
+
 // Lines of 16 bytes from the address, each labelled by its own first address and area; the dump ends
 // at FFFF (the last line may then be shorter), with a note when the range asked for runs past it.
 void DumpMemory(CKestrelDoc& board, const Action& dump, std::ostream& out, std::ostream& err) {
     const uint64_t end = std::min<uint64_t>(uint64_t(dump.Address) + dump.Count, 0x10000);
     for (uint64_t a = dump.Address; a < end; a += 16) {
-        std::string line = MemoryBrowserLine(board, MemoryAreaLabel(uint16_t(a)));
+        std::string line = MemoryLine(board, MemoryAreaLabel(uint16_t(a)));
         if (a + 16 > 0x10000) {  // the line would run on at 0000: keep the bytes up to FFFF
             const size_t bytes = size_t(0x10000 - a);
             line = line.substr(0, 8 + 3 * bytes) + " " + line.substr(8 + 48 + 1, bytes);
@@ -275,6 +295,9 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
         switch (action.What) {
             case Action::Kind::Keys:
                 PressKeys(board, action.Text, options.KeySteps);
+                break;
+            case Action::Kind::Program:
+                TypeProgram(board, action.Text, options.KeySteps);
                 break;
             case Action::Kind::Steps:
                 StepBoard(board, action.Count);

@@ -1,4 +1,4 @@
-// Intel HEX records read for keying in, and the monitor's key strokes that store them.
+// Intel HEX records read for keying in, the monitor's key strokes that store them, the record checksum.
 #include "intelhex.h"
 
 #include <cstdio>
@@ -72,6 +72,7 @@ std::vector<HexRecord> ParseIntelHex(std::istream& in) {
         if (type != 0x00 && type != 0x01) fail(IntelHexProblem::UnsupportedType, type);
         HexRecord record;
         record.Address = uint16_t(bytes[1] << 8 | bytes[2]);
+        record.Line = number;
         record.Data.assign(bytes.begin() + 4, bytes.begin() + 4 + bytes[0]);
         if (!record.Data.empty()) records.push_back(std::move(record));
         if (type == 0x01 && !streamChecksum) break;  // a plain end record
@@ -96,6 +97,18 @@ std::string KeysForRecords(const std::vector<HexRecord>& records) {
         }
     }
     return keys;
+}
+
+uint8_t RecordChecksum(std::string_view text, size_t start) {
+    if (text.size() <= start) return 0;
+    auto digit = [](char c) {
+        int v = c - '0';
+        return v > 9 ? v - 7 : v;
+    };
+    unsigned sum = 0;
+    for (size_t i = start; i + 1 < text.size() && text[i] != ' ' && text[i + 1] != ' '; i += 2)
+        sum += unsigned(digit(text[i]) * 16 + digit(text[i + 1]));
+    return uint8_t((256 - (sum & 0xFF)) & 0xFF);
 }
 
 }  // namespace kestrel

@@ -1,6 +1,6 @@
-// Programs into the board through its keypad: the data records of an Intel HEX text (as anvil-cli writes
-// it, or as the tape recorder saves a recording) and the monitor's key strokes that store them. Shared by
-// kestrel-cli --type-hex and the window's "Programm laden...".
+// Intel HEX as the board meets it: the data records of a text (as anvil-cli writes it, or as the tape
+// recorder saves a recording), the monitor's key strokes that store them (typed in by KeyTyping,
+// typing.h), and the record checksum the recorder writes and checks.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ namespace kestrel {
 struct HexRecord {
     uint16_t Address = 0;
     std::vector<uint8_t> Data;
+    int Line = 0;  // the line of the text it stands on, from 1
 };
 
 // Why a record cannot be read. Front ends word it in their own language from this and the line.
@@ -53,5 +54,10 @@ bool LooksLikeIntelHex(std::string_view text);
 
 // The monitor's key strokes that store the records: "AAAA@" per record, then "DDW" per byte.
 std::string KeysForRecords(const std::vector<HexRecord>& records);
+
+// The record checksum of text from position start: the two's complement of the 8-bit sum of the hex
+// digit pairs up to the end or a blank. A digit without a partner is not counted; lower-case letters
+// read as wrong values (the recorder writes upper case). 0 for a text not longer than start.
+uint8_t RecordChecksum(std::string_view text, size_t start);
 
 }  // namespace kestrel

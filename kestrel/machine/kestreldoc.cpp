@@ -44,7 +44,7 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
     for (auto& row : keyRows_) row.store(0xFF, std::memory_order_relaxed);
     SetClockHz(settings.ClockHz);
     if (settings.CpuThread) {
-        RequestPause();  // created stopped: the first OnCpuStartStop starts the monitor at 0000
+        RequestPause();  // created stopped: the first StartStop starts the monitor at 0000
         cpuThread_ = std::thread(&CKestrelDoc::CpuThreadProc, this);
     }
 }
@@ -146,7 +146,7 @@ void CKestrelDoc::SetKey(char key) {
     if (upper == 'Q') reset();
 }
 
-uint64_t CKestrelDoc::PressKey(char key) {
+uint64_t CKestrelDoc::PressKey(char key, uint64_t holdSteps) {
     std::lock_guard lock(keyMutex_);
     const char upper = Upper(key);
     uint64_t stroke = 0;
@@ -155,7 +155,7 @@ uint64_t CKestrelDoc::PressKey(char key) {
         WriteKeyRows(0);
         reset();
     } else if (MatrixPlace(upper).first >= 0) {
-        stroke = strokes_.Press(upper);
+        stroke = strokes_.Press(upper, holdSteps);
     } else {
         strokes_.ReleaseAll();
     }
@@ -194,7 +194,7 @@ void CKestrelDoc::ApplyStrokes() {
     keyDue_.store(strokes_.DueAt(), std::memory_order_relaxed);
 }
 
-void CKestrelDoc::OnCpuStartStop() {
+void CKestrelDoc::StartStop() {
     if (running_.load(std::memory_order_relaxed))
         RequestPause();
     else

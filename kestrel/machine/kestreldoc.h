@@ -1,4 +1,4 @@
-// CKestrelDoc: the simulated training board without its windows.
+// CKestrelDoc: the simulated training board.
 //
 // The board is a z80 core with 768 bytes of monitor ROM at 0000-02FF, 256 bytes of EEPROM at
 // 0300-03FF and 1 KB of RAM at 8000-83FF (address bits 10-14 are not decoded, so each area repeats
@@ -6,7 +6,7 @@
 // serial tape output, the LED display fed from 83F8-83FF, and the cassette recorder (`Tapefile`).
 //
 // Threads. With a CPU thread (the default) the core runs `run` on its own thread, created paused;
-// OnCpuStartStop() starts and stops it between instructions. The user-interface thread presses keys
+// StartStop() starts and stops it between instructions. The user-interface thread presses keys
 // (SetKey, PressKey) and reads memory (ReadMemory); memory cells, key rows and the running flag are
 // relaxed atomics. A person's strokes (PressKey) are kept under a lock that the CPU thread takes only
 // when one of them is due. Without a CPU thread (the command line, deterministic tests) the caller steps
@@ -14,7 +14,7 @@
 // thread, before anything they use goes away.
 //
 //     CKestrelDoc board({.MonitorImage = MonitorRom()});
-//     board.OnCpuStartStop();      // Running: the monitor starts at 0000
+//     board.StartStop();           // Running: the monitor starts at 0000
 //     board.SetKey('8');           // held until the next SetKey
 //     board.SetKey(0);             // released
 //     auto five = board.PressKey('5');
@@ -36,11 +36,6 @@
 #include "z80cpu/z80.h"
 
 namespace kestrel {
-
-// Command identifiers of the board's window.
-constexpr int ID_CPU_STARTSTOP = 32773;
-constexpr int ID_MEMORY_BROWSER = 32774;
-constexpr int ID_TAPE_FILE = 32775;
 
 // Instructions a key is held down and then up, at least: enough for the monitor's 32 scans in a row
 // (about 1300 instructions) with room to spare. kestrel-cli's --key-steps defaults to it too.
@@ -66,6 +61,8 @@ class CKestrelDoc : public z80cpu::z80 {
     static constexpr uint16_t kRomSize = 0x300;
     static constexpr uint16_t kEepromSize = 0x100;
     static constexpr uint16_t kRamSize = 0x400;
+    static constexpr uint16_t kEepromStart = 0x0300;
+    static constexpr uint16_t kRamStart = 0x8000;
     static constexpr uint16_t kDisplay = 0x83F8;  // eight digit bytes, leftmost first
 
     enum class CpuState { Stopped, Running, Ended };
@@ -89,34 +86,38 @@ class CKestrelDoc : public z80cpu::z80 {
     virtual void PortOut(uint16_t port, uint8_t value);
     virtual uint8_t PortIn(uint16_t port);
     // Presses a key (0-9, A-F, R X @ - + W S L, upper or lower case) and releases any other; Q is RESET;
-    // any other character releases every key. At once, for as long as the caller says: the command line
-    // and "Programm laden..." count the instructions themselves. Ends a person's strokes.
+    // any other character releases every key. At once, for as long as the caller says (the command
+    // line's --keys counts the instructions itself). Ends a person's strokes.
     void SetKey(char key);
 
-    // A person's keys (the window's mouse and PC keyboard). While the CPU runs, each stroke is down for
-    // at least KeyHoldSteps executed instructions and is followed by as many with every key up, so the
-    // monitor sees every press once however short the click, at any clock rate; strokes typed faster
+    // A person's keys (and KeyTyping's). While the CPU runs, each stroke is down for at least KeyHoldSteps
+    // executed instructions (or the hold given with the press) and is followed by as many with every key up,
+    // so the monitor sees every press once however short the click, at any clock rate; strokes typed faster
     // wait in order, and a new press lets go of a stroke still held. While the CPU is stopped (or has
     // ended) a key is down exactly while it is held, as on a board whose CPU is halted: a stroke let go
     // is over at once, and stopping the CPU ends the strokes already let go. Q is RESET, at once, and
     // ends every stroke; any other character that is no key lets go of every stroke.
     // PressKey returns the stroke's number for ReleaseKey (0 for none); the key goes down on the board
     // at the next keypad scan.
-    uint64_t PressKey(char key);
+    uint64_t PressKey(char key) { return PressKey(key, strokes_.HoldSteps()); }
+    uint64_t PressKey(char key, uint64_t holdSteps);
     void ReleaseKey(uint64_t stroke);
     bool KeyStrokesIdle();  // no stroke down or waiting
 
     void WriteMemory(uint16_t address, uint8_t value);  // through the map, from any thread
 
-    // Command ID_CPU_STARTSTOP and its update rule (checked while running). Stopping settles the
-    // person's strokes (see PressKey).
-    void OnCpuStartStop();
-    bool IsCpuStartStopChecked() const { return running_.load(std::memory_order_relaxed); }
+    // Whether an address is writable memory at its own address, where a program is kept: RAM
+    // (8000-83FF) or EEPROM (0300-03FF). Not the ROM, and not the mirrors of any area (the CPU still
+    // writes through every cell, see mem_cell).
+    static constexpr bool IsWritableMemory(uint16_t address) {
+        return (address >= kEepromStart && address < kEepromStart + kEepromSize) ||
+               (address >= kRamStart && address < kRamStart + kRamSize);
+    }
+
+    // Starts the CPU when it is stopped, stops it when it runs (between instructions), and inverts the
+    // running flag. Stopping settles the person's strokes (see PressKey).
+    void StartStop();
     CpuState State() const;
-    // Command ID_TAPE_FILE: show the recorder's window; enabled only while it is hidden. The recorder's
-    // show request (Tapefile.SetShowRequest) is where a window posts this command from the CPU thread.
-    void OnTapeFile() { Tapefile.Show(); }
-    bool IsTapeFileEnabled() const { return !Tapefile.IsVisible(); }
     bool IsRunning() const { return running_.load(std::memory_order_relaxed); }  // the LED digits are lit
 
     uint8_t KeyRow(int row) const { return keyRows_[row].load(std::memory_order_relaxed); }

@@ -1,12 +1,13 @@
-// KeyStrokes: the keypad presses of a person (the window's mouse and PC keyboard) in the board's own
-// time, counted in executed instructions.
+// KeyStrokes: the keypad presses of a person at the board in the board's own time, counted in executed
+// instructions.
 //
 // The monitor takes a press only when it has seen the key down for 32 scans in a row and then every key
 // up for 32 scans (about 1300 instructions each), so a click that comes and goes within a millisecond is
 // lost at 2 MHz, and a key pressed while another is still down runs into it. Here every stroke is down
-// for at least `holdSteps` instructions and is followed by as many with every key up before the next
-// stroke goes down; strokes typed faster than that wait in order. A new press lets go of a stroke still
-// held (the board has one key down at a time), so only the newest stroke can be open.
+// for at least its hold (`holdSteps`, or the hold given with the press) and is followed by as many
+// instructions with every key up before the next stroke goes down; strokes typed faster than that wait
+// in order. A new press lets go of a stroke still held (the board has one key down at a time), so only
+// the newest stroke can be open.
 //
 // Pure logic without threads or clocks: the board drives it with its instruction count.
 //
@@ -33,7 +34,10 @@ class KeyStrokes {
 
     // A press of a key (as the board's SetKey names it); every earlier stroke counts as let go. Returns
     // the stroke's number for Release (never 0), or 0 when the queue is full and the press is dropped.
-    uint64_t Press(char key);
+    // The stroke is down for at least holdSteps instructions (the default hold without it) and then up
+    // for as many.
+    uint64_t Press(char key) { return Press(key, holdSteps_); }
+    uint64_t Press(char key, uint64_t holdSteps);
     // The person let go of a stroke; a stroke already over is left alone.
     void Release(uint64_t stroke);
     void ReleaseAll();
@@ -50,12 +54,14 @@ class KeyStrokes {
     char Settle(uint64_t now);
 
     bool Idle() const { return waiting_.empty(); }
+    uint64_t HoldSteps() const { return holdSteps_; }
 
   private:
     struct Stroke {
         uint64_t Number;
         char Key;
         bool Released;
+        uint64_t HoldSteps;
     };
 
     const uint64_t holdSteps_;
@@ -64,6 +70,7 @@ class KeyStrokes {
     uint64_t downSince_ = 0;
     bool anyUp_ = false;  // a stroke has gone up: the next one waits for the gap after it
     uint64_t upSince_ = 0;
+    uint64_t gapSteps_ = 0;  // the hold of the stroke that went up last: the gap after it
     uint64_t nextNumber_ = 1;
 };
 

@@ -1,4 +1,4 @@
-// The memory browser's line text, read through ReadMemory.
+// The memory lines, read through ReadMemory.
 #include "memlines.h"
 
 #include <charconv>
@@ -18,7 +18,7 @@ std::string MemoryAreaLabel(uint16_t address) {
     return label;
 }
 
-std::string MemoryBrowserLine(CKestrelDoc& doc, std::string_view label) {
+std::string MemoryLine(CKestrelDoc& doc, std::string_view label) {
     unsigned address = 0;  // reading stops at the point
     std::from_chars(label.data(), label.data() + label.size(), address, 16);
     std::string line(label);

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "intelhex.h"
+
 namespace kestrel {
 
 namespace {
@@ -66,7 +68,7 @@ void CTapefile::WriteTapeByte(uint8_t b) {
         std::lock_guard lock(recorderMutex_);
         const int k = counter_;
         if (k == 0) {
-            if (!visible_.load()) requestShow = showRequest_;
+            if (!shown_.load()) requestShow = showRequest_;
             ResumeBeep();
             start_ = uint16_t(b << 8);
             currentLine_ = -1;
@@ -106,28 +108,11 @@ void CTapefile::WriteTapeByte(uint8_t b) {
     if (grewLine && byteDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(byteDelayMs_));
 }
 
-uint8_t CTapefile::RecordChecksum(std::string_view text, size_t start) {
-    if (text.size() <= start) return 0;
-    auto digit = [](char c) {
-        int v = c - '0';
-        return v > 9 ? v - 7 : v;
-    };
-    unsigned sum = 0;
-    for (size_t i = start; i + 1 < text.size() && text[i] != ' ' && text[i + 1] != ' '; i += 2)
-        sum += unsigned(digit(text[i]) * 16 + digit(text[i + 1]));
-    return uint8_t((256 - (sum & 0xFF)) & 0xFF);
-}
-
 void CTapefile::ClearTape() {
     std::lock_guard lock(recorderMutex_);
     SuspendBeep();
     counter_ = 0;
     List.Clear();
-}
-
-void CTapefile::OnCancel() {
-    ClearTape();
-    Hide();
 }
 
 CTapefile::LoadResult CTapefile::LoadLines(std::istream& in) {

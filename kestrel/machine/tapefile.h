@@ -1,11 +1,10 @@
-// CTapefile: the board's cassette recorder, without its window.
+// CTapefile: the board's cassette recorder.
 //
 // The serial decoder of the board hands each tape byte to WriteTapeByte on the CPU thread. The
 // recorder turns the monitor's stream (start high, start low, end high, end low, the bytes, a checksum)
 // into Intel HEX record lines in its list `List`, and sounds the tape tones on its beep thread while a
-// stream is being recorded. The user-interface thread loads and saves the lines, clears them, and shows
-// or hides the recorder's window; a stream's first byte while the window is hidden raises the show
-// request (the window turns it into command 32775, ID_TAPE_FILE).
+// stream is being recorded. The user-interface thread loads and saves the lines and clears them, and
+// says whether the recorder is shown; a stream's first byte while it is not raises the show request.
 //
 //     SilentToneSink tones;
 //     CTapefile tape(tones);
@@ -50,21 +49,14 @@ class CTapefile {
     // One byte of the tape stream, on the CPU thread.
     virtual void WriteTapeByte(uint8_t b);
 
-    // The record checksum of text from position start: the two's complement of the 8-bit sum of the hex
-    // digit pairs up to the end or a blank. A digit without a partner is not counted.
-    static uint8_t RecordChecksum(std::string_view text, size_t start);
-
     // Pause the beep thread, end any stream in progress (the next byte is a start address), empty the list.
     void ClearTape();
 
-    // The window's state, kept here so that the CPU thread knows whether to raise the show request.
-    void Show() { visible_.store(true); }
-    void Hide() { visible_.store(false); }
-    bool IsVisible() const { return visible_.load(); }
+    // Whether the recorder is shown, so that the CPU thread knows whether to raise the show request:
+    // the first byte of a stream calls it (on the CPU thread) while the recorder is not shown.
+    void SetShown(bool shown) { shown_.store(shown); }
+    bool IsShown() const { return shown_.load(); }
     void SetShowRequest(std::function<void()> request);
-
-    // "Abbrechen" and closing: ClearTape, then hide.
-    void OnCancel();
 
     struct LoadResult {
         bool Opened = false;
@@ -72,14 +64,14 @@ class CTapefile {
         int LinesAdded = 0;
         std::vector<std::string> ChecksumErrors;  // the lines marked " Checksum ERROR", in file order
     };
-    // "Load": appends the record lines of a text (lines of at most 511 characters; a longer one ends the
+    // Load: appends the record lines of a text (lines of at most 511 characters; a longer one ends the
     // reading), each without its checksum, marked " Checksum ERROR" when that does not match.
     LoadResult LoadLines(std::istream& in);
     // The same for the file at path, read through files (the disk: fileio::DiskReader). A file that
     // cannot be read (missing, a folder, a FIFO, ...) adds nothing and gives the reason.
     LoadResult LoadFile(const fileio::Reader& files, const std::string& path);
 
-    // "OK Save": every line, with its checksum appended when it is a record, and one line feed.
+    // Save: every line, with its checksum appended when it is a record, and one line feed.
     void SaveLines(std::ostream& out) const;
     // Why a save failed: the temporary file beside the target could not be created (Opened false), or
     // writing or renaming it failed.
@@ -95,7 +87,7 @@ class CTapefile {
 
     CTListe List;
 
-    // Recorder state, for the window and tests.
+    // Recorder state, for the front ends and tests.
     int ByteCounter() const;
     uint16_t StartAddress() const;
     uint16_t EndAddress() const;
@@ -110,7 +102,7 @@ class CTapefile {
     ToneSink& tones_;
     const int byteDelayMs_;
     std::function<void()> beepEnded_;
-    std::atomic<bool> visible_{false};
+    std::atomic<bool> shown_{false};
 
     mutable std::mutex recorderMutex_;  // the stream state below
     uint16_t start_ = 0;

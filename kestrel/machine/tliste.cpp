@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tapefile.h"
+#include "intelhex.h"
 
 namespace kestrel {
 
@@ -64,8 +64,7 @@ uint64_t CTListe::Revision() const {
 
 std::string CTListe::ChecksumLabel(std::string_view line) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%2.2X",
-                  CTapefile::RecordChecksum(line.substr(line.empty() ? 0 : 1), 0));
+    std::snprintf(digits, sizeof digits, "%2.2X", RecordChecksum(line.substr(line.empty() ? 0 : 1), 0));
     return digits;
 }
 

@@ -1,7 +1,7 @@
 // CTListe: the tape recorder's list of Intel HEX record lines, without their checksums.
 //
 // The CPU thread adds and grows lines while the user-interface thread reads, loads and clears them, so
-// every operation takes the list's own lock. A window showing the list polls Revision() or installs a
+// every operation takes the list's own lock. A front end showing the list polls Revision() or installs a
 // change listener (called on the thread that made the change, outside the lock).
 #pragma once
 

@@ -70,7 +70,7 @@ TEST(MemoryLines, LabelsBytesAndCharacters) {
     CKestrelDoc board(Stepped());
     const uint8_t bytes[16] = {0x41, 0x00, 0x7F, 0x80, 0xFF, 0x20, 0x7E, 0x30};
     for (int i = 0; i < 16; ++i) board.WriteMemory(uint16_t(0x8000 + i), bytes[i]);
-    std::string line = MemoryBrowserLine(board, MemoryAreaLabel(0x8000));
+    std::string line = MemoryLine(board, MemoryAreaLabel(0x8000));
     EXPECT_EQ(line, "8000.RAM 41 00 7F 80 FF 20 7E 30 00 00 00 00 00 00 00 00 A.... ~0........");
     EXPECT_EQ(line.size(), 73u);
     EXPECT_EQ(MemoryAreaLabel(0x02F0), "02F0.ROM");
@@ -175,6 +175,7 @@ struct Scratch {
 TEST(Program, UsageErrorsExitWithTwo) {
     Scratch scratch;
     std::ofstream(scratch.Path("bad.hex")) << ":03800000112233FF\n";
+    std::ofstream(scratch.Path("rom.hex")) << ":018000003E41\n:0202FE00AABB99\n";  // 02FE-02FF: the ROM
     // The message's first line; a usage error shows the usage after it.
     const std::pair<std::string, std::string> cases[] = {
         {"--bogus", "kestrel-cli: unknown option \"--bogus\""},
@@ -190,6 +191,9 @@ TEST(Program, UsageErrorsExitWithTwo) {
          "kestrel-cli: " + scratch.Dir.string() + ": cannot read: Is a directory"},
         {"--type-hex " + scratch.Path("bad.hex"),
          "kestrel-cli: " + scratch.Path("bad.hex") + ":1: checksum error"},
+        {"--type-hex " + scratch.Path("rom.hex"),
+         "kestrel-cli: " + scratch.Path("rom.hex") +
+             ":2: address 02FE is neither in RAM (8000-83FF) nor in EEPROM (0300-03FF)"},
         {"--keys '8000@ 8O00'",
          "kestrel-cli: --keys \"8000@ 8O00\": \"O\" at position 8 is no key (keys: 0-9 A-F R X @ - + W S L, "
          "Q = RESET)"},

@@ -1,12 +1,16 @@
-// A person's keys on the board: strokes held and spaced in executed instructions (KeyStrokes), and the
-// board's PressKey/ReleaseKey on a stepped CPU that scans the keypad, running and stopped.
+// A person's keys on the board: strokes held and spaced in executed instructions (KeyStrokes), the
+// board's PressKey/ReleaseKey on a stepped CPU that scans the keypad, running and stopped, and typing
+// through the monitor (KeyTyping) with the check that a program lands in writable memory.
 #include "keystrokes.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kestreldoc.h"
+#include "typing.h"
 
 namespace kestrel {
 
@@ -64,6 +68,15 @@ TEST(KeyStrokes, ANewPressLetsGoOfTheKeyStillHeld) {
     EXPECT_EQ(keys.Advance(90002), 0);
 }
 
+TEST(KeyStrokes, AStrokeWithItsOwnHoldIsDownAndThenUpForThatHold) {
+    KeyStrokes keys(kHold);
+    keys.Release(keys.Press('5', 100));
+    keys.Release(keys.Press('6'));  // the default hold, after the 5's gap of 100
+    EXPECT_EQ(KeysAt(keys, {0, 99, 100, 199, 200, 200 + kHold - 1, 200 + kHold}),
+              (std::vector<char>{'5', '5', 0, 0, '6', '6', 0}));
+    EXPECT_EQ(keys.DueAt(), KeyStrokes::kNever);
+}
+
 TEST(KeyStrokes, TypedAheadStrokesWaitInOrderUpToALimit) {
     KeyStrokes keys(10);
     std::vector<uint64_t> numbers;
@@ -107,7 +120,7 @@ void Step(CKestrelDoc& board, uint64_t instructions) {
 
 TEST(PressKey, WhileRunningAClickIsHeldForTheHoldInInstructions) {
     CKestrelDoc board(SteppedScanner());
-    board.OnCpuStartStop();  // running: the caller steps it
+    board.StartStop();  // running: the caller steps it
     board.ReleaseKey(board.PressKey('3'));
     Step(board, 5);
     EXPECT_EQ(board.ReadMemory(0x8000), 0xF7) << "down at the next keypad read";
@@ -128,19 +141,19 @@ TEST(PressKey, WhileStoppedAKeyIsDownExactlyWhileHeld) {
 
     // Clicked while running, then stopped before the hold is over: up with the stop. (It goes down
     // once every key has been up for the hold, which the 7 was not: no time passes while stopped.)
-    board.OnCpuStartStop();
+    board.StartStop();
     board.ReleaseKey(board.PressKey('2'));
     Step(board, 5);
     EXPECT_EQ(board.KeyRow(0), 0xFF);
     Step(board, kHold);
     EXPECT_EQ(board.KeyRow(0), 0xFB);
-    board.OnCpuStartStop();
+    board.StartStop();
     EXPECT_EQ(board.KeyRow(0), 0xFF);
     // A key still held over a stop stays down.
-    board.OnCpuStartStop();
+    board.StartStop();
     const uint64_t one = board.PressKey('1');
     Step(board, 5);
-    board.OnCpuStartStop();
+    board.StartStop();
     EXPECT_EQ(board.KeyRow(0), 0xFD);
     board.ReleaseKey(one);
     EXPECT_EQ(board.KeyRow(0), 0xFF);
@@ -148,7 +161,7 @@ TEST(PressKey, WhileStoppedAKeyIsDownExactlyWhileHeld) {
 
 TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
     CKestrelDoc board(SteppedScanner());
-    board.OnCpuStartStop();
+    board.StartStop();
     board.PressKey('4');
     board.PressKey('5');
     Step(board, 5);
@@ -165,12 +178,140 @@ TEST(PressKey, ResetAtOnceAndKeysBesideTheKeypadLetGo) {
     EXPECT_TRUE(board.KeyStrokesIdle());
     board.ReleaseKey(six);
 
-    // SetKey (the command line, "Programm laden...") ends the strokes and sets the key at once.
+    // SetKey (the command line's --keys) ends the strokes and sets the key at once.
     board.PressKey('6');
     board.SetKey('0');
     EXPECT_TRUE(board.KeyStrokesIdle());
     Step(board, 5);
     EXPECT_EQ(board.KeyRow(0), 0xFE);
+}
+
+// Typing through the monitor. The row-0 keys as KeyRow(0) shows them, one entry per instruction: the
+// typing advanced before each step, as often as a window's timer may look.
+using Runs = std::vector<std::pair<uint8_t, uint64_t>>;  // a row value and for how many instructions
+
+Runs TypeAndWatch(CKestrelDoc& board, KeyTyping& typing, uint64_t limit) {
+    Runs runs;
+    for (uint64_t n = 0; n < limit && typing.Advance() != KeyTyping::kDone; ++n) {
+        const uint8_t row = board.KeyRow(0);
+        if (runs.empty() || runs.back().first != row)
+            runs.push_back({row, 1});
+        else
+            ++runs.back().second;
+        board.Step();
+    }
+    return runs;
+}
+
+constexpr uint8_t kUp = 0xFF, kThree = 0xF7, kFive = 0xDF;
+
+// A stopped CPU stepped by the caller (the command line): each key is down exactly for the hold from its
+// press and then up for as long; RESET acts at its press and holds nothing, only the spacing follows.
+TEST(KeyTyping, OnAStoppedBoardEachKeyIsDownAndUpForExactlyTheHold) {
+    struct Case {
+        const char* Keys;
+        Runs Expected;
+    };
+    const Case cases[] = {
+        {"35", {{kThree, 100}, {kUp, 100}, {kFive, 100}, {kUp, 100}}},
+        {"Q3", {{kUp, 100}, {kThree, 100}, {kUp, 100}}},
+        {"3q5", {{kThree, 100}, {kUp, 200}, {kFive, 100}, {kUp, 100}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        CKestrelDoc board(SteppedScanner());
+        KeyTyping typing(board, 100);
+        typing.Type(c.Keys);
+        EXPECT_EQ(TypeAndWatch(board, typing, 10000), c.Expected) << c.Keys;
+        EXPECT_FALSE(typing.Typing()) << c.Keys;
+        EXPECT_EQ(typing.Typed(), std::string_view(c.Keys).size()) << c.Keys;
+        EXPECT_EQ(board.KeyRow(0), kUp) << c.Keys;
+    }
+}
+
+// A running CPU (the window's): the board holds each stroke from the keypad read that takes it, so a key
+// is down at least the hold and every key up at least the hold between two.
+TEST(KeyTyping, OnARunningBoardEveryKeyIsHeldAndSpacedAtLeastTheHold) {
+    CKestrelDoc board(SteppedScanner());
+    board.StartStop();
+    KeyTyping typing(board, 100);
+    typing.Type("3Q5");
+    Runs runs = TypeAndWatch(board, typing, 10000);
+    // Up until the first keypad read, and the 5's gap is over when the typing's own spacing is.
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0], (std::pair<uint8_t, uint64_t>{kUp, 3}));
+    EXPECT_EQ(runs[1].first, kThree);
+    EXPECT_EQ(runs[3].first, kFive);
+    for (size_t i = 1; i < 4; ++i) EXPECT_GE(runs[i].second, 100u) << i;
+    EXPECT_GE(runs[2].second, 200u) << "the 3's gap, then RESET's";
+    EXPECT_FALSE(typing.Typing());
+    EXPECT_TRUE(board.KeyStrokesIdle());
+}
+
+TEST(KeyTyping, APersonsStrokeGoesFirstAndCancellingLetsGoAtOnce) {
+    CKestrelDoc board(SteppedScanner());
+    board.StartStop();
+    const uint64_t seven = board.PressKey('7');  // a person's stroke, with the board's hold
+    KeyTyping typing(board, 100);
+    typing.Type("3");
+    for (uint64_t n = 0; n < kHold + 1000; ++n) {
+        typing.Advance();
+        board.Step();
+    }
+    EXPECT_EQ(board.KeyRow(0), 0x7F) << "the 7 is held: the typing waits";
+    board.ReleaseKey(seven);
+    const Runs runs = TypeAndWatch(board, typing, 10 * kHold);
+    ASSERT_EQ(runs.size(), 3u) << "over when the board's stroke is";
+    EXPECT_EQ(runs[0].first, 0x7F);
+    EXPECT_GE(runs[1].second, kHold) << "the 7's gap";
+    EXPECT_EQ(runs[2], (std::pair<uint8_t, uint64_t>{kThree, 100}));
+    EXPECT_FALSE(typing.Typing());
+
+    typing.Type("55");
+    typing.Advance();
+    Step(board, 300);  // the board holds a stroke until it is let go
+    EXPECT_EQ(board.KeyRow(0), kFive);
+    EXPECT_EQ(typing.Count(), 2u) << "a new run of typing";
+    typing.Cancel();
+    EXPECT_EQ(board.KeyRow(0), kUp);
+    EXPECT_FALSE(typing.Typing());
+    EXPECT_EQ(typing.Advance(), KeyTyping::kDone);
+    EXPECT_TRUE(board.KeyStrokesIdle());
+}
+
+// RAM and EEPROM at their own addresses take a program; the ROM and every mirror do not.
+TEST(WritableMemory, RamAndEepromOnly) {
+    const std::pair<uint16_t, bool> cases[] = {
+        {0x0000, false}, {0x02FF, false}, {0x0300, true}, {0x03FF, true},  {0x0400, false}, {0x0700, false},
+        {0x7FFF, false}, {0x8000, true},  {0x83FF, true}, {0x8400, false}, {0x8800, false}, {0xFFFF, false},
+    };
+    for (auto [address, writable] : cases)
+        EXPECT_EQ(CKestrelDoc::IsWritableMemory(address), writable) << std::hex << address;
+}
+
+TEST(WritableMemory, TheFirstByteOutsideNamesItsAddressAndLine) {
+    struct Case {
+        std::vector<HexRecord> Records;
+        std::optional<uint16_t> Address;
+        int Line;
+    };
+    const Case cases[] = {
+        {{{0x8000, {1, 2}, 1}, {0x0300, std::vector<uint8_t>(256), 2}, {0x83FE, {1, 2}, 3}}, {}, 0},
+        {{{0x8000, {1}, 1}, {0x83FE, {1, 2, 3}, 4}}, 0x8400, 4},
+        {{{0x02FE, {1, 2, 3}, 2}}, 0x02FE, 2},
+        {{{0x03FF, {1, 2}, 7}}, 0x0400, 7},
+        {{{0xFFFF, {1, 2}, 1}}, 0xFFFF, 1},
+        {{{0x8000, {}, 1}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto outside = FirstUnwritableByte(c.Records);
+        ASSERT_EQ(outside.has_value(), c.Address.has_value());
+        if (!outside) continue;
+        EXPECT_EQ(outside->Address, *c.Address);
+        EXPECT_EQ(outside->Line, c.Line);
+    }
+    EXPECT_EQ(UnwritableByte({0x02FE, 2}).Reason(),
+              "address 02FE is neither in RAM (8000-83FF) nor in EEPROM (0300-03FF)");
 }
 
 }  // namespace

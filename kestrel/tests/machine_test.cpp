@@ -171,13 +171,13 @@ TEST(TapeDecoder, KeypadScanWritesDoNotDisturbAFrame) {
 TEST(TapeDecoder, AProgramRecordsABlock) {
     CKestrelDoc board(Stepped());
     int showRequests = 0;
-    board.Tapefile.SetShowRequest([&] { ++showRequests, board.OnTapeFile(); });
+    board.Tapefile.SetShowRequest([&] { ++showRequests, board.Tapefile.SetShown(true); });
     std::vector<uint8_t> stream = {0x80, 0x00, 0x80, 0x04, 0x3E, 0x05, 0xD3, 0xFA, 0xC9};
     stream.push_back(uint8_t(-std::accumulate(stream.begin(), stream.end(), 0u)));
     for (uint8_t b : stream) SendTapeByte(board, b);
     EXPECT_EQ(board.Tapefile.List.Lines(), std::vector<std::string>{":058000013E05D3FAC923"});
     EXPECT_EQ(showRequests, 1);
-    EXPECT_FALSE(board.IsTapeFileEnabled());
+    EXPECT_TRUE(board.Tapefile.IsShown());
 }
 
 // The CPU thread: created stopped, started and stopped between instructions, ended at destruction.
@@ -187,16 +187,16 @@ const uint8_t kCounter[] = {0x3E, 0x01, 0x32, 0x00, 0x81, 0x21, 0x01, 0x81, 0x34
 TEST(CpuThread, StartStopContinuesWhereItStopped) {
     CKestrelDoc board({.MonitorImage = kCounter});
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Stopped);
-    EXPECT_FALSE(board.IsCpuStartStopChecked());
+    EXPECT_FALSE(board.IsRunning());
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(board.ReadMemory(0x8100), 0) << "created stopped";
 
-    board.OnCpuStartStop();
+    board.StartStop();
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Running);
     EXPECT_TRUE(board.IsRunning());
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8101) > 100; }));
 
-    board.OnCpuStartStop();
+    board.StartStop();
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Stopped);
     ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
     uint8_t frozen = board.ReadMemory(0x8101);
@@ -206,14 +206,14 @@ TEST(CpuThread, StartStopContinuesWhereItStopped) {
     EXPECT_TRUE(pc == 8 || pc == 9) << pc;
 
     board.WriteMemory(0x8100, 0);
-    board.OnCpuStartStop();
+    board.StartStop();
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8101) != frozen; }));
     EXPECT_EQ(board.ReadMemory(0x8100), 0) << "continued, not restarted";
 }
 
 TEST(CpuThread, ResetWhileRunningRestartsFromZero) {
     CKestrelDoc board({.MonitorImage = kCounter});
-    board.OnCpuStartStop();
+    board.StartStop();
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8100) == 1; }));
     board.WriteMemory(0x8100, 0);
     board.SetKey('Q');
@@ -223,13 +223,13 @@ TEST(CpuThread, ResetWhileRunningRestartsFromZero) {
 
 TEST(CpuThread, EndedKeepsTheFrozenMemoryAndStillTogglesTheFlag) {
     CKestrelDoc board({.MonitorImage = kCounter});
-    board.OnCpuStartStop();
+    board.StartStop();
     ASSERT_TRUE(WaitFor([&] { return board.ReadMemory(0x8100) == 1; }));
     board.RequestEnd();
     ASSERT_TRUE(WaitFor([&] { return board.State() == CKestrelDoc::CpuState::Ended; }));
     EXPECT_FALSE(board.IsRunning());
-    board.OnCpuStartStop();
-    EXPECT_TRUE(board.IsCpuStartStopChecked());
+    board.StartStop();
+    EXPECT_TRUE(board.IsRunning());
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Ended);
     EXPECT_EQ(board.ReadMemory(0x8100), 1);
 }
@@ -249,7 +249,7 @@ TEST(CpuThread, DestroyingABoardEndsItsThreadsInAnyState) {
                                                               std::lock_guard lock(mutex);
                                                               ended.emplace_back(thread);
                                                           }});
-        if (start == Start::Running || start == Start::Ended) board->OnCpuStartStop();
+        if (start == Start::Running || start == Start::Ended) board->StartStop();
         if (start == Start::Ended) {
             board->RequestEnd();
             ASSERT_TRUE(WaitFor([&] { return board->State() == CKestrelDoc::CpuState::Ended; }));

@@ -147,19 +147,19 @@ TEST(Stress, StartStopWhileKeysDisplayAndTapeClearRace) {
         [&] {
             // Thousands of starts and stops, some of them long enough for a recording to get going.
             for (int i = 0; i < 4000; ++i) {
-                board.OnCpuStartStop();
+                board.StartStop();
                 if (i % 2 == 0) std::this_thread::sleep_for(i % 40 == 0 ? 2ms : 20us);
             }
         },
         "starting and stopping");
     stop.store(true);
     user.join();
-    if (!board.IsRunning()) board.OnCpuStartStop();
+    if (!board.IsRunning()) board.StartStop();
     EXPECT_TRUE(WaitFor([&] { return board.Tapefile.List.Count() > 0; })) << "the program records";
     EXPECT_EQ(badLines.load(), 0) << "first: \"" << firstBad << "\"";
     EXPECT_GT(clears.load(), 0);
     for (const std::string& line : board.Tapefile.List.Lines()) EXPECT_TRUE(WholeRecord(line));
-    WithinTime([&] { board.OnCpuStartStop(); }, "the last stop");
+    WithinTime([&] { board.StartStop(); }, "the last stop");
     EXPECT_EQ(board.State(), CKestrelDoc::CpuState::Stopped);
 }
 
@@ -167,7 +167,7 @@ TEST(Stress, ResetDuringARecordingKeepsWholeRecordsAndTheBoardRunning) {
     const std::vector<uint8_t> rom = Recorder();
     QuickTones tones;
     CKestrelDoc board(Threaded(rom, tones));
-    board.OnCpuStartStop();
+    board.StartStop();
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(WaitFor([&] { return board.Tapefile.ByteCounter() > 4; })) << "recording, round " << i;
         board.SetKey('Q');  // RESET: the program starts over in the middle of the recorder's stream
@@ -180,7 +180,7 @@ TEST(Stress, ResetDuringARecordingKeepsWholeRecordsAndTheBoardRunning) {
     for (const std::string& line : board.Tapefile.List.Lines()) EXPECT_TRUE(WholeRecord(line));
     // RESET leaves the tape decoder and the recorder where they stood (the board resets the CPU only),
     // so what follows is read from the middle of a frame or a stream: still whole records.
-    board.OnCpuStartStop();
+    board.StartStop();
     ASSERT_TRUE(WaitFor([&] { return board.IsPaused(); }));
 }
 
@@ -189,11 +189,11 @@ TEST(Stress, ShutdownWhileRunningAndRecording) {
     QuickTones tones;
     for (int i = 0; i < 150; ++i) {
         auto board = std::make_unique<CKestrelDoc>(Threaded(rom, tones));
-        board->OnCpuStartStop();
+        board->StartStop();
         ASSERT_TRUE(
             WaitFor([&] { return board->Tapefile.ByteCounter() > 0 || board->Tapefile.List.Count() > 0; }));
         if (i % 3 == 1) board->SetKey('Q');
-        if (i % 3 == 2) board->OnCpuStartStop();  // stopped just before the end
+        if (i % 3 == 2) board->StartStop();  // stopped just before the end
         WithinTime([&] { board.reset(); }, "destroying a running board");
     }
 }

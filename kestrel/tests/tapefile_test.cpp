@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "intelhex.h"
 #include "wait_for.h"
 
 namespace kestrel {
@@ -139,16 +140,17 @@ TEST_F(Recording, ACutShortStreamIsContinuedByTheNextOne) {
     EXPECT_EQ(Tape.StartAddress(), 0x7700 + 0x87);
 }
 
-TEST_F(Recording, TheFirstByteOfAStreamAsksForTheHiddenWindow) {
+TEST_F(Recording, TheFirstByteOfAStreamAsksToBeShownWhileTheRecorderIsNot) {
     int requests = 0;
     Tape.SetShowRequest([&] { ++requests; });
     Feed(Tape, Stream(0x8000, 0x8000, {1}));
     EXPECT_EQ(requests, 1);
-    Tape.Show();
+    Tape.SetShown(true);
     Feed(Tape, Stream(0x8000, 0x8000, {1}));
     EXPECT_EQ(requests, 1);
-    Tape.OnCancel();
-    EXPECT_FALSE(Tape.IsVisible());
+    Tape.ClearTape();
+    Tape.SetShown(false);
+    EXPECT_FALSE(Tape.IsShown());
     Feed(Tape, Stream(0x8000, 0x8000, {1}));
     EXPECT_EQ(requests, 2);
 }
@@ -165,7 +167,8 @@ TEST_F(Recording, BeepToneFollowsBit15OfTheBeepWord) {
 TEST_F(Recording, TonesSoundAgainAfterClearingOrCancellingWhileIdle) {
     Tape.ClearTape();
     Tape.ClearTape();
-    Tape.OnCancel();
+    Tape.ClearTape();  // "Abbrechen" clears too, and hides the window
+    Tape.SetShown(false);
     Tape.WriteTapeByte(0x80);
     EXPECT_TRUE(Tape.BeepRunning());
     EXPECT_TRUE(WaitFor([&] { return Tones.Count() >= 3; }));
@@ -194,7 +197,7 @@ TEST(RecordChecksum, Cases) {
         {":0a", 1, uint8_t(-(0 * 16 + ('a' - '0' - 7)))},  // lower case reads as a wrong value
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CTapefile::RecordChecksum(c.Text, c.Start), c.Expected) << c.Text << " from " << c.Start;
+        EXPECT_EQ(RecordChecksum(c.Text, c.Start), c.Expected) << c.Text << " from " << c.Start;
 }
 
 using LoadSave = Fixture;

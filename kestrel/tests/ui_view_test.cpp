@@ -142,7 +142,7 @@ TEST_F(ViewTest, DigitsLitFromTheDisplayBufferOnlyWhileRunning) {
     doc_.WriteMemory(0x83FF, 0x80);
     const QRect first(444, 30, 30, 47), last(697, 30, 30, 47);
     EXPECT_EQ(LedPixels(Picture(view_), artwork::kDisplayRect), 0);  // stopped: dark
-    doc_.OnCpuStartStop();
+    doc_.StartStop();
     const QImage lit = Picture(view_);
     // d runs from (L-2, B) to (R-2, B): L = 452, R = 466, B = 69.
     EXPECT_EQ(Pixel(lit, 458, 69), QColor(255, 85, 85));
@@ -152,7 +152,7 @@ TEST_F(ViewTest, DigitsLitFromTheDisplayBufferOnlyWhileRunning) {
     EXPECT_EQ(Pixel(lit, 721, 72), QColor(255, 85, 85));
     EXPECT_LT(LedPixels(lit, last), 30);
     EXPECT_EQ(LedPixels(lit, QRect(478, 30, 30, 47)), 0);  // digit 2 is 00
-    doc_.OnCpuStartStop();
+    doc_.StartStop();
     EXPECT_EQ(LedPixels(Picture(view_), artwork::kDisplayRect), 0);
     EXPECT_TRUE(view_.TimerStarted());
 }
@@ -211,7 +211,7 @@ TEST_F(ViewTest, PcKeyboardHoldsTheKeypadKeyWhileDown) {
 
 TEST_F(ViewTest, PrintingDrawsOnlyTheHighlightTheSwitchesAndTheDigits) {
     doc_.WriteMemory(0x83F8, 0x7F);
-    doc_.OnCpuStartStop();
+    doc_.StartStop();
     view_.show();
     QTest::mouseClick(&view_, Qt::LeftButton, {}, artwork::kSwitch2.center());
     QTest::mouseMove(&view_, CKestrelView::CellOfKey('C').center());
@@ -255,7 +255,7 @@ TEST_F(ViewTest, PrintPageDrawsTheLitSegmentsScaledToThePage) {
     };
     EXPECT_EQ(Around(print(), QColor(Qt::white)), QRect(0, 0, 1700, 1000)) << "stopped: a blank page";
 
-    doc_.OnCpuStartStop();
+    doc_.StartStop();
     const QImage page = print();
     auto onPage = [&](double x, double y) {
         return QPoint(corner.x() + int(x * kScale), corner.y() + int(y * kScale));
@@ -362,7 +362,7 @@ class PcKeyboard {
 class MonitorViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        doc_.OnCpuStartStop();
+        doc_.StartStop();
         Step(300000);  // the monitor is up and scans the keypad
         view_.show();
     }
@@ -462,7 +462,7 @@ TEST_F(MonitorViewTest, NoSequenceOfPcKeysLeavesABoardKeyDown) {
             } else {
                 keyboard_.Release(key);
             }
-            if (pick(30) == 0) doc_.OnCpuStartStop();
+            if (pick(30) == 0) doc_.StartStop();
             Step(pauses[pick(std::size(pauses))]);
         }
         std::vector<const PcKey*> held = keyboard_.KeysDown();
@@ -470,7 +470,7 @@ TEST_F(MonitorViewTest, NoSequenceOfPcKeysLeavesABoardKeyDown) {
         for (const PcKey* key : held) keyboard_.Release(*key);
         if (!doc_.IsRunning()) {
             EXPECT_EQ(Rows(doc_), kReleased) << "seed " << seed << ", stopped";
-            doc_.OnCpuStartStop();
+            doc_.StartStop();
         }
         EXPECT_TRUE(SettlesUp(200 * kKeyHoldSteps)) << "seed " << seed;
         EXPECT_FALSE(view_.IsPressed()) << "seed " << seed;

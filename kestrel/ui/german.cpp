@@ -2,6 +2,7 @@
 #include "german.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -55,6 +56,11 @@ QString GermanFileReason(const std::string& reason) {
     for (const auto& known : kReasons)
         if (reason == std::strerror(known.Code)) return QString::fromUtf8(known.Text);
     return QString::fromLocal8Bit(reason.c_str());
+}
+
+QString GermanCannotRead(const QString& path, const std::string& reason) {
+    return QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
+        .arg(QDir::toNativeSeparators(path), GermanFileReason(reason));
 }
 
 QString GermanHexProblem(const IntelHexError& error) {

@@ -26,6 +26,10 @@ bool UseGerman(QCoreApplication& app, const QString& folder = {});
 // file or directory", fileio::kNotRegularFile), in German; a reason not known here comes back as given.
 QString GermanFileReason(const std::string& reason);
 
+// The message for a file that cannot be read: "Die Datei PATH kann nicht gelesen werden:\nREASON."
+// (the reason in German, as GermanFileReason gives it).
+QString GermanCannotRead(const QString& path, const std::string& reason);
+
 // What is wrong with an Intel HEX text, with its line: "Zeile 2: Prüfsummenfehler".
 QString GermanHexProblem(const IntelHexError& error);
 

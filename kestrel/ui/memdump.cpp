@@ -61,7 +61,7 @@ void CMemListBox::SetDocument(CKestrelDoc* doc) {
 QString CMemListBox::LineText(int row) const {
     const QListWidgetItem* line = item(row);
     if (line == nullptr || doc_ == nullptr) return {};
-    return QString::fromStdString(MemoryBrowserLine(*doc_, line->text().toStdString()));
+    return QString::fromStdString(MemoryLine(*doc_, line->text().toStdString()));
 }
 
 QColor CMemListBox::LineColour(int row) const {

@@ -114,7 +114,7 @@ CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* pa
 }
 
 void CTapefileWnd::ShowTape() {
-    tape_.Show();
+    tape_.SetShown(true);
     listView_->Sync();
     ShowPlaced();
     setEnabled(true);
@@ -122,7 +122,7 @@ void CTapefileWnd::ShowTape() {
 }
 
 void CTapefileWnd::HideTape() {
-    tape_.Hide();
+    tape_.SetShown(false);
     hide();
     setEnabled(false);
     emit VisibilityChanged();
@@ -154,9 +154,7 @@ void CTapefileWnd::OnLoad() {
     const CTapefile::LoadResult result =
         tape_.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
     if (!result.Opened) {  // an unreadable file adds nothing
-        dialogs_.Message(this, QMessageBox::Warning, "Kestrel",
-                         QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
-                             .arg(QDir::toNativeSeparators(path), GermanFileReason(result.Reason)),
+        dialogs_.Message(this, QMessageBox::Warning, "Kestrel", GermanCannotRead(path, result.Reason),
                          QMessageBox::Ok);
         return;
     }
