@@ -12,7 +12,7 @@
 //   chisel::Disassembler engine(files, listing, source, hex);
 //   engine.PageFolder = "/opt/kit/bin";
 //   engine.OffsetText = "0100";
-//   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
+//   engine.Hooks.ShowError = [](const chisel::Message& m) { std::cerr << MessageText(m) << '\n'; };
 //   engine.Run("prog.com");               // listing.Text() now holds the listing
 //
 // `StopRequested` is polled after every instruction and every EQU entry, right after
@@ -33,6 +33,7 @@
 #include "engine/text_buffer.h"
 #include "fileio/read.h"
 #include "richtext/document.h"
+#include "tables/messages.h"
 #include "tables/opcode_pages.h"
 #include "tables/run_state.h"
 
@@ -61,8 +62,8 @@ struct ByteText {
 };
 
 struct EngineHooks {
-    std::function<void()> ProcessEvents;                // after every instruction and EQU entry
-    std::function<void(const std::string&)> ShowError;  // the error box
+    std::function<void()> ProcessEvents;            // after every instruction and EQU entry
+    std::function<void(const Message&)> ShowError;  // the error box
     // Asked before each ProcessEvents call; false skips the call and the handing over of the text
     // that goes before it, so that a window letting events through every few milliseconds costs
     // little per instruction. Unset: every call goes through.
@@ -125,9 +126,9 @@ class Disassembler {
     int UsedSymbols() const { return static_cast<int>(OperandSymbols.size()); }
     int UnrecordedValues = 0;  // values that found the table full in pass 2
 
-    // The warnings of the last run, one text each, as the front ends show them (the command line
-    // prints "chisel-cli: warning: " and the text, the window shows them in its status line).
-    std::vector<std::string> Warnings() const;
+    // The warnings of the last run (the command line prints "chisel-cli: warning: " and the text, the
+    // window shows them in its status line).
+    std::vector<Message> Warnings() const;
 
     // How far the running pass has got, for a window's status line: the instructions decoded and the
     // bytes taken from the input, a binary file's bytes or a dump's byte fields (brought up to date
@@ -173,8 +174,8 @@ class Disassembler {
     // One pass over the input: `input` when given (read before the run), else read from the file.
     void RunPass(int pass, const std::string& inputName, InputKind kind, std::string* input = nullptr);
 
-    void ShowError(const std::string& message);
-    void ShowErrorOnce(const std::string& message);
+    void ShowError(const Message& message);
+    void ShowErrorOnce(const Message& message);
     void YieldToWindow();     // LetEventsThrough when EventsDue
     void LetEventsThrough();  // the views up to date, then Hooks.ProcessEvents
     bool EventsDue() const { return Hooks.ProcessEvents && (!Hooks.EventsDue || Hooks.EventsDue()); }

@@ -181,14 +181,14 @@ Disassembler::Disassembler(const fileio::Reader& files, richtext::View& listing,
 
 Disassembler::~Disassembler() = default;
 
-void Disassembler::ShowError(const std::string& message) {
+void Disassembler::ShowError(const Message& message) {
     ++ProblemCount;
     if (Hooks.ShowError) Hooks.ShowError(message);
 }
 
 // Input faults are met again in every pass; the user hears of each once per run.
-void Disassembler::ShowErrorOnce(const std::string& message) {
-    if (shownThisRun_.insert(message).second) ShowError(message);
+void Disassembler::ShowErrorOnce(const Message& message) {
+    if (shownThisRun_.insert(MessageText(message)).second) ShowError(message);
 }
 
 void Disassembler::YieldToWindow() {
@@ -239,7 +239,7 @@ RunResult Disassembler::Run(const std::string& inputName) {
     // views, the image, the symbols and the pages of the last run as they were.
     fileio::ReadResult input = files_.Read(inputName);
     if (!input) {
-        ShowError(fileio::CannotRead(inputName, input.Reason));
+        ShowError({.Id = MessageId::FileUnreadable, .File = inputName, .Detail = input.Reason});
         return RunResult::NoInput;
     }
     if (!LoadPages()) return RunResult::PagesFailed;
@@ -286,7 +286,7 @@ void Disassembler::RunPass(int pass, const std::string& inputName, InputKind kin
     } else {
         fileio::ReadResult read = files_.Read(inputName);
         if (!read) {
-            ShowError(fileio::CannotRead(inputName, read.Reason));
+            ShowError({.Id = MessageId::FileUnreadable, .File = inputName, .Detail = read.Reason});
             return;
         }
         input_ = std::move(read.Text);

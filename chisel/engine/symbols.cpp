@@ -62,13 +62,11 @@ void Disassembler::ClearSymbols() {
     UnrecordedValues = 0;
 }
 
-std::vector<std::string> Disassembler::Warnings() const {
-    std::vector<std::string> warnings;
-    if (UnrecordedValues > 0) {
-        warnings.push_back("the table of " + std::to_string(kOperandSymbolEntries) +
-                           " operand values is full; " + std::to_string(UnrecordedValues) +
-                           " later values got no entry, so their symbols have no EQU line and no label");
-    }
+std::vector<Message> Disassembler::Warnings() const {
+    std::vector<Message> warnings;
+    if (UnrecordedValues > 0)
+        warnings.push_back(
+            {.Id = MessageId::OperandTableFull, .Count = UnrecordedValues, .Limit = kOperandSymbolEntries});
     return warnings;
 }
 

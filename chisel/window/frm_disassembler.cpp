@@ -77,6 +77,27 @@ int ReadErrorNumber(const std::string& reason) {
     return 75;
 }
 
+// The runtime's number of the fault a message reports: a file that cannot be read by its reason, a
+// byte above FFFF out of the image's range (9), a byte field that is no byte a type mismatch (13),
+// a faulty page record or a short data line input past its end (62).
+int ErrorNumber(const Message& message) {
+    switch (message.Id) {
+        case MessageId::FileUnreadable:
+            return ReadErrorNumber(message.Detail);
+        case MessageId::BinaryAboveFFFF:
+        case MessageId::DumpFieldAboveFFFF:
+            return 9;
+        case MessageId::DumpFieldNotByte:
+            return 13;
+        case MessageId::PageRecordShort:
+        case MessageId::PageKeyNotByte:
+        case MessageId::DumpLineShort:
+        case MessageId::OperandTableFull:
+            break;
+    }
+    return 62;
+}
+
 }  // namespace
 
 QString PageFolderBesideProgram() {
@@ -95,7 +116,7 @@ frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
     setAcceptDrops(true);
 
     engine_.PageFolder = LocalName(pageFolder);
-    engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
+    engine_.Hooks.ShowError = [this](const Message& message) { ShowEngineError(message); };
     engine_.Hooks.EventsDue = [this] { return runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs; };
     engine_.Hooks.ProcessEvents = [this] { ProcessEventsDuringRun(); };
 
@@ -437,20 +458,9 @@ void frmDisAssembler::ShowError(int number, const QString& description) {
     if (running_) QApplication::restoreOverrideCursor();
 }
 
-// The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
-// cannot be read is not found (53), a byte above FFFF is out of the image's range (9), a byte field
-// that is no byte a type mismatch (13), a short data line input past its end (62).
-void frmDisAssembler::ShowEngineError(const std::string& message) {
-    const QString text = QString::fromLocal8Bit(message);
-    int number = 62;
-    if (text.contains(QLatin1String(": cannot read: "))) {
-        number = 53;
-    } else if (text.contains(QLatin1String("above address FFFF"))) {
-        number = 9;
-    } else if (text.contains(QLatin1String("is not a hexadecimal byte"))) {
-        number = 13;
-    }
-    ShowError(number, text);
+// The engine's messages in the error box, numbered as the runtime numbers such faults.
+void frmDisAssembler::ShowEngineError(const Message& message) {
+    ShowError(ErrorNumber(message), QString::fromLocal8Bit(MessageText(message)));
 }
 
 void frmDisAssembler::Stop() {
@@ -550,8 +560,8 @@ void frmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
                        .arg(state, Count(static_cast<qint64>(engine_.BytesRead), "byte"),
                             Count(engine_.InstructionsDecoded, "instruction"));
     if (ended) {
-        for (const std::string& warning : engine_.Warnings())
-            text += QStringLiteral("\nWarning: ") + QString::fromLocal8Bit(warning);
+        for (const Message& warning : engine_.Warnings())
+            text += QStringLiteral("\nWarning: ") + QString::fromLocal8Bit(MessageText(warning));
     }
     status_->setText(text);
 }
