@@ -57,6 +57,9 @@ TEST_F(ReadFileTest, ReadsRegularFilesWholeAndRefusesEveryOtherKindWithTheReason
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
+        // Some containers put a plain file at /dev/null; only a device there is refused.
+        struct stat info {};
+        if (c.Path == "/dev/null" && (::stat(c.Path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))) continue;
         const fileio::ReadResult r = fileio::ReadFile(c.Path);
         EXPECT_EQ(r.Reason, c.Reason);
         EXPECT_EQ(static_cast<bool>(r), c.Reason.empty());
