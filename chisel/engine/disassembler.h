@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/decode.h"
 #include "engine/text_buffer.h"
 #include "fileio/read.h"
 #include "richtext/document.h"
@@ -52,14 +53,6 @@ struct OperandSymbol {
 
 inline constexpr int kOperandSymbolEntries = 4097;
 inline constexpr std::int32_t kImageSize = 65536;
-
-// One byte as the input gives it: its text (two digits, or as a dump writes it) and its value.
-struct ByteText {
-    char Text[2] = {'0', '0'};
-    std::uint8_t Size = 0;
-    std::uint8_t Value = 0;
-    std::string_view View() const { return std::string_view(Text, Size); }
-};
 
 struct EngineHooks {
     std::function<void()> ProcessEvents;            // after every instruction and EQU entry
@@ -145,17 +138,6 @@ class Disassembler {
     richtext::View& Hex() { return hex_; }
 
   private:
-    struct SmallText;
-    struct Segment;
-    struct Instruction;
-
-    // The words of the page entries that the decoder gives a meaning, found once per run so that
-    // decoding compares small numbers instead of texts.
-    enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, M, PBCB, PBDD, PBED, PBFD, Lxi };
-    struct EntryWords {
-        Word Mnemonic = Word::Other, Operand1 = Word::Other, Operand2 = Word::Other;
-    };
-    using PageWords = std::array<EntryWords, 256>;
     // An instruction of page 0 without a prefix, made ready for the common case: its length, where
     // its values lie and what they are, and its text around them.
     enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
@@ -206,14 +188,14 @@ class Disassembler {
     struct DirectBytes;
     struct ReaderBytes;
     template <bool kText, class Bytes>
-    struct Decoder;
-    template <bool kText, class Bytes>
     void DecodeFrom(Bytes& src);
     bool DecodeStretch();
     void DecodePlain(const PlainForm& form, const std::uint8_t* bytes, std::int32_t start);
-    SymbolKind DisplacementKind() const;
-    SymbolKind SecondWordKind(Word mnemonic) const;
+    KindRules Kinds() const { return {Opt.All8BitEqusAsByte, Opt.All16BitEqusAsAddress}; }
     void WriteInstruction(const Instruction& in, int labelEntry);
+    std::string_view LabelText(int labelEntry) const;  // the value text of a label's entry, or ""
+    template <class PutAssembly>
+    void FinishLine(TextBuffer& listing, char* p, std::string_view label, PutAssembly&& putAssembly);
     char* PutSymbol(char* p, const SmallText& value, SymbolKind kind) const;
 
     int FindSymbol(std::string_view valueText, SymbolKind kind) const;
@@ -255,7 +237,7 @@ class Disassembler {
     // One bit an address: set when an Address entry's value text is Hex4 of that address.
     std::array<std::uint64_t, kImageSize / 64> addressValues_{};
     std::unique_ptr<Instruction> current_;  // reused for every instruction
-    PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
+    DecodeTables tables_;                   // the words of Pages
     std::array<PlainForm, 256> plainForms_;
     std::string pieceArena_;  // the pieces of the plain forms
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything

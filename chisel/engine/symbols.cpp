@@ -103,10 +103,7 @@ std::string Disassembler::ConstantFor(const std::string& valueText) const {
 }
 
 std::string Disassembler::EquValueFor(const std::string& valueText) const {
-    const bool below = IsBelowZero(valueText);
-    const std::string digits = below ? valueText.substr(1) : valueText;
-    std::string value = Opt.AsmCompatible ? "0" + digits + "H" : "&H" + digits;
-    return below ? "-" + value : value;
+    return EquNumber(valueText, Opt.AsmCompatible);
 }
 
 // Pass 2's part of SymbolFor: the value gets the first free entry unless it is there already.

@@ -58,18 +58,19 @@ struct MessageInfo {
 // The catalogue, in the order of MessageId.
 inline constexpr std::array<MessageInfo, 8> kMessages = {{
     {MessageId::FileUnreadable, Severity::Error, "{file}: cannot read: {detail}"},
-    {MessageId::PageRecordShort, Severity::Error, "{file}: record {record} (line {line}) has {count} of its four fields"},
+    {MessageId::PageRecordShort, Severity::Error,
+     "{file}: record {record} (line {line}) has {count} of its four fields"},
     {MessageId::PageKeyNotByte, Severity::Error,
      "{file}: record {record} (line {line}): key \"{detail}\" is not a byte value 00 to FF"},
     {MessageId::BinaryAboveFFFF, Severity::Error,
-     "{file}: byte {byte} of the file would lie above address FFFF; the input ends before it ({count} bytes not "
-     "read)"},
+     "{file}: byte {byte} of the file would lie above address FFFF; the input ends before it "
+     "({count} bytes not read)"},
     {MessageId::DumpLineShort, Severity::Error,
-     "{file}, line {line}: a data line needs an address and sixteen byte fields, this one has {count} fields; "
-     "the input ends here"},
+     "{file}, line {line}: a data line needs an address and sixteen byte fields, this one has "
+     "{count} fields; the input ends here"},
     {MessageId::DumpFieldNotByte, Severity::Error,
-     "{file}, line {line}: byte field {field} \"{detail}\" is not a hexadecimal byte 00 to FF; the input ends "
-     "here"},
+     "{file}, line {line}: byte field {field} \"{detail}\" is not a hexadecimal byte 00 to FF; "
+     "the input ends here"},
     {MessageId::DumpFieldAboveFFFF, Severity::Error,
      "{file}, line {line}: byte field {field} would lie above address FFFF; the input ends here"},
     {MessageId::OperandTableFull, Severity::Warning,
