@@ -48,7 +48,6 @@ char* Disassembler::PutSymbol(char* p, const SmallText& value, SymbolKind kind) 
     return p + value.Size;
 }
 
-
 std::string_view Disassembler::LabelText(int labelEntry) const {
     if (labelEntry < 0) return {};
     return OperandSymbols[static_cast<std::size_t>(labelEntry)].ValueText;
@@ -58,7 +57,8 @@ std::string_view Disassembler::LabelText(int labelEntry) const {
 // text that `putAssembly(p)` writes (returning its end), CR LF; then the assembly text again in the
 // source, copied in 16-byte steps (the listing buffer has room to spare behind the line).
 template <class PutAssembly>
-void Disassembler::FinishLine(TextBuffer& listing, char* p, std::string_view label, PutAssembly&& putAssembly) {
+void Disassembler::FinishLine(TextBuffer& listing, char* p, std::string_view label,
+                              PutAssembly&& putAssembly) {
     char* const assembly = p;
     if (!label.empty()) {
         p = PutTwo(p, 'L', '_');

@@ -1,12 +1,13 @@
 // The standalone decoder with the shipped page files: one instruction of every page, undefined
 // opcodes, the number and label forms of the operands, and instructions cut short by the end of
 // memory; and agreement with the engine's source view.
+#include "engine/instruction_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <vector>
 
-#include "engine/instruction_decoder.h"
 #include "test_support.h"
 
 using namespace chisel;
@@ -119,11 +120,12 @@ TEST(ChiselInstructionDecoder, AgreesWithTheSourceView) {
     const InstructionDecoder decoder(pages);
     std::vector<std::uint8_t> code;
     for (int b = 0; b < 256; ++b)
-        for (const std::vector<int>& prefix : {std::vector<int>{}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB, 0x11},
-                                               {0xFD, 0xCB, 0xF0}}) {
+        for (const std::vector<int>& prefix :
+             {std::vector<int>{}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB, 0x11}, {0xFD, 0xCB, 0xF0}}) {
             for (int p : prefix) code.push_back(static_cast<std::uint8_t>(p));
             code.push_back(static_cast<std::uint8_t>(b));
-            for (int operand : {0x23, 0x01, 0x45}) code.push_back(static_cast<std::uint8_t>(operand));  // enough for any operand
+            for (int operand : {0x23, 0x01, 0x45})
+                code.push_back(static_cast<std::uint8_t>(operand));  // enough for any operand
         }
     chisel::testing::Bench bench;
     bench.Engine.Opt.Write8BitEqus = false;   // values as &H.. constants, no EQU lines
@@ -142,9 +144,8 @@ TEST(ChiselInstructionDecoder, AgreesWithTheSourceView) {
         at = end + 2;
         // The source line: an optional code label, a tab, the instruction.
         line = line.substr(line.find('\t') + 1);
-        const DecodedInstruction in = decoder.Decode(address, memory, [](std::uint16_t a) {
-            return "L_" + Hex4(a);
-        });
+        const DecodedInstruction in =
+            decoder.Decode(address, memory, [](std::uint16_t a) { return "L_" + Hex4(a); });
         ASSERT_GT(in.Length, 0);
         // The engine writes a value as &H.. (-&H.. below zero); the decoder as the EQU form, and
         // an address that is a code label in the run as its label.
@@ -155,7 +156,8 @@ TEST(ChiselInstructionDecoder, AgreesWithTheSourceView) {
                 const bool below = line[i] == '-';
                 i += below ? 3 : 2;
                 std::string digits;
-                while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) digits += line[i++];
+                while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])))
+                    digits += line[i++];
                 got += (below ? "-0" : "0") + digits + "H";
             } else {
                 got += line[i++];

@@ -467,38 +467,10 @@ void frmDisAssembler::Stop() {
     engine_.StopRequested = true;
 }
 
-// The input and the five page files, read as the run will read them, before anything is emptied: a
-// file that cannot be read (missing, a folder, a FIFO, no permission) or a page file the record
-// reader refuses is shown in the error box, and the views, the summary and the status line keep
-// the last run's.
-bool frmDisAssembler::InputsReadable(const QString& inputName) {
-    const fileio::ReadResult input = fileio::ReadFile(LocalName(inputName));
-    if (!input) {
-        ShowError(ReadErrorNumber(input.Reason),
-                  QString::fromLocal8Bit(fileio::CannotRead(LocalName(inputName), input.Reason)));
-        return false;
-    }
-    for (const PageFile& page : kPageFiles) {
-        const std::string path = JoinPath(engine_.PageFolder, page.FileName);
-        const fileio::ReadResult text = fileio::ReadFile(path);
-        if (!text) {
-            ShowError(ReadErrorNumber(text.Reason),
-                      QString::fromLocal8Bit(fileio::CannotRead(path, text.Reason)));
-            return false;
-        }
-        OpcodePage records;
-        if (auto problem = ReadPageRecords(text.Text, path, records)) {
-            ShowEngineError(*problem);
-            return false;
-        }
-    }
-    return true;
-}
-
 void frmDisAssembler::DisAssemble() {
     if (running_) return;
     const QString name = txtInFile->text();
-    if (name.isEmpty() || !InputsReadable(name)) return;
+    if (name.isEmpty()) return;
     const QString previousStatus = status_->text();
 
     running_ = true;
@@ -510,43 +482,40 @@ void frmDisAssembler::DisAssemble() {
     pacing_ = {};
     runClock_.start();
     lastEventsNs_ = 0;
-    ShowRunStatus(QStringLiteral("Pass 2"));
 
+    // The engine reads the input and the five page files before it empties anything: a file that
+    // cannot be read (missing, a folder, a FIFO, no permission) or a page file the record reader
+    // refuses goes to the error box, and the run does not start.
     const RunResult result = engine_.Run(LocalName(name));
-
-    const qint64 endNs = runClock_.nsecsElapsed();
-    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
-    pacing_.RunNs = endNs;
-    RefreshViews();
-    // The views followed the text as it came; a finished run is read from its first line.
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
+    const bool ran = result == RunResult::Done || result == RunResult::Stopped;
+    if (ran) {
+        const qint64 endNs = runClock_.nsecsElapsed();
+        pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
+        pacing_.RunNs = endNs;
+        RefreshViews();
+        // The views followed the text as it came; a finished run is read from its first line.
+        for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
+            v->verticalScrollBar()->setValue(0);
+    }
     stopShortcut_->setEnabled(false);
     EnableControls(true);
-    if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
-    switch (result) {
-        case RunResult::Done:
+    if (!ran) {
+        // Nothing was emptied: the views, the summary, the status line and the save name stay the
+        // last run's.
+        status_->setText(previousStatus);
+    } else {
+        SetSummary();
+        if (result == RunResult::Done) {
             // Input faults met during the run were shown in the error box; the output is partial.
             ShowRunStatus(engine_.ProblemCount == 0
                               ? QStringLiteral("Done")
                               : QStringLiteral("Failed with %1").arg(Count(engine_.ProblemCount, "error")),
                           true);
-            break;
-        case RunResult::Stopped:
+        } else {
             ShowRunStatus(QStringLiteral("Stopped in pass %1").arg(engine_.CurrentPass), true);
-            break;
-        case RunResult::PagesFailed:
-            status_->setText(QStringLiteral("The page files could not be read"));
-            break;
-        case RunResult::NoInput:
-            status_->setText(previousStatus);  // the input went away after the check: nothing ran
-            break;
-    }
-    // Save names its files after the file whose output the views now hold; a run the page files
-    // refused has emptied them.
-    if (result == RunResult::Done || result == RunResult::Stopped) {
+        }
+        // Save names its files after the file whose output the views now hold.
         InputTitle = QFileInfo(name).fileName();
-    } else if (result == RunResult::PagesFailed) {
-        InputTitle.clear();
     }
     QApplication::restoreOverrideCursor();
     running_ = false;

@@ -126,7 +126,6 @@ class frmDisAssembler final : public QMainWindow {
     void ResizeViews();
     void SetSummary();
     void ShowRunStatus(const QString& state, bool ended = false);
-    bool InputsReadable(const QString& inputName);
     QString AskInputFile(const QString& current);
     QString AskOutputFile(const QString& proposed, const QString& extension);
     void ShowError(int number, const QString& description);
