@@ -133,9 +133,15 @@ struct SmallText {
     }
 };
 
+// Where a value comes from: a byte, a 16-bit first operand, a 16-bit second operand, or the target
+// of a relative jump.
+enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
+
 struct Segment {
     char Separator;  // '\t' before the mnemonic and first operand, ',' before the second
     bool IsValue;
+    ValueForm Form;         // of a value, with the texts
+    std::uint8_t Offset;    // of a value's first byte in the instruction, with the texts
     std::string_view Word;  // a literal word (of the page entries, which a run does not change)
     SmallText Value;
     SymbolKind Kind;
@@ -200,16 +206,21 @@ struct Instruction {
             s.Word = word;
         }
     }
-    Segment& Value(char separator, SymbolKind kind, const char* suffix = "") {
+    // A value whose first byte lies `back` bytes before the end of those read so far (known with
+    // kText, where the bytes are kept).
+    template <bool kText>
+    Segment& Value(char separator, SymbolKind kind, ValueForm form, std::uint8_t back,
+                   const char* suffix = "") {
         Segment& s = Segments[SegmentCount++];
         s.Separator = separator;
         s.IsValue = true;
         s.Kind = kind;
         s.Suffix = suffix;
+        if constexpr (kText) {
+            s.Form = form;
+            s.Offset = static_cast<std::uint8_t>(ByteCount - back);
+        }
         return s;
-    }
-    void Value(char separator, const ByteText& byte, SymbolKind kind, const char* suffix = "") {
-        Value(separator, kind, suffix).Value.Assign(byte);
     }
 
     // Empties the instruction for one that starts with `b1` at `address` (0000-FFFF); with kText the
@@ -252,13 +263,13 @@ struct Decoder {
         if (!Fetch(b)) return false;
         In.AddHex<kText>(b);
         In.AddChar<kText>(b);
-        In.Value(separator, b, kind, suffix);
+        In.Value<kText>(separator, kind, ValueForm::Byte, 1, suffix).Value.Assign(b);
         return true;
     }
 
     // A 16-bit operand, low byte first; the value text is high byte then low byte, and so is the
     // hex text. With only the low byte present the hex text shows that byte.
-    bool FetchWord(char separator, SymbolKind kind) {
+    bool FetchWord(char separator, SymbolKind kind, ValueForm form) {
         ByteText lo, hi;
         if (!Fetch(lo)) return false;
         if (!Fetch(hi)) {
@@ -269,7 +280,7 @@ struct Decoder {
         In.AddHex<kText>(lo);
         In.AddChar<kText>(lo);
         In.AddChar<kText>(hi);
-        In.Value(separator, kind).Value.Assign(hi, lo);
+        In.Value<kText>(separator, kind, form, 2).Value.Assign(hi, lo);
         return true;
     }
 
@@ -308,7 +319,7 @@ struct Decoder {
                 if (!FetchByte('\t', SymbolKind::ByteData)) return;
                 break;
             case Word::AAAA:
-                if (!FetchWord('\t', SymbolKind::Address)) return;
+                if (!FetchWord('\t', SymbolKind::Address, ValueForm::Address)) return;
                 break;
             case Word::DISP: {
                 ByteText b;
@@ -318,7 +329,7 @@ struct Decoder {
                 // The displacement's own address: the target counts from the byte behind it.
                 const std::int64_t target =
                     std::int64_t{b.Value >= 128 ? b.Value - 256 : b.Value} + Src.Address() + 1;
-                In.Value('\t', SymbolKind::Address).Value.AssignTarget(target);
+                In.Value<kText>('\t', SymbolKind::Address, ValueForm::Target, 1).Value.AssignTarget(target);
                 break;
             }
             default:
@@ -332,7 +343,7 @@ struct Decoder {
                 FetchByte(',', SymbolKind::ByteData);
                 break;
             case Word::AAAA:
-                FetchWord(',', Kinds.SecondWordKind(w.Mnemonic));
+                FetchWord(',', Kinds.SecondWordKind(w.Mnemonic), ValueForm::SecondWord);
                 break;
             default:
                 In.Literal<kText>(',', e.Operand2);
@@ -357,7 +368,7 @@ struct Decoder {
                 if (!FetchByte('\t', SymbolKind::ByteData)) return;
                 break;
             case Word::AAAA:
-                if (!FetchWord('\t', SymbolKind::Address)) return;
+                if (!FetchWord('\t', SymbolKind::Address, ValueForm::Address)) return;
                 break;
             default:
                 In.Literal<kText>('\t', e.Operand1);
@@ -404,7 +415,7 @@ struct Decoder {
         } else if (w.Operand1 == marker) {
             if (!FetchByte('\t', Kinds.DisplacementKind(), suffix)) return;
         } else if (w.Operand1 == Word::AAAA) {
-            if (!FetchWord('\t', SymbolKind::Address)) return;
+            if (!FetchWord('\t', SymbolKind::Address, ValueForm::Address)) return;
         } else if (w.Operand1 == Word::PBCB) {
             // The indexed bit form: displacement d, then the opcode op decoded on page CB, where "m"
             // stands for the indexed memory operand.
@@ -420,13 +431,14 @@ struct Decoder {
             In.Literal<kText>('\t', g.Mnemonic);
             if (gw.Operand1 == Word::Null) {
             } else if (gw.Operand1 == Word::M) {
-                In.Value('\t', disp, Kinds.DisplacementKind(), suffix);
+                In.Value<kText>('\t', Kinds.DisplacementKind(), ValueForm::Byte, 2, suffix)
+                    .Value.Assign(disp);
             } else {
                 In.Literal<kText>('\t', g.Operand1);
             }
             if (gw.Operand2 == Word::Null) {
             } else if (gw.Operand2 == Word::M) {
-                In.Value(',', disp, Kinds.DisplacementKind(), suffix);
+                In.Value<kText>(',', Kinds.DisplacementKind(), ValueForm::Byte, 2, suffix).Value.Assign(disp);
             } else {
                 In.Literal<kText>(',', g.Operand2);
             }
@@ -440,7 +452,7 @@ struct Decoder {
         } else if (w.Operand2 == Word::YY) {
             FetchByte(',', SymbolKind::ByteData);
         } else if (w.Operand2 == Word::AAAA) {
-            FetchWord(',', Kinds.SecondWordKind(w.Mnemonic));
+            FetchWord(',', Kinds.SecondWordKind(w.Mnemonic), ValueForm::SecondWord);
         } else {
             In.Literal<kText>(',', e.Operand2);
         }

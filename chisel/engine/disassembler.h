@@ -140,7 +140,6 @@ class Disassembler {
   private:
     // An instruction of page 0 without a prefix, made ready for the common case: its length, where
     // its values lie and what they are, and its text around them.
-    enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
     struct PlainForm {
         bool Usable = false;  // false for the prefixes
         bool Blue = false;

@@ -25,61 +25,48 @@ void Disassembler::ClassifyPages() {
 
     // The plain forms of page 0: the decoder's segments for the unprefixed instructions, with the
     // literal words and separators between two values joined into one piece.
+    struct AnyBytes {  // the operand bytes do not change the form
+        std::int32_t Count = 0;
+        bool Next(ByteText& byte) {
+            byte = ByteOf(0);
+            ++Count;
+            return true;
+        }
+        std::int32_t Address() const { return Count - 1; }
+    };
+    Instruction in;
     for (std::size_t i = 0; i < 256; ++i) {
-        const PageEntry& e = Pages.Page0[i];
         const EntryWords& w = tables_.Words0[i];
         PlainForm& f = plainForms_[i];
         f = PlainForm{};
         if (w.Mnemonic == Word::PBED || w.Mnemonic == Word::PBCB || w.Mnemonic == Word::PBDD ||
             w.Mnemonic == Word::PBFD)
             continue;
+        AnyBytes src{1};  // the opcode is read
+        const ByteText b1 = ByteOf(static_cast<std::uint8_t>(i));
+        in.Start<true>(b1, 0, false);
+        Decoder<true, AnyBytes>{tables_, KindRules{}, in, src}.Unprefixed(b1);
         f.Usable = true;
         f.Blue = IsZ80OnlyOpcode(static_cast<std::uint32_t>(i));
         f.Lxi = w.Mnemonic == Word::Lxi;
+        f.Length = in.ByteCount;
         std::size_t pieceStart = at;
         auto closePiece = [&] {
             f.Pieces[f.ValueCount] = std::string_view(pieceArena_.data() + pieceStart, at - pieceStart);
             f.TextSize += at - pieceStart;
             pieceStart = at;
         };
-        auto value = [&](std::string_view separator, ValueForm form, std::uint8_t size) {
-            put(separator);
+        for (std::size_t k = 0; k < in.SegmentCount; ++k) {
+            const Segment& seg = in.Segments[k];
+            put(std::string_view(&seg.Separator, 1));
+            if (!seg.IsValue) {
+                put(seg.Word);
+                continue;
+            }
             closePiece();
-            f.Forms[f.ValueCount] = form;
-            f.Offsets[f.ValueCount] = f.Length;
+            f.Forms[f.ValueCount] = seg.Form;
+            f.Offsets[f.ValueCount] = seg.Offset;
             ++f.ValueCount;
-            f.Length = static_cast<std::uint8_t>(f.Length + size);
-        };
-        put("\t");
-        put(e.Mnemonic);
-        switch (w.Operand1) {
-            case Word::Null:
-                break;
-            case Word::YY:
-                value("\t", ValueForm::Byte, 1);
-                break;
-            case Word::AAAA:
-                value("\t", ValueForm::Address, 2);
-                break;
-            case Word::DISP:
-                value("\t", ValueForm::Target, 1);
-                break;
-            default:
-                put("\t");
-                put(e.Operand1);
-        }
-        switch (w.Operand2) {
-            case Word::Null:
-                break;
-            case Word::YY:
-                value(",", ValueForm::Byte, 1);
-                break;
-            case Word::AAAA:
-                value(",", ValueForm::SecondWord, 2);
-                break;
-            default:
-                put(",");
-                put(e.Operand2);
         }
         closePiece();
     }
