@@ -30,7 +30,9 @@ struct Chisel {
     Chisel() {
         for (int i = 0; i < 5; ++i) Files.Files[std::string("pages/") + kPageNames[i]] = ShippedPage(i);
         Engine.PageFolder = "pages";
-        Engine.Hooks.ShowError = [this](const std::string& m) { Errors += m + "\n"; };
+        Engine.Hooks.ShowError = [this](const chisel::Message& m) {
+            Errors += chisel::MessageText(m) + "\n";
+        };
     }
     chisel::RunResult Run(const std::string& name, const std::string& bytes,
                           const std::string& offset = "0100") {

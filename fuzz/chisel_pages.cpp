@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.Files.Files[std::string("pages/") + fuzz::kPageNames[page]] = text;
     const chisel::RunResult r = c.Run("in.bin", kBytes);
     if (readError) {
-        FUZZ_CHECK(r == chisel::RunResult::PagesFailed, "a faulty page ran: " + *readError);
+        FUZZ_CHECK(r == chisel::RunResult::PagesFailed,
+                   "a faulty page ran: " + chisel::MessageText(*readError));
         FUZZ_CHECK(!c.Errors.empty(), "a refused page without a message");
         return 0;
     }

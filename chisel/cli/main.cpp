@@ -82,6 +82,12 @@ void Say(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// A message of the engine: an error as its text, a warning marked as one.
+void SayMessage(const chisel::Message& message) {
+    const bool warning = chisel::SeverityOf(message.Id) == chisel::Severity::Warning;
+    Say(std::string("chisel-cli: ") + (warning ? "warning: " : "") + chisel::MessageText(message) + '\n');
+}
+
 int UsageError(const std::string& message) {
     Say("chisel-cli: " + message + '\n' + kUsage);
     return 2;
@@ -213,7 +219,7 @@ int main(int argc, char** argv) {
     // The page files beside the program, else in the installed data folder.
     engine.PageFolder =
         a.Pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.Pages;
-    engine.Hooks.ShowError = [](const std::string& message) { Say("chisel-cli: " + message + '\n'); };
+    engine.Hooks.ShowError = SayMessage;
 
     // An input or page file that cannot be read stops the run before it starts, with the message
     // "chisel-cli: NAME: cannot read: REASON" from the engine.
@@ -225,7 +231,7 @@ int main(int argc, char** argv) {
         engine.HighAddress >= engine.LowAddress ? engine.HighAddress - engine.LowAddress + 1 : 0;
     Say("lowest " + chisel::Hex4(engine.LowAddress) + ", highest " + chisel::Hex4(engine.HighAddress) +
         ", size " + chisel::Hex4(size) + '\n');
-    for (const std::string& warning : engine.Warnings()) Say("chisel-cli: warning: " + warning + '\n');
+    for (const chisel::Message& warning : engine.Warnings()) SayMessage(warning);
 
     // Every output is written in full before any replaces its file, and only a run that succeeded
     // replaces them: a failed run leaves every output as it was.

@@ -11,17 +11,6 @@
 
 namespace chisel {
 
-// "00" "01" ... "FF": the two digits of every byte value.
-inline constexpr std::array<char, 512> kHexPairs = [] {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::array<char, 512> pairs{};
-    for (int i = 0; i < 256; ++i) {
-        pairs[2 * i] = kDigits[i >> 4];
-        pairs[2 * i + 1] = kDigits[i & 15];
-    }
-    return pairs;
-}();
-
 // " XX" a byte of a binary input in the hex view, sixteen to a line that starts with CR LF and
 // the address.
 inline void Disassembler::AddHexViewByte(const ByteText& byte) {

@@ -12,7 +12,7 @@
 //   chisel::Disassembler engine(files, listing, source, hex);
 //   engine.PageFolder = "/opt/kit/bin";
 //   engine.OffsetText = "0100";
-//   engine.Hooks.ShowError = [](const std::string& m) { std::cerr << m << '\n'; };
+//   engine.Hooks.ShowError = [](const chisel::Message& m) { std::cerr << MessageText(m) << '\n'; };
 //   engine.Run("prog.com");               // listing.Text() now holds the listing
 //
 // `StopRequested` is polled after every instruction and every EQU entry, right after
@@ -30,9 +30,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/decode.h"
 #include "engine/text_buffer.h"
 #include "fileio/read.h"
 #include "richtext/document.h"
+#include "tables/messages.h"
 #include "tables/opcode_pages.h"
 #include "tables/run_state.h"
 
@@ -52,17 +54,9 @@ struct OperandSymbol {
 inline constexpr int kOperandSymbolEntries = 4097;
 inline constexpr std::int32_t kImageSize = 65536;
 
-// One byte as the input gives it: its text (two digits, or as a dump writes it) and its value.
-struct ByteText {
-    char Text[2] = {'0', '0'};
-    std::uint8_t Size = 0;
-    std::uint8_t Value = 0;
-    std::string_view View() const { return std::string_view(Text, Size); }
-};
-
 struct EngineHooks {
-    std::function<void()> ProcessEvents;                // after every instruction and EQU entry
-    std::function<void(const std::string&)> ShowError;  // the error box
+    std::function<void()> ProcessEvents;            // after every instruction and EQU entry
+    std::function<void(const Message&)> ShowError;  // the error box
     // Asked before each ProcessEvents call; false skips the call and the handing over of the text
     // that goes before it, so that a window letting events through every few milliseconds costs
     // little per instruction. Unset: every call goes through.
@@ -125,9 +119,9 @@ class Disassembler {
     int UsedSymbols() const { return static_cast<int>(OperandSymbols.size()); }
     int UnrecordedValues = 0;  // values that found the table full in pass 2
 
-    // The warnings of the last run, one text each, as the front ends show them (the command line
-    // prints "chisel-cli: warning: " and the text, the window shows them in its status line).
-    std::vector<std::string> Warnings() const;
+    // The warnings of the last run (the command line prints "chisel-cli: warning: " and the text, the
+    // window shows them in its status line).
+    std::vector<Message> Warnings() const;
 
     // How far the running pass has got, for a window's status line: the instructions decoded and the
     // bytes taken from the input, a binary file's bytes or a dump's byte fields (brought up to date
@@ -144,20 +138,8 @@ class Disassembler {
     richtext::View& Hex() { return hex_; }
 
   private:
-    struct SmallText;
-    struct Segment;
-    struct Instruction;
-
-    // The words of the page entries that the decoder gives a meaning, found once per run so that
-    // decoding compares small numbers instead of texts.
-    enum class Word : std::uint8_t { Other, Null, YY, AAAA, DISP, IX, IY, M, PBCB, PBDD, PBED, PBFD, Lxi };
-    struct EntryWords {
-        Word Mnemonic = Word::Other, Operand1 = Word::Other, Operand2 = Word::Other;
-    };
-    using PageWords = std::array<EntryWords, 256>;
     // An instruction of page 0 without a prefix, made ready for the common case: its length, where
     // its values lie and what they are, and its text around them.
-    enum class ValueForm : std::uint8_t { Byte, Address, SecondWord, Target };
     struct PlainForm {
         bool Usable = false;  // false for the prefixes
         bool Blue = false;
@@ -173,8 +155,8 @@ class Disassembler {
     // One pass over the input: `input` when given (read before the run), else read from the file.
     void RunPass(int pass, const std::string& inputName, InputKind kind, std::string* input = nullptr);
 
-    void ShowError(const std::string& message);
-    void ShowErrorOnce(const std::string& message);
+    void ShowError(const Message& message);
+    void ShowErrorOnce(const Message& message);
     void YieldToWindow();     // LetEventsThrough when EventsDue
     void LetEventsThrough();  // the views up to date, then Hooks.ProcessEvents
     bool EventsDue() const { return Hooks.ProcessEvents && (!Hooks.EventsDue || Hooks.EventsDue()); }
@@ -205,14 +187,14 @@ class Disassembler {
     struct DirectBytes;
     struct ReaderBytes;
     template <bool kText, class Bytes>
-    struct Decoder;
-    template <bool kText, class Bytes>
     void DecodeFrom(Bytes& src);
     bool DecodeStretch();
     void DecodePlain(const PlainForm& form, const std::uint8_t* bytes, std::int32_t start);
-    SymbolKind DisplacementKind() const;
-    SymbolKind SecondWordKind(Word mnemonic) const;
+    KindRules Kinds() const { return {Opt.All8BitEqusAsByte, Opt.All16BitEqusAsAddress}; }
     void WriteInstruction(const Instruction& in, int labelEntry);
+    std::string_view LabelText(int labelEntry) const;  // the value text of a label's entry, or ""
+    template <class PutAssembly>
+    void FinishLine(TextBuffer& listing, char* p, std::string_view label, PutAssembly&& putAssembly);
     char* PutSymbol(char* p, const SmallText& value, SymbolKind kind) const;
 
     int FindSymbol(std::string_view valueText, SymbolKind kind) const;
@@ -254,7 +236,7 @@ class Disassembler {
     // One bit an address: set when an Address entry's value text is Hex4 of that address.
     std::array<std::uint64_t, kImageSize / 64> addressValues_{};
     std::unique_ptr<Instruction> current_;  // reused for every instruction
-    PageWords words0_, wordsCB_, wordsDD_, wordsED_, wordsFD_;
+    DecodeTables tables_;                   // the words of Pages
     std::array<PlainForm, 256> plainForms_;
     std::string pieceArena_;  // the pieces of the plain forms
     // Text not yet handed to the views. A front end with a ProcessEvents hook gets everything

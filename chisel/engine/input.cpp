@@ -52,9 +52,10 @@ bool Disassembler::ReadBinaryByte(ByteText& byte) {
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ": byte " + std::to_string(inputPos_) +
-                      " of the file would lie above address FFFF; the input ends before it (" +
-                      std::to_string(input_.size() - inputPos_) + " bytes not read)");
+        ShowErrorOnce({.Id = MessageId::BinaryAboveFFFF,
+                       .File = inputName_,
+                       .Byte = static_cast<std::int64_t>(inputPos_),
+                       .Count = static_cast<std::int64_t>(input_.size() - inputPos_)});
         return false;
     }
     byte.Value = static_cast<std::uint8_t>(input_[inputPos_++]);
@@ -103,9 +104,8 @@ bool Disassembler::ReadDumpDataLine() {
     }
     if (fields < 17) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) +
-                      ": a data line needs an address and sixteen byte fields, this one has " +
-                      std::to_string(fields) + " fields; the input ends here");
+        ShowErrorOnce(
+            {.Id = MessageId::DumpLineShort, .File = inputName_, .Line = dumpLineNumber_, .Count = fields});
         return false;
     }
     NextByteAddress =
@@ -133,15 +133,19 @@ bool Disassembler::ReadDumpByte(ByteText& byte) {
     }
     if (value < 0) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " +
-                      std::to_string(field) + " \"" + std::string(text) +
-                      "\" is not a hexadecimal byte 00 to FF; the input ends here");
+        ShowErrorOnce({.Id = MessageId::DumpFieldNotByte,
+                       .File = inputName_,
+                       .Line = dumpLineNumber_,
+                       .Field = field,
+                       .Detail = std::string(text)});
         return false;
     }
     if (NextByteAddress > 0xFFFF) {
         EndOfInput = true;
-        ShowErrorOnce(inputName_ + ", line " + std::to_string(dumpLineNumber_) + ": byte field " +
-                      std::to_string(field) + " would lie above address FFFF; the input ends here");
+        ShowErrorOnce({.Id = MessageId::DumpFieldAboveFFFF,
+                       .File = inputName_,
+                       .Line = dumpLineNumber_,
+                       .Field = field});
         return false;
     }
     // Passed on as written, letter case included.

@@ -62,13 +62,11 @@ void Disassembler::ClearSymbols() {
     UnrecordedValues = 0;
 }
 
-std::vector<std::string> Disassembler::Warnings() const {
-    std::vector<std::string> warnings;
-    if (UnrecordedValues > 0) {
-        warnings.push_back("the table of " + std::to_string(kOperandSymbolEntries) +
-                           " operand values is full; " + std::to_string(UnrecordedValues) +
-                           " later values got no entry, so their symbols have no EQU line and no label");
-    }
+std::vector<Message> Disassembler::Warnings() const {
+    std::vector<Message> warnings;
+    if (UnrecordedValues > 0)
+        warnings.push_back(
+            {.Id = MessageId::OperandTableFull, .Count = UnrecordedValues, .Limit = kOperandSymbolEntries});
     return warnings;
 }
 
@@ -105,10 +103,7 @@ std::string Disassembler::ConstantFor(const std::string& valueText) const {
 }
 
 std::string Disassembler::EquValueFor(const std::string& valueText) const {
-    const bool below = IsBelowZero(valueText);
-    const std::string digits = below ? valueText.substr(1) : valueText;
-    std::string value = Opt.AsmCompatible ? "0" + digits + "H" : "&H" + digits;
-    return below ? "-" + value : value;
+    return EquNumber(valueText, Opt.AsmCompatible);
 }
 
 // Pass 2's part of SymbolFor: the value gets the first free entry unless it is there already.

@@ -106,12 +106,11 @@ void ForEachField(std::string_view text, Take&& take) {
 
 }  // namespace
 
-std::optional<std::string> ReadPageRecords(std::string_view text, const std::string& fileName,
-                                           OpcodePage& page) {
+std::optional<Message> ReadPageRecords(std::string_view text, const std::string& fileName, OpcodePage& page) {
     Field record[4];
     std::size_t count = 0;    // fields of the record being read
     std::size_t records = 0;  // records complete
-    std::optional<std::string> problem;
+    std::optional<Message> problem;
     ForEachField(text, [&](const Field& field) {
         record[count++] = field;
         if (count < 4) return true;
@@ -119,9 +118,11 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
         ++records;
         const Field& key = record[0];
         if (!IsHexText(key.Text) || HexValue(key.Text) > 0xFF) {
-            problem = fileName + ": record " + std::to_string(records) + " (line " +
-                      std::to_string(key.Line) + "): key \"" + std::string(key.Text) +
-                      "\" is not a byte value 00 to FF";
+            problem = Message{.Id = MessageId::PageKeyNotByte,
+                              .File = fileName,
+                              .Line = key.Line,
+                              .Record = static_cast<int>(records),
+                              .Detail = std::string(key.Text)};
             return false;
         }
         PageEntry& e = page[HexValue(key.Text)];
@@ -132,14 +133,17 @@ std::optional<std::string> ReadPageRecords(std::string_view text, const std::str
     });
     if (problem) return problem;
     if (count != 0) {
-        return fileName + ": record " + std::to_string(records + 1) + " (line " +
-               std::to_string(record[0].Line) + ") has " + std::to_string(count) + " of its four fields";
+        return Message{.Id = MessageId::PageRecordShort,
+                       .File = fileName,
+                       .Line = record[0].Line,
+                       .Record = static_cast<int>(records + 1),
+                       .Count = static_cast<std::int64_t>(count)};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
-                                           const std::string& folder) {
+std::optional<Message> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
+                                       const std::string& folder) {
     // The pages are built apart (on the heap: 3,840 texts) and replace `pages` only when every file
     // could be read and taken.
     const auto loaded = std::make_unique<OpcodePages>();
@@ -147,7 +151,7 @@ std::optional<std::string> LoadOpcodePages(OpcodePages& pages, const fileio::Rea
     for (const PageFile& pf : kPageFiles) {
         const std::string path = JoinPath(folder, pf.FileName);
         const fileio::ReadResult text = files.Read(path);
-        if (!text) return fileio::CannotRead(path, text.Reason);
+        if (!text) return Message{.Id = MessageId::FileUnreadable, .File = path, .Detail = text.Reason};
         if (auto problem = ReadPageRecords(text.Text, path, (*loaded).*(pf.Page))) return problem;
     }
     pages = std::move(*loaded);

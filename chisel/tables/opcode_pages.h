@@ -18,6 +18,7 @@
 
 #include "fileio/read.h"
 #include "files.h"
+#include "messages.h"
 
 namespace chisel {
 
@@ -44,16 +45,16 @@ struct PageFile {
 };
 extern const std::array<PageFile, 5> kPageFiles;
 
-// Applies the records of one page file's text to `page`. A later record for a key wins. Returns an
-// error naming `fileName` and the record when the last record lacks fields or a key is not a
-// byte value 00-FF; the page may then hold the records before the faulty one.
-std::optional<std::string> ReadPageRecords(std::string_view text, const std::string& fileName,
-                                           OpcodePage& page);
+// Applies the records of one page file's text to `page`. A later record for a key wins. Returns a
+// PageRecordShort or PageKeyNotByte message naming `fileName`, the record and its line when the
+// last record lacks fields or a key is not a byte value 00-FF; the page may then hold the records
+// before the faulty one.
+std::optional<Message> ReadPageRecords(std::string_view text, const std::string& fileName, OpcodePage& page);
 
 // LoadOpcodePages: defaults, then Page0, PageED, PageDD, PageFD and PageCB.ops from `folder`.
-// Returns an error message when a file cannot be read ("FOLDER/PageED.ops: cannot read: REASON") or
-// is malformed (the run must not start); `pages` is then left as it was.
-std::optional<std::string> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
-                                           const std::string& folder);
+// Returns the message when a file cannot be read (FileUnreadable: "FOLDER/PageED.ops: cannot read:
+// REASON") or is malformed (the run must not start); `pages` is then left as it was.
+std::optional<Message> LoadOpcodePages(OpcodePages& pages, const fileio::Reader& files,
+                                       const std::string& folder);
 
 }  // namespace chisel

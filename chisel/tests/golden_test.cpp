@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "engine/output_forms.h"
 #include "test_support.h"
@@ -68,4 +69,72 @@ TEST(ChiselGolden, RtfFormsKeepFontTabsAndListingColours) {
     EXPECT_NE(listingRtf.find("\\tx0\\tx840\\tx2520\\tx3360"), std::string::npos);
     EXPECT_NE(listingRtf.find("Courier New"), std::string::npos);
     EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, TextFormat::Plain), b.Listing.Text());
+}
+
+// A run starts from the same state whatever ran before it in the same engine: a run cut short by
+// Stop, one with input faults, one whose operand table filled up, one that could not start. Its
+// saved forms, summary, warnings and messages are those of a fresh engine.
+TEST(ChiselRun, StartsFromTheSameStateWhateverRanBefore) {
+    // The run compared: Z80 and 8080 lines, labels, EQUs, a relative jump.
+    const std::string program =
+        Bytes({0x3E, 0x05, 0xED, 0xB0, 0xC3, 0x00, 0x01, 0x18, 0xF7, 0xDD, 0x7E, 0x05, 0x00});
+    std::string fullTable;  // 5,000 different lxi values: more than the operand table holds
+    for (int i = 0; i < 5000; ++i) fullTable += Bytes({0x21, i & 0xFF, (i >> 8) & 0xFF});
+    struct Before {
+        const char* What;
+        std::function<void(Bench&)> Run;
+    };
+    const Before befores[] = {
+        {"a finished run ending on a Z80 line",
+         [](Bench& b) {
+             b.RunBinary(Bytes({0x00, 0xED, 0xB0}), "8000");
+         }},
+        {"a run with input faults",
+         [](Bench& b) {
+             b.Files.Files["bad.dump"] = "0100 3E 05 G1\r\n";
+             b.Engine.Run("bad.dump");
+         }},
+        {"a run whose operand table filled up", [&](Bench& b) { b.RunBinary(fullTable, "0000"); }},
+        {"a run stopped in pass 0 after a Z80 line",
+         [&](Bench& b) {
+             int calls = 0;
+             b.Engine.Hooks.ProcessEvents = [&] {
+                 if (b.Engine.CurrentPass == kOutputPass && ++calls == 3) b.Engine.StopRequested = true;
+             };
+             b.RunBinary(Bytes({0xED, 0xB0, 0xED, 0xB0, 0xED, 0xB0}) + fullTable, "0000");
+             b.Engine.Hooks.ProcessEvents = nullptr;
+         }},
+        {"a run that could not start", [](Bench& b) { b.Engine.Run("missing.bin"); }},
+    };
+    for (const bool ascii : {false, true}) {
+        Bench fresh;
+        fresh.Engine.Opt.AsciiColumn = ascii;
+        fresh.Engine.Opt.ListAllPasses = ascii;
+        ASSERT_EQ(fresh.RunBinary(program), RunResult::Done);
+        for (const Before& before : befores) {
+            SCOPED_TRACE(before.What);
+            Bench b;
+            b.Engine.Opt = fresh.Engine.Opt;
+            before.Run(b);
+            b.Errors.clear();
+            ASSERT_EQ(b.RunBinary(program), RunResult::Done);
+            for (const TextFormat format : {TextFormat::Plain, TextFormat::Rtf}) {
+                EXPECT_EQ(ViewFile(b.Listing, ViewKind::Listing, format),
+                          ViewFile(fresh.Listing, ViewKind::Listing, format));
+                EXPECT_EQ(ViewFile(b.Source, ViewKind::Source, format),
+                          ViewFile(fresh.Source, ViewKind::Source, format));
+                EXPECT_EQ(ViewFile(b.Hex, ViewKind::Hex, format), ViewFile(fresh.Hex, ViewKind::Hex, format));
+            }
+            EXPECT_EQ(b.Listing.Color(), fresh.Listing.Color());
+            EXPECT_EQ(BinaryDump(b.Engine), BinaryDump(fresh.Engine));
+            EXPECT_EQ(b.Engine.LowAddress, fresh.Engine.LowAddress);
+            EXPECT_EQ(b.Engine.HighAddress, fresh.Engine.HighAddress);
+            EXPECT_EQ(b.Engine.UsedSymbols(), fresh.Engine.UsedSymbols());
+            EXPECT_TRUE(b.Engine.Warnings().empty());
+            EXPECT_EQ(b.Engine.ProblemCount, 0);
+            EXPECT_EQ(b.Errors, "");
+            EXPECT_EQ(b.Engine.InstructionsDecoded, fresh.Engine.InstructionsDecoded);
+            EXPECT_EQ(b.Engine.BytesRead, fresh.Engine.BytesRead);
+        }
+    }
 }

@@ -175,7 +175,7 @@ TEST(ChiselInput, PassThatCannotReadTheInputIsEmptyAndTheNextTriesAgain) {
     Disassembler engine(files, listing, source, hex);
     engine.PageFolder = "pages";
     std::string errors;
-    engine.Hooks.ShowError = [&](const std::string& m) { errors += m + "\n"; };
+    engine.Hooks.ShowError = [&](const Message& m) { errors += MessageText(m) + "\n"; };
     EXPECT_EQ(engine.Run("in.bin"), RunResult::Done);
     EXPECT_EQ(files.InputReads, 3);
     EXPECT_EQ(errors, "in.bin: cannot read: Permission denied\n");

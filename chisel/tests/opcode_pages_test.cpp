@@ -65,17 +65,25 @@ TEST(ChiselOpcodePages, EmptyFileKeepsTheDefaults) {
 TEST(ChiselOpcodePages, FaultsNameTheFileAndTheRecord) {
     const struct {
         const char* Text;
+        MessageId Id;
         const char* Message;
     } cases[] = {
-        {"00,nop,NULL,NULL\n3E,mvi,a\n", "Page0.ops: record 2 (line 2) has 3 of its four fields"},
-        {"00,nop,NULL,NULL\n100,mvi,a,YY\n",
+        {"00,nop,NULL,NULL\n3E,mvi,a\n", MessageId::PageRecordShort,
+         "Page0.ops: record 2 (line 2) has 3 of its four fields"},
+        {"00,nop,NULL,NULL\n100,mvi,a,YY\n", MessageId::PageKeyNotByte,
          "Page0.ops: record 2 (line 2): key \"100\" is not a byte value 00 to FF"},
-        {"zz,nop,NULL,NULL\n", "Page0.ops: record 1 (line 1): key \"zz\" is not a byte value 00 to FF"},
-        {",nop,NULL,NULL\n", "Page0.ops: record 1 (line 1): key \"\" is not a byte value 00 to FF"},
+        {"zz,nop,NULL,NULL\n", MessageId::PageKeyNotByte,
+         "Page0.ops: record 1 (line 1): key \"zz\" is not a byte value 00 to FF"},
+        {",nop,NULL,NULL\n", MessageId::PageKeyNotByte,
+         "Page0.ops: record 1 (line 1): key \"\" is not a byte value 00 to FF"},
     };
     for (const auto& c : cases) {
         OpcodePage page = DefaultPage();
-        EXPECT_EQ(ReadPageRecords(c.Text, "Page0.ops", page), std::optional<std::string>(c.Message));
+        const std::optional<Message> problem = ReadPageRecords(c.Text, "Page0.ops", page);
+        ASSERT_TRUE(problem.has_value()) << c.Message;
+        EXPECT_EQ(problem->Id, c.Id) << c.Message;
+        EXPECT_EQ(problem->File, "Page0.ops");
+        EXPECT_EQ(MessageText(*problem), c.Message);
     }
 }
 

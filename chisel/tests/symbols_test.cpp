@@ -84,10 +84,13 @@ TEST(ChiselSymbols, FullTableRecordsNoMoreValues) {
     EXPECT_EQ(b.Engine.UsedSymbols(), kOperandSymbolEntries);
     EXPECT_EQ(b.Engine.UnrecordedValues, 3);
     // The front ends' warning, word for word (chisel-cli prints it behind "chisel-cli: warning: ").
-    EXPECT_EQ(
-        b.Engine.Warnings(),
-        std::vector<std::string>{"the table of 4097 operand values is full; 3 later values got no entry, "
-                                 "so their symbols have no EQU line and no label"});
+    const std::vector<Message> warnings = b.Engine.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].Id, MessageId::OperandTableFull);
+    EXPECT_EQ(SeverityOf(warnings[0].Id), Severity::Warning);
+    EXPECT_EQ(MessageText(warnings[0]),
+              "the table of 4097 operand values is full; 3 later values got no entry, "
+              "so their symbols have no EQU line and no label");
     const std::string lastValue = Hex4(0x4000 + kOperandSymbolEntries + 2);
     const std::string& s = b.Source.Text();
     EXPECT_NE(s.find("\tlxi\th,W_" + lastValue + "\r\n"), std::string::npos);

@@ -47,7 +47,9 @@ struct Bench {
                     ReadDiskFile(SourceDir() + "/chisel/tables/" + name);
         }
         Engine.PageFolder = "pages";
-        Engine.Hooks.ShowError = [this](const std::string& m) { Errors += m + "\n"; };
+        Engine.Hooks.ShowError = [this](const chisel::Message& m) {
+            Errors += chisel::MessageText(m) + "\n";
+        };
     }
 
     // Disassembles `bytes` as a binary file at the given offset.

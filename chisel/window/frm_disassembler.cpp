@@ -77,6 +77,27 @@ int ReadErrorNumber(const std::string& reason) {
     return 75;
 }
 
+// The runtime's number of the fault a message reports: a file that cannot be read by its reason, a
+// byte above FFFF out of the image's range (9), a byte field that is no byte a type mismatch (13),
+// a faulty page record or a short data line input past its end (62).
+int ErrorNumber(const Message& message) {
+    switch (message.Id) {
+        case MessageId::FileUnreadable:
+            return ReadErrorNumber(message.Detail);
+        case MessageId::BinaryAboveFFFF:
+        case MessageId::DumpFieldAboveFFFF:
+            return 9;
+        case MessageId::DumpFieldNotByte:
+            return 13;
+        case MessageId::PageRecordShort:
+        case MessageId::PageKeyNotByte:
+        case MessageId::DumpLineShort:
+        case MessageId::OperandTableFull:
+            break;
+    }
+    return 62;
+}
+
 }  // namespace
 
 QString PageFolderBesideProgram() {
@@ -95,7 +116,7 @@ frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
     setAcceptDrops(true);
 
     engine_.PageFolder = LocalName(pageFolder);
-    engine_.Hooks.ShowError = [this](const std::string& message) { ShowEngineError(message); };
+    engine_.Hooks.ShowError = [this](const Message& message) { ShowEngineError(message); };
     engine_.Hooks.EventsDue = [this] { return runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs; };
     engine_.Hooks.ProcessEvents = [this] { ProcessEventsDuringRun(); };
 
@@ -437,58 +458,19 @@ void frmDisAssembler::ShowError(int number, const QString& description) {
     if (running_) QApplication::restoreOverrideCursor();
 }
 
-// The engine's messages in the error box, numbered as the runtime numbers such faults: a file that
-// cannot be read is not found (53), a byte above FFFF is out of the image's range (9), a byte field
-// that is no byte a type mismatch (13), a short data line input past its end (62).
-void frmDisAssembler::ShowEngineError(const std::string& message) {
-    const QString text = QString::fromLocal8Bit(message);
-    int number = 62;
-    if (text.contains(QLatin1String(": cannot read: "))) {
-        number = 53;
-    } else if (text.contains(QLatin1String("above address FFFF"))) {
-        number = 9;
-    } else if (text.contains(QLatin1String("is not a hexadecimal byte"))) {
-        number = 13;
-    }
-    ShowError(number, text);
+// The engine's messages in the error box, numbered as the runtime numbers such faults.
+void frmDisAssembler::ShowEngineError(const Message& message) {
+    ShowError(ErrorNumber(message), QString::fromLocal8Bit(MessageText(message)));
 }
 
 void frmDisAssembler::Stop() {
     engine_.StopRequested = true;
 }
 
-// The input and the five page files, read as the run will read them, before anything is emptied: a
-// file that cannot be read (missing, a folder, a FIFO, no permission) or a page file the record
-// reader refuses is shown in the error box, and the views, the summary and the status line keep
-// the last run's.
-bool frmDisAssembler::InputsReadable(const QString& inputName) {
-    const fileio::ReadResult input = fileio::ReadFile(LocalName(inputName));
-    if (!input) {
-        ShowError(ReadErrorNumber(input.Reason),
-                  QString::fromLocal8Bit(fileio::CannotRead(LocalName(inputName), input.Reason)));
-        return false;
-    }
-    for (const PageFile& page : kPageFiles) {
-        const std::string path = JoinPath(engine_.PageFolder, page.FileName);
-        const fileio::ReadResult text = fileio::ReadFile(path);
-        if (!text) {
-            ShowError(ReadErrorNumber(text.Reason),
-                      QString::fromLocal8Bit(fileio::CannotRead(path, text.Reason)));
-            return false;
-        }
-        OpcodePage records;
-        if (auto problem = ReadPageRecords(text.Text, path, records)) {
-            ShowEngineError(*problem);
-            return false;
-        }
-    }
-    return true;
-}
-
 void frmDisAssembler::DisAssemble() {
     if (running_) return;
     const QString name = txtInFile->text();
-    if (name.isEmpty() || !InputsReadable(name)) return;
+    if (name.isEmpty()) return;
     const QString previousStatus = status_->text();
 
     running_ = true;
@@ -500,43 +482,40 @@ void frmDisAssembler::DisAssemble() {
     pacing_ = {};
     runClock_.start();
     lastEventsNs_ = 0;
-    ShowRunStatus(QStringLiteral("Pass 2"));
 
+    // The engine reads the input and the five page files before it empties anything: a file that
+    // cannot be read (missing, a folder, a FIFO, no permission) or a page file the record reader
+    // refuses goes to the error box, and the run does not start.
     const RunResult result = engine_.Run(LocalName(name));
-
-    const qint64 endNs = runClock_.nsecsElapsed();
-    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
-    pacing_.RunNs = endNs;
-    RefreshViews();
-    // The views followed the text as it came; a finished run is read from its first line.
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex}) v->verticalScrollBar()->setValue(0);
+    const bool ran = result == RunResult::Done || result == RunResult::Stopped;
+    if (ran) {
+        const qint64 endNs = runClock_.nsecsElapsed();
+        pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
+        pacing_.RunNs = endNs;
+        RefreshViews();
+        // The views followed the text as it came; a finished run is read from its first line.
+        for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
+            v->verticalScrollBar()->setValue(0);
+    }
     stopShortcut_->setEnabled(false);
     EnableControls(true);
-    if (result == RunResult::Done || result == RunResult::Stopped) SetSummary();
-    switch (result) {
-        case RunResult::Done:
+    if (!ran) {
+        // Nothing was emptied: the views, the summary, the status line and the save name stay the
+        // last run's.
+        status_->setText(previousStatus);
+    } else {
+        SetSummary();
+        if (result == RunResult::Done) {
             // Input faults met during the run were shown in the error box; the output is partial.
             ShowRunStatus(engine_.ProblemCount == 0
                               ? QStringLiteral("Done")
                               : QStringLiteral("Failed with %1").arg(Count(engine_.ProblemCount, "error")),
                           true);
-            break;
-        case RunResult::Stopped:
+        } else {
             ShowRunStatus(QStringLiteral("Stopped in pass %1").arg(engine_.CurrentPass), true);
-            break;
-        case RunResult::PagesFailed:
-            status_->setText(QStringLiteral("The page files could not be read"));
-            break;
-        case RunResult::NoInput:
-            status_->setText(previousStatus);  // the input went away after the check: nothing ran
-            break;
-    }
-    // Save names its files after the file whose output the views now hold; a run the page files
-    // refused has emptied them.
-    if (result == RunResult::Done || result == RunResult::Stopped) {
+        }
+        // Save names its files after the file whose output the views now hold.
         InputTitle = QFileInfo(name).fileName();
-    } else if (result == RunResult::PagesFailed) {
-        InputTitle.clear();
     }
     QApplication::restoreOverrideCursor();
     running_ = false;
@@ -550,8 +529,8 @@ void frmDisAssembler::ShowRunStatus(const QString& state, bool ended) {
                        .arg(state, Count(static_cast<qint64>(engine_.BytesRead), "byte"),
                             Count(engine_.InstructionsDecoded, "instruction"));
     if (ended) {
-        for (const std::string& warning : engine_.Warnings())
-            text += QStringLiteral("\nWarning: ") + QString::fromLocal8Bit(warning);
+        for (const Message& warning : engine_.Warnings())
+            text += QStringLiteral("\nWarning: ") + QString::fromLocal8Bit(MessageText(warning));
     }
     status_->setText(text);
 }

@@ -126,11 +126,10 @@ class frmDisAssembler final : public QMainWindow {
     void ResizeViews();
     void SetSummary();
     void ShowRunStatus(const QString& state, bool ended = false);
-    bool InputsReadable(const QString& inputName);
     QString AskInputFile(const QString& current);
     QString AskOutputFile(const QString& proposed, const QString& extension);
     void ShowError(int number, const QString& description);
-    void ShowEngineError(const std::string& message);
+    void ShowEngineError(const Message& message);
     void SaveBytes(const QString& path, std::string_view bytes);
     void ProcessEventsDuringRun();
     void RefreshViews();
