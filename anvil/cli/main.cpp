@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "engine/mod_anvil.h"
+#include "fileio/data_files.h"
+#include "fileio/write.h"
 #include "output/outputs.h"
-#include "richtext/files.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         };
     }
     anvil::ModAnvil engine(texts.EngineViews(), files, hooks);
-    engine.OpTablePath = opTable.empty() ? anvil::FindOpTable(richtext::ProgramPath(argv[0])) : opTable;
+    engine.OpTablePath = opTable.empty() ? anvil::FindOpTable(fileio::ProgramPath(argv[0])) : opTable;
     engine.Z80Enabled = z80;
     engine.Z180Enabled = z180;
     engine.ListAllPasses = allPasses;
@@ -186,11 +187,11 @@ int main(int argc, char** argv) {
                                                  OutputKind::IntelHex, OutputKind::Listing,
                                                  OutputKind::SRecord};
     const anvil::TextFormat format = rtf ? anvil::TextFormat::Rtf : anvil::TextFormat::Plain;
-    std::vector<std::unique_ptr<richtext::PendingFile>> saves;
+    std::vector<std::unique_ptr<fileio::PendingFile>> saves;
     for (const OutputKind kind : kWriteOrder) {
         const auto path = outputs.find(kind);
         if (path == outputs.end()) continue;
-        auto& file = *saves.emplace_back(std::make_unique<richtext::PendingFile>(path->second));
+        auto& file = *saves.emplace_back(std::make_unique<fileio::PendingFile>(path->second));
         if (!file.Open()) return Fail(file.Error());
         std::ostream& out = file.Stream();
         anvil::WriteOutput(out, kind, format, texts, engine);

@@ -3,7 +3,7 @@
 
 #include "engine/hex_text.h"
 #include "output/object_writers.h"
-#include "richtext/files.h"
+#include "fileio/data_files.h"
 
 namespace anvil {
 
@@ -92,8 +92,8 @@ std::string SummaryLine(const ModAnvil& engine) {
 }
 
 std::string FindOpTable(const std::string& programPath) {
-    std::string path = richtext::FindDataFile("OpTable.def", programPath);
-    if (path.empty()) path = richtext::DataFileCandidates("OpTable.def", programPath).front();
+    std::string path = fileio::FindDataFile("OpTable.def", programPath);
+    if (path.empty()) path = fileio::DataFileCandidates("OpTable.def", programPath).front();
     return path;
 }
 

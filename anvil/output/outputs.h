@@ -5,7 +5,7 @@
 //
 //   anvil::OutputTexts texts;
 //   anvil::ModAnvil engine(texts.EngineViews(), files);
-//   engine.OpTablePath = anvil::FindOpTable(richtext::ProgramPath());
+//   engine.OpTablePath = anvil::FindOpTable(fileio::ProgramPath());
 //   engine.Assemble("prog.asm");
 //   anvil::WriteOutput(out, anvil::OutputKind::IntelHex, anvil::TextFormat::Plain, texts, engine);
 //   std::cerr << anvil::SummaryLine(engine) << '\n';  // "0 errors, 0 warnings, lowest 0100, ..."

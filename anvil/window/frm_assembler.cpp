@@ -29,9 +29,9 @@
 #include <malloc.h>
 #endif
 
+#include "fileio/data_files.h"
 #include "fileio/read.h"
 #include "output/outputs.h"
-#include "richtext/files.h"
 #include "richtext_qt/save_file.h"
 
 namespace anvil {
@@ -98,7 +98,7 @@ frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     // F8 walks the error and warning lines: where each starts, as the engine lists it.
     hooks.Reported = [this](const Diagnostic& report) { diagnosticLines_.push_back(report.ListingPosition); };
     engine_ = std::make_unique<ModAnvil>(texts_.EngineViews(), files_, std::move(hooks));
-    engine_->OpTablePath = options_.OpTablePath.isEmpty() ? FindOpTable(richtext::ProgramPath())
+    engine_->OpTablePath = options_.OpTablePath.isEmpty() ? FindOpTable(fileio::ProgramPath())
                                                           : options_.OpTablePath.toStdString();
 
     setWindowTitle(QStringLiteral("Anvil"));

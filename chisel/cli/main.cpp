@@ -16,8 +16,9 @@
 
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
+#include "fileio/data_files.h"
+#include "fileio/write.h"
 #include "richtext/document.h"
-#include "richtext/files.h"
 #include "stream_views.h"
 #include "tables/text_helpers.h"
 
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
     engine.OffsetText = a.Offset;
     // The page files beside the program, else in the installed data folder.
     engine.PageFolder =
-        a.Pages.empty() ? richtext::FindDataFolder("Page0.ops", richtext::ProgramPath(argv[0])) : a.Pages;
+        a.Pages.empty() ? fileio::FindDataFolder("Page0.ops", fileio::ProgramPath(argv[0])) : a.Pages;
     engine.Hooks.ShowError = SayMessage;
 
     // An input or page file that cannot be read stops the run before it starts, with the message
@@ -235,10 +236,10 @@ int main(int argc, char** argv) {
 
     // Every output is written in full before any replaces its file, and only a run that succeeded
     // replaces them: a failed run leaves every output as it was.
-    std::vector<richtext::PendingFile*> files;
-    std::vector<std::unique_ptr<richtext::PendingFile>> wholeFiles;
+    std::vector<fileio::PendingFile*> files;
+    std::vector<std::unique_ptr<fileio::PendingFile>> wholeFiles;
     auto whole = [&](const std::string& path, std::string_view bytes) {
-        auto& file = *wholeFiles.emplace_back(std::make_unique<richtext::PendingFile>(path));
+        auto& file = *wholeFiles.emplace_back(std::make_unique<fileio::PendingFile>(path));
         file.Write(bytes);
         files.push_back(&file);
     };
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
     }
     if (!a.Bin.empty()) whole(a.Bin, chisel::BinaryDump(engine));
     bool written = true;
-    for (richtext::PendingFile* file : files) {
+    for (fileio::PendingFile* file : files) {
         file->Open();
         if (!file->Error().empty()) {
             Say("chisel-cli: " + file->Error() + '\n');
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!written || engine.ProblemCount > 0) return 2;
-    for (richtext::PendingFile* file : files) {
+    for (fileio::PendingFile* file : files) {
         if (const std::string error = file->Commit(); !error.empty()) {
             Say("chisel-cli: " + error + '\n');
             return 2;

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "fileio/write.h"
 #include "richtext/document.h"
-#include "richtext/files.h"
 
 namespace chisel::cli {
 
@@ -41,12 +41,12 @@ class FileView final : public CountingView {
         file_.Write(text);
     }
 
-    // The file in full, ready to replace its target; Commit() does that (see richtext::PendingFile).
-    richtext::PendingFile& File() { return file_; }
+    // The file in full, ready to replace its target; Commit() does that (see fileio::PendingFile).
+    fileio::PendingFile& File() { return file_; }
     const std::string& Path() const { return file_.Path(); }
 
   private:
-    richtext::PendingFile file_;
+    fileio::PendingFile file_;
 };
 
 }  // namespace chisel::cli

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "fileio/data_files.h"
 #include "text_helpers.h"
 
 namespace chisel {
@@ -149,7 +150,7 @@ std::optional<Message> LoadOpcodePages(OpcodePages& pages, const fileio::Reader&
     const auto loaded = std::make_unique<OpcodePages>();
     loaded->SetDefaults();
     for (const PageFile& pf : kPageFiles) {
-        const std::string path = JoinPath(folder, pf.FileName);
+        const std::string path = fileio::JoinPath(folder, pf.FileName);
         const fileio::ReadResult text = files.Read(path);
         if (!text) return Message{.Id = MessageId::FileUnreadable, .File = path, .Detail = text.Reason};
         if (auto problem = ReadPageRecords(text.Text, path, (*loaded).*(pf.Page))) return problem;

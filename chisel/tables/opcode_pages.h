@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "fileio/read.h"
-#include "files.h"
 #include "messages.h"
 
 namespace chisel {

@@ -1,5 +1,8 @@
 // chisel-cli: outputs, the address summary, exit statuses and its messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 
@@ -227,4 +230,50 @@ TEST(ChiselCli, HelpVersionAndFileNamesAfterTwoDashes) {
     r = RunCommand(dir, "cd " + Quote(dir.Path.string()) + " && " + Cli() + " -s out.ds -- -x.bin");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(dir.Read("out.ds"), "\tnop\r\n");
+}
+
+// What is no regular file is written into, never replaced: the shell's standard output named as
+// /dev/stdout (a pipe, or a file the shell opened, which stays the same file) and a FIFO. A link to a
+// regular file still replaces the file behind the link and keeps the link.
+TEST(ChiselCli, StandardOutputAndFifosAreWrittenIntoAndLinksReplaceTheirFile) {
+    ScratchFolder dir;
+    dir.Write("ex.bin", Bytes({0x3E, 0x05, 0xC3, 0x00, 0x01}));
+    const std::string source = Golden("example.ds");
+    const std::string run = Cli() + " -s ";
+    const std::string input = " " + Quote(dir / "ex.bin") + " 2>/dev/null";
+
+    EXPECT_EQ(std::system((run + "/dev/stdout" + input + " | cat >" + Quote(dir / "piped.ds")).c_str()), 0);
+    EXPECT_EQ(dir.Read("piped.ds"), source);
+
+    dir.Write("shell.ds", "earlier run\n");
+    struct stat was {
+    }, is{};
+    ASSERT_EQ(::stat((dir / "shell.ds").c_str(), &was), 0);
+    EXPECT_EQ(std::system((run + "/dev/stdout" + input + " >" + Quote(dir / "shell.ds")).c_str()), 0);
+    ASSERT_EQ(::stat((dir / "shell.ds").c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino) << "the shell's file was replaced instead of written into";
+    EXPECT_EQ(dir.Read("shell.ds"), source);
+
+    // The test holds the FIFO's reading end, so the program finds a reader there.
+    ASSERT_EQ(::mkfifo((dir / "pipe.ds").c_str(), 0600), 0);
+    const int reader = ::open((dir / "pipe.ds").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(std::system((run + Quote(dir / "pipe.ds") + input).c_str()), 0);
+    std::string fromFifo(source.size() + 1, '\0');
+    const ssize_t got = ::read(reader, fromFifo.data(), fromFifo.size());
+    ::close(reader);
+    fromFifo.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(fromFifo, source);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.ds"));
+
+    dir.Write("real.ds", "earlier run\n");
+    std::filesystem::create_symlink("real.ds", dir / "link.ds");
+    EXPECT_EQ(std::system((run + Quote(dir / "link.ds") + input).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ds"));
+    EXPECT_EQ(dir.Read("real.ds"), source);
+
+    int hidden = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
+        hidden += entry.path().filename().string()[0] == '.';
+    EXPECT_EQ(hidden, 0) << "a temporary file was left";
 }

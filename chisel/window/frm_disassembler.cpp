@@ -22,8 +22,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "fileio/data_files.h"
 #include "fileio/read.h"
-#include "richtext/files.h"
 #include "richtext_qt/dialogs.h"
 #include "richtext_qt/rich_text_view.h"
 #include "richtext_qt/save_file.h"
@@ -101,7 +101,7 @@ int ErrorNumber(const Message& message) {
 }  // namespace
 
 QString PageFolderBesideProgram() {
-    return QString::fromLocal8Bit(richtext::FindDataFolder("Page0.ops", richtext::ProgramPath()));
+    return QString::fromLocal8Bit(fileio::FindDataFolder("Page0.ops", fileio::ProgramPath()));
 }
 
 frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)

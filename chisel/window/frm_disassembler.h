@@ -24,7 +24,6 @@
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
 #include "richtext/document.h"
-#include "tables/files.h"
 
 class QCheckBox;
 class QGroupBox;

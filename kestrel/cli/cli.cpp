@@ -14,10 +14,10 @@
 #include <stdexcept>
 
 #include "fileio/read.h"
+#include "fileio/write.h"
 #include "kestreldoc.h"
 #include "memlines.h"
 #include "monitor_rom.h"
-#include "richtext/files.h"
 #include "typing.h"
 
 namespace kestrel {
@@ -290,7 +290,7 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
     CKestrelDoc board({.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0});
     // Tape files are written in full as their action comes and replace their targets only when every
     // one of them could be written, so a failed run leaves every tape file as it was.
-    std::vector<std::unique_ptr<richtext::PendingFile>> tapes;
+    std::vector<std::unique_ptr<fileio::PendingFile>> tapes;
     for (const Action& action : options.Actions) {
         switch (action.What) {
             case Action::Kind::Keys:
@@ -309,7 +309,7 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
                 DumpMemory(board, action, out, err);
                 break;
             case Action::Kind::Tape: {
-                auto& tape = *tapes.emplace_back(std::make_unique<richtext::PendingFile>(action.Text));
+                auto& tape = *tapes.emplace_back(std::make_unique<fileio::PendingFile>(action.Text));
                 if (tape.Open()) board.Tapefile.SaveLines(tape.Stream());
                 tape.Stream().flush();
                 if (!tape.Error().empty()) {

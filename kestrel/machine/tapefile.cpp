@@ -1,12 +1,7 @@
 // CTapefile: recording the tape stream into record lines, the beep thread, and the Load and Save rules.
 #include "tapefile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -160,33 +155,13 @@ std::string CTapefile::SaveError::Text() const {
            Reason;
 }
 
-std::optional<CTapefile::SaveError> CTapefile::SaveFile(const std::filesystem::path& path) const {
+std::optional<CTapefile::SaveError> CTapefile::SaveFile(fileio::Writer& files,
+                                                        const std::string& path) const {
     std::ostringstream text;
     SaveLines(text);
-    const std::string bytes = text.str();
-
-    // A uniquely named temporary beside the target, renamed over it once complete: a failed save leaves
-    // the old file as it was, and no other file is ever overwritten.
-    std::string temporary = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return SaveError{false, path.string(), std::strerror(errno)};
-    struct stat existing;
-    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    int error = done == bytes.size() ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return SaveError{true, path.string(), std::strerror(error)};
-    }
-    return std::nullopt;
+    const fileio::WriteResult written = files.Write(path, text.str());
+    if (written) return std::nullopt;
+    return SaveError{written.Stage != fileio::WriteStage::Open, path, written.Reason};
 }
 
 int CTapefile::ByteCounter() const {

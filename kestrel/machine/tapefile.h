@@ -15,7 +15,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "fileio/read.h"
+#include "fileio/write.h"
 #include "tliste.h"
 #include "tonesink.h"
 
@@ -73,8 +73,8 @@ class CTapefile {
 
     // Save: every line, with its checksum appended when it is a record, and one line feed.
     void SaveLines(std::ostream& out) const;
-    // Why a save failed: the temporary file beside the target could not be created (Opened false), or
-    // writing or renaming it failed.
+    // Why a save failed: the file could not be opened (for a regular file: its temporary file beside
+    // it could not be created; Opened false), or writing or renaming it failed.
     struct SaveError {
         bool Opened = false;
         std::string Path;
@@ -82,8 +82,9 @@ class CTapefile {
         // The diagnostic for the debug output: "File could not be opened: PATH: REASON" (or "written").
         std::string Text() const;
     };
-    // Writes the file whole or not at all (a new temporary beside it, then renamed).
-    std::optional<SaveError> SaveFile(const std::filesystem::path& path) const;
+    // Writes the lines to the file at path through files (the disk: fileio::DiskWriter), whole or not
+    // at all.
+    std::optional<SaveError> SaveFile(fileio::Writer& files, const std::string& path) const;
 
     CTListe List;
 

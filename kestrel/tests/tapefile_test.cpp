@@ -254,13 +254,14 @@ TEST_F(LoadSave, FilesAreWrittenWholeAndFailuresReported) {
     Tape.List.AddLine(":00000001");
     auto path = dir / "KestrelTapeFile.hex";
     std::ofstream(path) << "old contents\n";
-    EXPECT_EQ(Tape.SaveFile(path), std::nullopt);
+    fileio::DiskWriter disk;
+    EXPECT_EQ(Tape.SaveFile(disk, path.string()), std::nullopt);
     std::ifstream back(path);
     std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, ":00000001FF\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary left";
 
-    auto error = Tape.SaveFile(dir / "missing" / "x.hex");
+    auto error = Tape.SaveFile(disk, (dir / "missing" / "x.hex").string());
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->Text().find("missing"), std::string::npos) << error->Text();
     EXPECT_FALSE(error->Opened);
@@ -272,6 +273,26 @@ TEST_F(LoadSave, FilesAreWrittenWholeAndFailuresReported) {
     EXPECT_FALSE(other.LoadFile(fileio::DiskReader(), (dir / "nothing.hex").string()).Opened);
     EXPECT_EQ(other.LoadFile(fileio::DiskReader(), path.string()).LinesAdded, 1);
     std::filesystem::remove_all(dir);
+}
+
+// A save that fails after the file was opened says "written"; a saved tape loads back as it was.
+TEST_F(LoadSave, SavedLinesLoadBackAndAFailedWriteIsReported) {
+    Tape.List.AddLine(":028000003E05");
+    Tape.List.AddLine(":00000001");
+    fileio::MemoryWriter files;
+    files.Refused["full.hex"] = {ENOSPC, fileio::WriteStage::Write};
+    EXPECT_EQ(Tape.SaveFile(files, "tape.hex"), std::nullopt);
+    auto error = Tape.SaveFile(files, "full.hex");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->Opened);
+    EXPECT_EQ(error->Text(), std::string("File could not be written: full.hex: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(files.Files.count("full.hex"), 0u);
+
+    fileio::MemoryReader reader;
+    reader.Files = files.Files;
+    CTapefile other(Tones, 0);
+    EXPECT_EQ(other.LoadFile(reader, "tape.hex").LinesAdded, 2);
+    EXPECT_EQ(other.List.Lines(), Tape.List.Lines());
 }
 
 // Load reads through the kit's checked reader: what is no regular file is refused with the system's

@@ -7,15 +7,16 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSettings>
 
 #include "commands.h"
 #include "dialogs.h"
 #include "fileio/read.h"
+#include "fileio/write.h"
 #include "german.h"
 #include "intelhex.h"
 #include "programload.h"
+#include "richtext_qt/save_file.h"
 
 namespace kestrel {
 
@@ -146,11 +147,14 @@ bool Documents::Write(const QString& path) {
                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
+    // Written whole as every file of the kit; a read-only file is left as it is.
+    const fileio::WriteResult written = fileio::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                                               std::string_view(), {.KeepReadOnly = true});
+    if (!written) {
         Warn(QString("Die Datei %1 kann nicht gespeichert werden:\n%2.")
                  .arg(QDir::toNativeSeparators(path),
-                      GermanFileReason(file.errorString().toLocal8Bit().toStdString())));
+                      GermanFileReason(
+                          richtext_qt::SaveFailureReason(path, written).toLocal8Bit().toStdString())));
         return false;
     }
     SetPath(QFileInfo(path).absoluteFilePath());

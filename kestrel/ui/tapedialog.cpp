@@ -170,7 +170,8 @@ void CTapefileWnd::OnOkSave() {
     const QString path =
         dialogs_.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
     if (!path.isEmpty()) {
-        if (auto error = tape_.SaveFile(QFile::encodeName(path).toStdString())) {
+        fileio::DiskWriter disk;
+        if (auto error = tape_.SaveFile(disk, QFile::encodeName(path).toStdString())) {
             qWarning().noquote() << QString::fromLocal8Bit(error->Text());  // the debug output
             dialogs_.Message(this, QMessageBox::Critical, "Kestrel",
                              QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")

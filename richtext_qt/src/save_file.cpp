@@ -1,86 +1,60 @@
+// The windows' saves over the kit's file layer, and the error numbers of its failures.
 #include "richtext_qt/save_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <streambuf>
-#include <vector>
+#include <cerrno>
 
 namespace richtext_qt {
 
-namespace {
-
-// An output stream buffer over a QIODevice, 64 KB at a time.
-class DeviceBuffer final : public std::streambuf {
-  public:
-    explicit DeviceBuffer(QIODevice& device) : device_(device), buffer_(64 * 1024) {
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
+QString SaveFailureReason(const QString& path, const fileio::WriteResult& failure) {
+    if (failure.Stage == fileio::WriteStage::Open) {
+        if (failure.Code == EISDIR) return QStringLiteral("Filename refers to a directory");
+        const QFileInfo target(path);
+        if (target.exists() && !target.isWritable())
+            return QStringLiteral("Existing file %1 is not writable").arg(path);
     }
-    ~DeviceBuffer() override { sync(); }
+    if (failure.Code == 0) return QStringLiteral("Unknown error");  // the writer could not make its output
+    return QString::fromLocal8Bit(failure.Reason);
+}
 
-  protected:
-    int_type overflow(int_type c) override {
-        if (sync() != 0) return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override {
-        const auto n = pptr() - pbase();
-        if (n > 0 && device_.write(pbase(), n) != n) return -1;
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return 0;
-    }
-
-  private:
-    QIODevice& device_;
-    std::vector<char> buffer_;
-};
-
-SaveResult Failure(const QSaveFile& file, const QString& path) {
+SaveResult SaveFailure(const QString& path, const fileio::WriteResult& failure) {
     SaveResult r;
     r.Ok = false;
-    switch (file.error()) {
-        case QFileDevice::PermissionsError:
-            r.ErrorNumber = 70;
+    const bool folderExists = QFileInfo(path).absoluteDir().exists();
+    const int accessError = folderExists ? 75 : 76;
+    switch (failure.Stage) {
+        case fileio::WriteStage::Open: {
+            // A folder, or a file that may not be written, in the save's way is a device error; a
+            // folder where no file can be made, a path or file access error.
+            const QFileInfo target(path);
+            if (failure.Code == EISDIR || (target.exists() && !target.isWritable()))
+                r.ErrorNumber = 57;
+            else if (failure.Code == EMFILE || failure.Code == ENFILE)
+                r.ErrorNumber = 61;
+            else
+                r.ErrorNumber = accessError;
             break;
-        case QFileDevice::ResourceError:
-            r.ErrorNumber = 61;
+        }
+        case fileio::WriteStage::Write:
+            r.ErrorNumber = failure.Code == ENOSPC || failure.Code == EDQUOT ? 61
+                            : failure.Code == 0                              ? accessError
+                                                                             : 57;
             break;
-        case QFileDevice::WriteError:
-            r.ErrorNumber = 57;
-            break;
-        default:
-            r.ErrorNumber = QFileInfo(path).absoluteDir().exists() ? 75 : 76;
+        case fileio::WriteStage::Replace:
+            r.ErrorNumber = accessError;
             break;
     }
-    const QString reason =
-        file.errorString().isEmpty() ? QStringLiteral("Path/File access error") : file.errorString();
-    r.Description = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+    r.Description =
+        QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), SaveFailureReason(path, failure));
     return r;
 }
 
-}  // namespace
-
 SaveResult SaveWhole(const QString& path, const std::function<void(std::ostream&)>& write) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return Failure(file, path);
-    bool written;
-    {
-        DeviceBuffer buffer(file);
-        std::ostream out(&buffer);
-        write(out);
-        out.flush();
-        written = static_cast<bool>(out);
-    }
-    if (!written || file.error() != QFileDevice::NoError) {
-        SaveResult r = Failure(file, path);
-        file.cancelWriting();
-        return r;
-    }
-    if (!file.commit()) return Failure(file, path);
+    const fileio::WriteResult written =
+        fileio::WriteWholeFile(QFile::encodeName(path).toStdString(), write, {.KeepReadOnly = true});
+    if (!written) return SaveFailure(path, written);
     return {};
 }
 

@@ -1,16 +1,22 @@
 // The view of the rich-text model, the dialogs and saving, on Qt's offscreen platform.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -324,6 +330,50 @@ TEST(SaveWhole, ReplacesTheFileOnlyWhenAllWasWritten) {
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.ErrorNumber, 0);
     EXPECT_FALSE(r.Description.isEmpty());
+}
+
+// The error box's number and text for each way a save fails, in the words the windows have always used.
+TEST(SaveWhole, FailuresGiveTheErrorBoxNumberAndText) {
+    EnsureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bin")));
+    const auto fails = [](std::ostream& out) { out.setstate(std::ios::badbit); };
+    const auto writes = [](std::ostream& out) { out << "x"; };
+    const struct {
+        QString Path;
+        std::function<void(std::ostream&)> Write;
+        int Number;
+        QString Description;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("folder.bin")), writes, 57,
+         "folder.bin: Filename refers to a directory"},
+        {dir.filePath(QStringLiteral("no/such/x.bin")), writes, 76, "x.bin: No such file or directory"},
+        {dir.filePath(QStringLiteral("made.bin")), fails, 75, "made.bin: Unknown error"},
+    };
+    for (const auto& c : cases) {
+        const richtext_qt::SaveResult r = richtext_qt::SaveWhole(c.Path, c.Write);
+        EXPECT_FALSE(r.Ok) << c.Path.toStdString();
+        EXPECT_EQ(r.ErrorNumber, c.Number) << c.Path.toStdString();
+        EXPECT_EQ(r.Description.toStdString(), c.Description.toStdString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("made.bin"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("folder.bin")});
+
+    // A file this program may not write is refused and kept, as the save dialog refuses it.
+    const richtext_qt::SaveResult readOnly = richtext_qt::SaveFailure(
+        dir.filePath(QStringLiteral("x.bin")), {std::strerror(EACCES), EACCES, fileio::WriteStage::Open});
+    EXPECT_EQ(readOnly.ErrorNumber, 75);
+    if (::geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked.bin"));
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner);
+        const richtext_qt::SaveResult r = richtext_qt::SaveWhole(locked, writes);
+        EXPECT_EQ(r.ErrorNumber, 57);
+        EXPECT_EQ(r.Description, QStringLiteral("locked.bin: Existing file %1 is not writable").arg(locked));
+    }
 }
 
 TEST_F(RichTextViewTest, KeysMoveTheCursorByLinePageAndDocumentKeepingItOnScreen) {
