@@ -59,8 +59,8 @@ int Bench(anvil::frmAssembler& w, const QString& dir) {
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",
         static_cast<double>(assembleNs) / 1e6, static_cast<double>(totalNs) / 1e6,
-        std::chrono::duration<double, std::milli>(w.LongestEventGap()).count(), w.EventPumps(),
-        after - before, listing / 1024, model / 1024);
+        std::chrono::duration<double, std::milli>(w.Pacer().Last().LongestGap).count(),
+        w.Pacer().Last().Calls, after - before, listing / 1024, model / 1024);
     std::printf("summary %s\n", qPrintable(w.StatusText()));
     return 0;
 }
