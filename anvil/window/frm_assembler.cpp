@@ -473,17 +473,7 @@ QString frmAssembler::PickInputFile(const QString& currentPath) {
     r.Folder = QDir::currentPath();
     r.FileName = currentPath;
     r.DefaultExtension = QStringLiteral("s");
-    const richtext_qt::FileAnswer a = dialogs_.OpenFile(this, r);
-    switch (a.Status) {
-        case richtext_qt::FileAnswer::Outcome::Chosen:
-            return a.Path;
-        case richtext_qt::FileAnswer::Outcome::Failed:
-            richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
-            return currentPath;
-        case richtext_qt::FileAnswer::Outcome::Cancelled:
-            break;
-    }
-    return currentPath;
+    return richtext_qt::AskOpenFile(dialogs_, this, r).value_or(currentPath);
 }
 
 std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
@@ -497,11 +487,7 @@ std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, c
     r.Folder = QDir::currentPath();
     r.FileName = proposedName;
     r.DefaultExtension = extension;
-    const richtext_qt::FileAnswer a = dialogs_.SaveFile(this, r);
-    if (a.Status == richtext_qt::FileAnswer::Outcome::Chosen) return a.Path;
-    if (a.Status == richtext_qt::FileAnswer::Outcome::Failed)
-        richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
-    return std::nullopt;  // cancelled or failed: nothing is written
+    return richtext_qt::AskSaveFile(dialogs_, this, r);  // cancelled or failed: nothing is written
 }
 
 richtext_qt::SaveResult frmAssembler::SaveOutput(OutputKind kind, const QString& path, TextFormat format) {

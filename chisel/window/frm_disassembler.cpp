@@ -360,19 +360,10 @@ QString frmDisAssembler::AskInputFile(const QString& current) {
     request.Folder = QDir::currentPath();
     request.FileName = current;
     request.DefaultExtension = QStringLiteral("txt");
-    const richtext_qt::FileAnswer answer = dialogs_->OpenFile(this, request);
-    switch (answer.Status) {
-        case richtext_qt::FileAnswer::Outcome::Chosen:
-            QDir::setCurrent(QFileInfo(answer.Path).absolutePath());  // where later dialogs start
-            return answer.Path;
-        case richtext_qt::FileAnswer::Outcome::Cancelled:
-            return current;
-        case richtext_qt::FileAnswer::Outcome::Failed:
-            richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
-                                      answer.ErrorDescription);
-            return current;
-    }
-    return current;
+    const std::optional<QString> path = richtext_qt::AskOpenFile(*dialogs_, this, request);
+    if (!path) return current;
+    QDir::setCurrent(QFileInfo(*path).absolutePath());  // where later dialogs start
+    return *path;
 }
 
 // The chosen name, or an empty one when the dialog was cancelled or failed: nothing is written then.
@@ -388,15 +379,10 @@ QString frmDisAssembler::AskOutputFile(const QString& proposed, const QString& e
     request.Folder = QDir::currentPath();
     request.FileName = proposed;
     request.DefaultExtension = extension;
-    const richtext_qt::FileAnswer answer = dialogs_->SaveFile(this, request);
-    if (answer.Status == richtext_qt::FileAnswer::Outcome::Chosen) {
-        QDir::setCurrent(QFileInfo(answer.Path).absolutePath());
-        return answer.Path;
-    }
-    if (answer.Status == richtext_qt::FileAnswer::Outcome::Failed)
-        richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
-                                  answer.ErrorDescription);
-    return QString();
+    const std::optional<QString> path = richtext_qt::AskSaveFile(*dialogs_, this, request);
+    if (!path) return QString();
+    QDir::setCurrent(QFileInfo(*path).absolutePath());
+    return *path;
 }
 
 void frmDisAssembler::ShowError(int number, const QString& description) {

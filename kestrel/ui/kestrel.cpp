@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     parser.addOptions({loadProgram, keys, start, silent, screenshot});
     parser.process(app);
 
-    kestrel::QtDialogs dialogs;
+    richtext_qt::QtDialogs dialogs = kestrel::GermanDialogs();
     kestrel::KestrelEnvironment environment;
     environment.Dialogs = &dialogs;
     if (parser.isSet(silent))
