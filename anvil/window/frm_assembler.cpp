@@ -15,8 +15,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "richtext_qt/twips.h"
 
@@ -201,9 +199,10 @@ void frmAssembler::BuildControls() {
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
     txtInFile->setToolTip(QStringLiteral("Double click to Open File"));
-    txtInFile->installEventFilter(this);
+    OpenOnDoubleClick(txtInFile);
     txtInFile->setCursor(Qt::IBeamCursor);
     txtInFile->setAcceptDrops(false);  // a file dropped on it goes to the window, which takes its path
+    richtext_qt::PlaceTwips(txtInFile, 0, kPathTopTwips, 0, kPathHeightTwips);  // as wide as the window
 
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
@@ -227,10 +226,9 @@ void frmAssembler::BuildControls() {
     // The window keeps its top strip whole: it gets no narrower than the strip's rightmost control
     // (with the strip's left margin on its right too) and no lower than the path box. Narrower,
     // Stop and "List All Passes" would be cut off.
-    int stripRight = 0;
-    for (QWidget* c : std::initializer_list<QWidget*>{Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
-                                                      chkz180, Frame3, chkAllPasses, cmdAbort})
-        stripRight = std::max(stripRight, c->geometry().right() + 1);
+    const int stripRight = richtext_qt::FarCorner({Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
+                                                   chkz180, Frame3, chkAllPasses, cmdAbort})
+                               .x();
     client_->setMinimumSize(stripRight + Px(kStripMarginTwips), Px(kPathTopTwips + kPathHeightTwips));
 
     client_->installEventFilter(this);  // its resizes place the views
@@ -264,22 +262,13 @@ void frmAssembler::CreateActions() {
 }
 
 void frmAssembler::LayoutViews() {
-    // The views fill the client area below the path box; a window lower than their top gives
-    // them no height at all, never a negative one.
-    const int width = client_->width();
-    const int top = Px(kViewsTopTwips);
-    const int height = std::max(0, client_->height() - top);
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
-        v->setGeometry(0, top, width, height);
-    txtInFile->setGeometry(0, Px(kPathTopTwips), width, Px(kPathHeightTwips));
+    // The views fill the client area below the path box.
+    richtext_qt::FillClientBelow(client_, kViewsTopTwips, {rtbListing, rtbSRec, rtbHex, rtbSDe}, txtInFile);
 }
 
 bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         if (!isMinimized()) LayoutViews();
-    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
-        if (!Running()) Open();
-        return true;
     } else if (watched == optSDE && optSDE->isEnabled() && PressesButton(event)) {
         // A press on the option while its view is shown switches the dialect for the next assembly;
         // the press of any mouse button or, on the focused option, of Space (the key that clicks a
@@ -290,7 +279,7 @@ bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
             engine_->Writers.DebugTextKind = toSde ? "sde" : "ddt";
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return RunWindow::eventFilter(watched, event);
 }
 
 void frmAssembler::SetControlsEnabled(bool enabled) {
@@ -443,15 +432,9 @@ void frmAssembler::OnPassStarting(const PassStart& pass) {
 }
 
 void frmAssembler::ShowRunError(const RunResult& result) {
-    // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
-    // 75 "Path/File access error" for a folder, a FIFO or a device; a table that was read but holds
-    // a field that cannot be read as its type is a type mismatch (13).
-    int number = 13;
-    if (!result.Reason.empty()) {
-        number = 75;
-        if (result.Reason == std::strerror(ENOENT)) number = 53;
-        if (result.Reason == std::strerror(EACCES)) number = 70;
-    }
+    // A file that could not be read by its reason; a table that was read but holds a field that
+    // cannot be read as its type is a type mismatch (13).
+    const int number = result.Reason.empty() ? 13 : richtext_qt::ReadErrorNumber(result.Reason);
     richtext_qt::ShowErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
                               QString::fromLocal8Bit(result.Message));
 }

@@ -70,7 +70,7 @@ class frmAssembler : public richtext_qt::RunWindow {
 
     // ---- commands (what the buttons do) ----
     void Assemble();
-    void Open();
+    void Open() override;
     void Save();
     void Stop() override;
     // A file given on the command line or dropped onto the window: into the path box.

@@ -66,21 +66,13 @@ QString Count(qint64 n, const char* singular) {
     return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(singular)).arg(n == 1 ? "" : "s");
 }
 
-// The runtime's number for a file that cannot be read, by the system's reason: not found (53),
-// permission denied (70), any other path or file access error (75).
-int ReadErrorNumber(const std::string& reason) {
-    if (reason == "No such file or directory") return 53;
-    if (reason == "Permission denied") return 70;
-    return 75;
-}
-
 // The runtime's number of the fault a message reports: a file that cannot be read by its reason, a
 // byte above FFFF out of the image's range (9), a byte field that is no byte a type mismatch (13),
 // a faulty page record or a short data line input past its end (62).
 int ErrorNumber(const Message& message) {
     switch (message.Id) {
         case MessageId::FileUnreadable:
-            return ReadErrorNumber(message.Detail);
+            return richtext_qt::ReadErrorNumber(message.Detail);
         case MessageId::BinaryAboveFFFF:
         case MessageId::DumpFieldAboveFFFF:
             return 9;
@@ -200,8 +192,8 @@ void frmDisAssembler::CreateControls() {
     connect(txtOffset, &QLineEdit::textChanged, this,
             [this](const QString& text) { engine_.OffsetText = text.toStdString(); });
 
-    txtInFile->setAcceptDrops(false);     // a file dropped here goes to the window
-    txtInFile->installEventFilter(this);  // a double click opens the dialog
+    txtInFile->setAcceptDrops(false);  // a file dropped here goes to the window
+    OpenOnDoubleClick(txtInFile);
 
     for (QLabel* l : {Label1, Label2, lblLow, Label3, lblHi, Label4, lblSize})
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a label's text starts at its top
@@ -214,14 +206,11 @@ void frmDisAssembler::CreateControls() {
     // The window gets no smaller than its top strip: every control above the path box whole, at its
     // place and grown width, with the View frame's left margin on the right too, and the address
     // summary below the path box whole (which leaves the views a few lines).
-    int right = 0;
-    for (const QWidget* w : std::initializer_list<const QWidget*>{
-             Frame1, cmdOpen, cmdDisAssemble, cmdSave, Frame2, chkGenAscii, chkPrintEQUs16, chkPrintEQUs8,
-             chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte, Label1, txtOffset, cmdAbort})
-        right = std::max(right, w->geometry().x() + w->geometry().width());
-    int bottom = 0;
-    for (const QLabel* l : {Label2, lblLow, Label3, lblHi, Label4, lblSize})
-        bottom = std::max(bottom, l->geometry().y() + l->geometry().height());
+    const int right = richtext_qt::FarCorner({Frame1, cmdOpen, cmdDisAssemble, cmdSave, Frame2, chkGenAscii,
+                                              chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
+                                              chkAll16Add, chkAll8Byte, Label1, txtOffset, cmdAbort})
+                          .x();
+    const int bottom = richtext_qt::FarCorner({Label2, lblLow, Label3, lblHi, Label4, lblSize}).y();
     client_->setMinimumSize(right + Frame1->x(), bottom);
 
     auto view = [this](const char* name, const richtext::Document& doc) {
@@ -307,22 +296,14 @@ void frmDisAssembler::ShowView(ViewChoice view) {
 // box the whole width. A window lower than the views' top leaves them no height.
 void frmDisAssembler::ResizeViews() {
     if (isMinimized()) return;
-    const int width = client_->width();
-    const int top = Px(kViewsTopTwips);
-    const int height = std::max(0, client_->height() - top);
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
-        v->setGeometry(0, top, width, height);
-    txtInFile->setGeometry(0, txtInFile->y(), width, txtInFile->height());
+    richtext_qt::FillClientBelow(client_, kViewsTopTwips, {rtbListing, rtbSource, rtbHex}, txtInFile);
 }
 
 bool frmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         ResizeViews();
-    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
-        if (!Running()) Open();
-        return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return RunWindow::eventFilter(watched, event);
 }
 
 // Ten tab stops on the listing and source views at 0, 1, 3, 4, ... 10 times (count - 1) widths of

@@ -65,7 +65,7 @@ class frmDisAssembler final : public richtext_qt::RunWindow {
     void WriteSettings() const override;
 
     // The commands, as their buttons run them.
-    void Open();
+    void Open() override;
     void DisAssemble();
     void Stop() override;
     void Save();

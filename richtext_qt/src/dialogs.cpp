@@ -9,8 +9,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace richtext_qt {
 
@@ -247,6 +249,12 @@ void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& 
     r.Icon = MessageIcon::Critical;
     r.Buttons = Ok;
     dialogs.Message(parent, r);
+}
+
+int ReadErrorNumber(const std::string& reason) {
+    if (reason == std::strerror(ENOENT)) return 53;
+    if (reason == std::strerror(EACCES)) return 70;
+    return 75;
 }
 
 }  // namespace richtext_qt

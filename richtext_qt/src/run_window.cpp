@@ -15,6 +15,19 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
     return urls.front().toLocalFile();
 }
 
+void RunWindow::OpenOnDoubleClick(QWidget* pathBox) {
+    pathBox_ = pathBox;
+    pathBox->installEventFilter(this);
+}
+
+bool RunWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pathBox_ && pathBox_ && event->type() == QEvent::MouseButtonDblClick) {
+        if (!running_) Open();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void RunWindow::RunEnded() {
     running_ = false;
     if (!closeAfterRun_) return;

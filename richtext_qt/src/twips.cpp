@@ -29,4 +29,22 @@ void PlaceControls(QWidget* client, std::initializer_list<ControlPlace> table) {
     }
 }
 
+void FillClientBelow(QWidget* client, int viewsTopTwips, std::initializer_list<QWidget*> views,
+                     QWidget* pathBox) {
+    const int width = client->width();
+    const int top = TwipsToPixels(viewsTopTwips);
+    const int height = std::max(0, client->height() - top);
+    for (QWidget* v : views) v->setGeometry(0, top, width, height);
+    pathBox->setGeometry(0, pathBox->y(), width, pathBox->height());
+}
+
+QPoint FarCorner(std::initializer_list<const QWidget*> controls) {
+    QPoint corner(0, 0);
+    for (const QWidget* w : controls) {
+        corner.setX(std::max(corner.x(), w->geometry().x() + w->geometry().width()));
+        corner.setY(std::max(corner.y(), w->geometry().y() + w->geometry().height()));
+    }
+    return corner;
+}
+
 }  // namespace richtext_qt

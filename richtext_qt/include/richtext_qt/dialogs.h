@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,11 @@ class ScriptedDialogs : public Dialogs {
 QString ErrorBoxText(int number, const QString& component, const QString& description);
 void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
                   const QString& description);
+
+// The error box's number for a file that could not be read, by the reader's reason (the system's
+// text, in the program's locale): 53 "File not found", 70 "Permission denied", 75 "Path/File access
+// error" for anything else (a folder, a FIFO, a device).
+int ReadErrorNumber(const std::string& reason);
 
 // A file dialog's question with the windows' answer to a failure: the chosen path, or nothing when
 // the dialog was cancelled or failed (a failure shown in the error box first).

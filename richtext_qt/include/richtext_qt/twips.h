@@ -85,6 +85,16 @@ class ControlPlace {
 // made by an earlier row).
 void PlaceControls(QWidget* client, std::initializer_list<ControlPlace> table);
 
+// The windows' resize rule: the views fill the client area below `viewsTopTwips`, as wide as it (a
+// client lower than that gives them no height, never a negative one); the path box keeps its place
+// and height and takes the whole width.
+void FillClientBelow(QWidget* client, int viewsTopTwips, std::initializer_list<QWidget*> views,
+                     QWidget* pathBox);
+
+// Where these controls end: the first pixel right of the rightmost and below the lowest. A client
+// that is to show them whole is at least this large.
+QPoint FarCorner(std::initializer_list<const QWidget*> controls);
+
 // The design's widths were measured for a narrower font: each control keeps its place and height
 // and grows to the right as far as its caption needs.
 inline void GrowToFitCaptions(std::initializer_list<QWidget*> controls) {
