@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "fileio/read.h"
+#include "richtext_qt/window_settings.h"
 #include "window/anvil_icon.h"
 #include "window/frm_assembler.h"
 
@@ -69,7 +70,7 @@ int Bench(anvil::frmAssembler& w, const QString& dir) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QApplication::setOrganizationName(QString::fromLatin1(richtext_qt::kSettingsOrganization));
     QApplication::setApplicationName(QStringLiteral("Anvil"));
     QApplication::setWindowIcon(anvil::AnvilIcon());
 

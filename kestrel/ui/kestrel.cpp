@@ -13,11 +13,12 @@
 #include "german.h"
 #include "kestrelview.h"
 #include "mainfrm.h"
+#include "richtext_qt/window_settings.h"
 #include "sound.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Larkspur_Software");
+    QApplication::setOrganizationName(QString::fromLatin1(richtext_qt::kSettingsOrganization));
     QApplication::setApplicationName("Kestrel");
     QApplication::setApplicationVersion("1.0");
     kestrel::UseGerman(app);  // before --help and the first dialog
