@@ -834,13 +834,22 @@ TEST_F(WindowRun, ADropDuringARunIsRefused) {
     EXPECT_EQ(w_->txtInFile->text(), dropped);
 }
 
-TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
+namespace {
+
+// The application's settings as the program keeps them, in an INI file inside `folder`.
+void UseSettingsIn(const QTemporaryDir& folder) {
     EnsureApp();
-    QTemporaryDir settingsDir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
+}
+
+}  // namespace
+
+TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
+    QTemporaryDir settingsDir;
+    UseSettingsIn(settingsDir);
     ScriptedDialogs dialogs;
     frmAssembler::Options o;
     o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
@@ -877,12 +886,8 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
 
 // Settings as earlier sessions stored them load, and a session writes the same keys in the same forms.
 TEST(WindowSettings, StoredSettingsLoadAndAreWrittenInTheirForms) {
-    EnsureApp();
     QTemporaryDir settingsDir;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
+    UseSettingsIn(settingsDir);
     const QString file = settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     std::ofstream(file.toStdString()) << "[General]\n"

@@ -257,7 +257,8 @@ TEST_F(FrameFiles, AProgramWhileAnotherIsTypedIsRefusedForNow) {
     EXPECT_FALSE(frame_->OpenDocument(Temp("prog.hex")));
     EXPECT_FALSE(frame_->OnLoadProgram(Temp("prog.hex")));
     ASSERT_EQ(dialogs_.Messages().size(), 2u);
-    for (const auto& shown : dialogs_.Messages()) EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
+    for (const auto& shown : dialogs_.Messages())
+        EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
     EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("prog.hex")}));
     ASSERT_TRUE(WaitTyped());
     EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), 0x3E);
