@@ -834,13 +834,22 @@ TEST_F(WindowRun, ADropDuringARunIsRefused) {
     EXPECT_EQ(w_->txtInFile->text(), dropped);
 }
 
-TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
+namespace {
+
+// The application's settings as the program keeps them, in an INI file inside `folder`.
+void UseSettingsIn(const QTemporaryDir& folder) {
     EnsureApp();
-    QTemporaryDir settingsDir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Anvil"));
+}
+
+}  // namespace
+
+TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
+    QTemporaryDir settingsDir;
+    UseSettingsIn(settingsDir);
     ScriptedDialogs dialogs;
     frmAssembler::Options o;
     o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
@@ -871,6 +880,47 @@ TEST(WindowSettings, ThePathAndTheChoicesComeBackInTheNextSession) {
     EXPECT_TRUE(w.optText->isChecked());
     EXPECT_EQ(w.optSDE->text(), QStringLiteral("SDE"));
     EXPECT_EQ(w.Engine().Writers.DebugTextKind, "sde");
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString());
+}
+
+// Settings as earlier sessions stored them load, and a session writes the same keys in the same forms.
+TEST(WindowSettings, StoredSettingsLoadAndAreWrittenInTheirForms) {
+    QTemporaryDir settingsDir;
+    UseSettingsIn(settingsDir);
+    const QString file = settingsDir.filePath(QStringLiteral("Larkspur_Software/Anvil.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    std::ofstream(file.toStdString()) << "[General]\n"
+                                         "allPasses=true\n"
+                                         "debugTextKind=sde\n"
+                                         "format=optText\n"
+                                         "inputTitle=old.asm\n"
+                                         "path=/src/prog.asm\n"
+                                         "view=optHex\n"
+                                         "z180=true\n"
+                                         "z80=true\n";
+    ScriptedDialogs dialogs;
+    frmAssembler::Options o;
+    o.OpTablePath = BinDir() + QStringLiteral("/OpTable.def");
+    {
+        frmAssembler w(dialogs, o);
+        EXPECT_EQ(w.txtInFile->text(), QStringLiteral("/src/prog.asm"));
+        EXPECT_TRUE(w.chkZ80->isChecked() && w.chkz180->isChecked() && w.chkAllPasses->isChecked());
+        EXPECT_TRUE(w.optHex->isChecked());
+        EXPECT_TRUE(w.optText->isChecked());
+        EXPECT_EQ(w.optSDE->text(), QStringLiteral("SDE"));
+        w.close();
+    }
+    QSettings stored;
+    QStringList keys = stored.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"allPasses", "debugTextKind", "format", "geometry", "path", "view", "z180",
+                                 "z80"}));
+    EXPECT_EQ(Slurp(file).find("inputTitle"), std::string::npos);
+    for (const char* line :
+         {"allPasses=true\n", "debugTextKind=sde\n", "format=optText\n", "path=/src/prog.asm\n",
+          "view=optHex\n", "z180=true\n", "z80=true\n", "geometry=@ByteArray("})
+        EXPECT_NE(Slurp(file).find(line), std::string::npos) << line;
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString());
 }

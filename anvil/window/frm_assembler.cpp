@@ -4,24 +4,17 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStatusBar>
-#include <QTimer>
-#include <QUrl>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "richtext_qt/twips.h"
 
@@ -44,6 +37,12 @@ constexpr int kPathHeightTwips = 375;
 constexpr int kStripMarginTwips = 120;  // left of the "View" frame
 
 const char* const kProject = "prjAnvil";
+
+// The settings keys of the window's own values.
+const QString kZ80Key = QStringLiteral("z80");
+const QString kZ180Key = QStringLiteral("z180");
+const QString kAllPassesKey = QStringLiteral("allPasses");
+const QString kDebugTextKindKey = QStringLiteral("debugTextKind");
 const char* const kInputFilter =
     "Text (*.txt)|*.txt|Assembler (*.sa)|*.sa|All Assembler (*.s;*.sa;*.asm)|*.s;*.sa;*.asm|Assembler "
     "(*.s)|*.s|Assembler (*.asm)|*.asm|All Files (*.*)|*.*";
@@ -52,7 +51,6 @@ const char* const kSaveFilter =
     "Binary (*.bin)|*.bin|All Files (*.*)|*.*";
 
 using richtext_qt::kTwipsPerPixel;
-using richtext_qt::PlaceTwips;
 constexpr int Px(int twips) {
     return richtext_qt::TwipsToPixels(twips);
 }
@@ -81,9 +79,12 @@ QString CutAtFirstDot(const QString& title) {
 
 frmAssembler::frmAssembler(richtext_qt::Dialogs& dialogs, Options options)
     : dialogs_(dialogs), options_(std::move(options)) {
+    pacer_.Interval = options_.PumpInterval;
     Hooks hooks;
     hooks.PassStarting = [this](const PassStart& pass) { OnPassStarting(pass); };
-    hooks.Yield = [this] { PumpEvents(); };
+    hooks.Yield = [this] {
+        if (pacer_.Due()) PumpEvents();
+    };
     hooks.ErrorsLabel = [this](const std::string& text, richtext::Rgb color) {
         errors_ = {text, color, true};
     };
@@ -126,31 +127,41 @@ void frmAssembler::BuildControls() {
     strip.setPointSizeF(8);
     client_->setFont(strip);
 
-    auto option = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QRadioButton(caption, parent);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    auto frame = [&](const char* name, const QString& caption) {
-        auto* g = new QGroupBox(caption, client_);
-        g->setObjectName(QLatin1String(name));
-        return g;
-    };
+    // The strip, in the design's order (the order of the Tab key).
+    richtext_qt::PlaceControls(client_,
+                               {
+                                   {Frame1, "Frame1", "View", {120, 0, 1335, 1455}},
+                                   {optList, "optList", "Listing", {240, 240, 765, 195}, "Frame1"},
+                                   {optSrec, "optSrec", "sRec", {240, 480, 765, 195}, "Frame1"},
+                                   {optHex, "optHex", "iHex", {240, 720, 765, 195}, "Frame1"},
+                                   {optSDE, "optSDE", "DDT", {240, 960, 975, 195}, "Frame1"},
+                                   {optBin, "optBin", "Binary", {240, 1200, 735, 195}, "Frame1"},
+                                   {cmdOpen, "cmdOpen", "Open", {1560, 120, 975, 375}},
+                                   {cmdAssemble, "cmdAssemble", "Assemble", {1560, 600, 975, 375}},
+                                   {cmdSave, "cmdSave", "Save", {1560, 1080, 975, 375}},
+                                   {Frame2, "Frame2", "Save Format", {2640, 0, 1215, 1095}},
+                                   {optRtf, "optRtf", "RTF", {240, 240, 735, 195}, "Frame2"},
+                                   {optText, "optText", "Text", {240, 480, 735, 195}, "Frame2"},
+                                   {optBinary, "optBinary", "Binary", {240, 720, 855, 195}, "Frame2"},
+                                   {chkZ80, "chkZ80", "Z80", {2640, 1200, 615, 255}},
+                                   {chkz180, "chkz180", "180", {3240, 1200, 615, 255}},
+                                   {Frame3, "Frame3", "Statistics", {3960, 0, 2775, 1455}},
+                                   {Label1, "Label1", "Lowest Address", {120, 240, 1125, 195}, "Frame3"},
+                                   {lblMIN, "lblMIN", "", {1800, 240, 735, 255}, "Frame3"},
+                                   {Label2, "Label2", "Highest Address", {120, 480, 1155, 195}, "Frame3"},
+                                   {lblMAX, "lblMAX", "", {1800, 480, 735, 255}, "Frame3"},
+                                   {Label3, "Label3", "Size in Bytes", {120, 720, 900, 195}, "Frame3"},
+                                   {lblSizeBytes, "lblSizeBytes", "", {1800, 720, 735, 255}, "Frame3"},
+                                   {Label4, "Label4", "Errors", {120, 960, 615, 255}, "Frame3"},
+                                   {lblErrors, "lblErrors", "", {1800, 960, 735, 255}, "Frame3"},
+                                   {Label5, "Label5", "Warnings", {120, 1200, 855, 195}, "Frame3"},
+                                   {lblWarnings, "lblWarnings", "", {1800, 1200, 735, 200}, "Frame3"},
+                                   {chkAllPasses, "chkAllPasses", "List All Passes", {6960, 120, 1335, 255}},
+                                   {cmdAbort, "cmdAbort", "Stop", {6960, 480, 1335, 855}},
+                               });
 
-    Frame1 = frame("Frame1", QStringLiteral("View"));
-    PlaceTwips(Frame1, 120, 0, 1335, 1455);
-    optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    PlaceTwips(optList, 240, 240, 765, 195);
-    optSrec = option(Frame1, "optSrec", QStringLiteral("sRec"));
-    PlaceTwips(optSrec, 240, 480, 765, 195);
-    optHex = option(Frame1, "optHex", QStringLiteral("iHex"));
-    PlaceTwips(optHex, 240, 720, 765, 195);
-    optSDE = option(Frame1, "optSDE", QStringLiteral("DDT"));
-    PlaceTwips(optSDE, 240, 960, 975, 195);
     optSDE->setToolTip(QStringLiteral("Click to change type - SDE or DDT"));
     optSDE->installEventFilter(this);
-    optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    PlaceTwips(optBin, 240, 1200, 735, 195);
     viewGroup_ = new QButtonGroup(this);
     for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin}) {
         viewGroup_->addButton(b);
@@ -158,83 +169,40 @@ void frmAssembler::BuildControls() {
     }
     optList->setChecked(true);
 
-    auto button = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
-        auto* b = new QPushButton(caption, client_);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        PlaceTwips(b, l, t, w, h);
-        return b;
-    };
-    cmdOpen = button("cmdOpen", QStringLiteral("Open"), 1560, 120, 975, 375);
-    cmdAssemble = button("cmdAssemble", QStringLiteral("Assemble"), 1560, 600, 975, 375);
-    cmdSave = button("cmdSave", QStringLiteral("Save"), 1560, 1080, 975, 375);
+    for (QPushButton* b : {cmdOpen, cmdAssemble, cmdSave, cmdAbort}) b->setAutoDefault(false);
     connect(cmdOpen, &QPushButton::clicked, this, &frmAssembler::Open);
     connect(cmdAssemble, &QPushButton::clicked, this, &frmAssembler::Assemble);
     connect(cmdSave, &QPushButton::clicked, this, &frmAssembler::Save);
+    connect(cmdAbort, &QPushButton::clicked, this, &frmAssembler::Stop);
 
-    Frame2 = frame("Frame2", QStringLiteral("Save Format"));
-    PlaceTwips(Frame2, 2640, 0, 1215, 1095);
-    optRtf = option(Frame2, "optRtf", QStringLiteral("RTF"));
-    PlaceTwips(optRtf, 240, 240, 735, 195);
     optRtf->setToolTip(QStringLiteral("Save in RTF format"));
-    optText = option(Frame2, "optText", QStringLiteral("Text"));
-    PlaceTwips(optText, 240, 480, 735, 195);
     optText->setToolTip(QStringLiteral("Save in Plain Text Format"));
-    optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    PlaceTwips(optBinary, 240, 720, 855, 195);
     optBinary->setToolTip(QStringLiteral("Save in Binary File Format"));
     optBinary->setEnabled(false);
     formatGroup_ = new QButtonGroup(this);
     for (QRadioButton* b : {optRtf, optText, optBinary}) formatGroup_->addButton(b);
     optRtf->setChecked(true);
 
-    auto check = [&](const char* name, const QString& caption, int l, int t, int w, int h) {
-        auto* c = new QCheckBox(caption, client_);
-        c->setObjectName(QLatin1String(name));
-        PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    chkZ80 = check("chkZ80", QStringLiteral("Z80"), 2640, 1200, 615, 255);
     chkZ80->setToolTip(QStringLiteral("Check to turn off Z80 warnings"));
-    chkz180 = check("chkz180", QStringLiteral("180"), 3240, 1200, 615, 255);
     connect(chkZ80, &QCheckBox::clicked, this, &frmAssembler::OnZ80Clicked);
     connect(chkz180, &QCheckBox::clicked, this, &frmAssembler::OnZ180Clicked);
 
-    Frame3 = frame("Frame3", QStringLiteral("Statistics"));
-    PlaceTwips(Frame3, 3960, 0, 2775, 1455);
-    auto label = [&](const char* name, const QString& caption, int l, int t, int w, int h, bool value) {
-        auto* x = new QLabel(caption, Frame3);
-        x->setObjectName(QLatin1String(name));
-        PlaceTwips(x, l, t, w, h);
-        if (value) x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return x;
-    };
-    Label1 = label("Label1", QStringLiteral("Lowest Address"), 120, 240, 1125, 195, false);
-    lblMIN = label("lblMIN", {}, 1800, 240, 735, 255, true);
-    Label2 = label("Label2", QStringLiteral("Highest Address"), 120, 480, 1155, 195, false);
-    lblMAX = label("lblMAX", {}, 1800, 480, 735, 255, true);
-    Label3 = label("Label3", QStringLiteral("Size in Bytes"), 120, 720, 900, 195, false);
-    lblSizeBytes = label("lblSizeBytes", {}, 1800, 720, 735, 255, true);
-    Label4 = label("Label4", QStringLiteral("Errors"), 120, 960, 615, 255, false);
-    lblErrors = label("lblErrors", {}, 1800, 960, 735, 255, true);
-    Label5 = label("Label5", QStringLiteral("Warnings"), 120, 1200, 855, 195, false);
-    lblWarnings = label("lblWarnings", {}, 1800, 1200, 735, 200, true);
+    for (QLabel* value : {lblMIN, lblMAX, lblSizeBytes, lblErrors, lblWarnings})
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    chkAllPasses = check("chkAllPasses", QStringLiteral("List All Passes"), 6960, 120, 1335, 255);
     chkAllPasses->setToolTip(QStringLiteral("For Testing Assembler"));
-    cmdAbort = button("cmdAbort", QStringLiteral("Stop"), 6960, 480, 1335, 855);
     cmdAbort->setCursor(Qt::ArrowCursor);  // stays a pointer while the window is busy
 
     richtext_qt::GrowToFitCaptions({optList, optSrec, optHex, optSDE, optBin, optRtf, optText, optBinary,
                                     chkZ80, chkz180, Label1, Label2, Label3, Label4, Label5, chkAllPasses});
-    connect(cmdAbort, &QPushButton::clicked, this, &frmAssembler::Stop);
 
     txtInFile = new QLineEdit(client_);
     txtInFile->setObjectName(QStringLiteral("txtInFile"));
     txtInFile->setToolTip(QStringLiteral("Double click to Open File"));
-    txtInFile->installEventFilter(this);
+    OpenOnDoubleClick(txtInFile);
     txtInFile->setCursor(Qt::IBeamCursor);
     txtInFile->setAcceptDrops(false);  // a file dropped on it goes to the window, which takes its path
+    richtext_qt::PlaceTwips(txtInFile, 0, kPathTopTwips, 0, kPathHeightTwips);  // as wide as the window
 
     auto view = [&](const char* name, const richtext::Document& doc) {
         auto* v = new richtext_qt::RichTextView(client_);
@@ -258,10 +226,9 @@ void frmAssembler::BuildControls() {
     // The window keeps its top strip whole: it gets no narrower than the strip's rightmost control
     // (with the strip's left margin on its right too) and no lower than the path box. Narrower,
     // Stop and "List All Passes" would be cut off.
-    int stripRight = 0;
-    for (QWidget* c : std::initializer_list<QWidget*>{Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
-                                                      chkz180, Frame3, chkAllPasses, cmdAbort})
-        stripRight = std::max(stripRight, c->geometry().right() + 1);
+    const int stripRight = richtext_qt::FarCorner({Frame1, cmdOpen, cmdAssemble, cmdSave, Frame2, chkZ80,
+                                                   chkz180, Frame3, chkAllPasses, cmdAbort})
+                               .x();
     client_->setMinimumSize(stripRight + Px(kStripMarginTwips), Px(kPathTopTwips + kPathHeightTwips));
 
     client_->installEventFilter(this);  // its resizes place the views
@@ -295,22 +262,13 @@ void frmAssembler::CreateActions() {
 }
 
 void frmAssembler::LayoutViews() {
-    // The views fill the client area below the path box; a window lower than their top gives
-    // them no height at all, never a negative one.
-    const int width = client_->width();
-    const int top = Px(kViewsTopTwips);
-    const int height = std::max(0, client_->height() - top);
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
-        v->setGeometry(0, top, width, height);
-    txtInFile->setGeometry(0, Px(kPathTopTwips), width, Px(kPathHeightTwips));
+    // The views fill the client area below the path box.
+    richtext_qt::FillClientBelow(client_, kViewsTopTwips, {rtbListing, rtbSRec, rtbHex, rtbSDe}, txtInFile);
 }
 
 bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         if (!isMinimized()) LayoutViews();
-    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
-        if (!running_) Open();
-        return true;
     } else if (watched == optSDE && optSDE->isEnabled() && PressesButton(event)) {
         // A press on the option while its view is shown switches the dialect for the next assembly;
         // the press of any mouse button or, on the focused option, of Space (the key that clicks a
@@ -321,7 +279,7 @@ bool frmAssembler::eventFilter(QObject* watched, QEvent* event) {
             engine_->Writers.DebugTextKind = toSde ? "sde" : "ddt";
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return RunWindow::eventFilter(watched, event);
 }
 
 void frmAssembler::SetControlsEnabled(bool enabled) {
@@ -339,7 +297,7 @@ void frmAssembler::SetListingTabs(int width) {
 }
 
 void frmAssembler::ShowView(QRadioButton* chosen) {
-    if (running_) return;
+    if (Running()) return;
     const bool binary = chosen == optBin;
     if (binary) {
         optBinary->setEnabled(true);
@@ -394,27 +352,21 @@ void frmAssembler::RefreshViews() {
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe}) v->Refresh();
 }
 
-void frmAssembler::PumpEvents(bool force) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastPump_ < options_.PumpInterval) return;
+void frmAssembler::PumpEvents() {
     ApplyCounterLabels();
     RefreshViews();
-    const auto start = std::chrono::steady_clock::now();
-    if (pumps_ > 0) longestGap_ = std::max(longestGap_, std::chrono::nanoseconds(start - lastPump_));
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    lastPump_ = std::chrono::steady_clock::now();
-    ++pumps_;
+    pacer_.ProcessEvents();
 }
 
 void frmAssembler::Assemble() {
-    if (running_) return;
+    if (Running()) return;
     const QString path = txtInFile->text();
     if (path.isEmpty()) return;  // silently, as nothing can be done
     ModAnvil& e = *engine_;
     e.Z80Enabled = chkZ80->isChecked();
     e.Z180Enabled = chkz180->isChecked();
     e.ListAllPasses = chkAllPasses->isChecked();
-    running_ = true;
+    RunStarted();
     runTitle_ = QFileInfo(path).fileName();
     runPass_.reset();
     // The engine reads the table and the source before anything is cleared; the window clears its
@@ -423,10 +375,11 @@ void frmAssembler::Assemble() {
     if (!runPass_) {
         // The run could not start: the views, the statistics, the status line and the proposed save
         // names of the last run stay as they are.
-        running_ = false;
+        RunEnded();
         ShowRunError(result);
         return;
     }
+    pacer_.Finish();
     if (runPass_->PassNumber == 0) {
         // The final pass ran (a Stop during it does not keep the statistics from showing).
         const AddressTexts a = Addresses(e);
@@ -455,8 +408,7 @@ void frmAssembler::Assemble() {
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSRec, rtbHex, rtbSDe})
         v->viewport()->setCursor(Qt::IBeamCursor);
     SetControlsEnabled(true);
-    running_ = false;
-    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+    RunEnded();
 }
 
 void frmAssembler::OnPassStarting(const PassStart& pass) {
@@ -473,23 +425,16 @@ void frmAssembler::OnPassStarting(const PassStart& pass) {
             v->viewport()->setCursor(Qt::WaitCursor);
         texts_.StartRun(pass.SourceBytes);
         diagnosticLines_.clear();
-        longestGap_ = std::chrono::nanoseconds(0);
-        pumps_ = 0;
+        pacer_.Start();
     }
     ShowStatus(QStringLiteral("Assembling pass %1...").arg(pass.Count));
-    PumpEvents(true);
+    PumpEvents();
 }
 
 void frmAssembler::ShowRunError(const RunResult& result) {
-    // The error numbers of the system's file errors: 53 "File not found", 70 "Permission denied",
-    // 75 "Path/File access error" for a folder, a FIFO or a device; a table that was read but holds
-    // a field that cannot be read as its type is a type mismatch (13).
-    int number = 13;
-    if (!result.Reason.empty()) {
-        number = 75;
-        if (result.Reason == std::strerror(ENOENT)) number = 53;
-        if (result.Reason == std::strerror(EACCES)) number = 70;
-    }
+    // A file that could not be read by its reason; a table that was read but holds a field that
+    // cannot be read as its type is a type mismatch (13).
+    const int number = result.Reason.empty() ? 13 : richtext_qt::ReadErrorNumber(result.Reason);
     richtext_qt::ShowErrorBox(dialogs_, this, number, QString::fromLatin1(kProject),
                               QString::fromLocal8Bit(result.Message));
 }
@@ -499,7 +444,7 @@ void frmAssembler::Stop() {
 }
 
 void frmAssembler::Open() {
-    if (running_) return;
+    if (Running()) return;
     txtInFile->setText(PickInputFile(txtInFile->text()));
 }
 
@@ -511,17 +456,7 @@ QString frmAssembler::PickInputFile(const QString& currentPath) {
     r.Folder = QDir::currentPath();
     r.FileName = currentPath;
     r.DefaultExtension = QStringLiteral("s");
-    const richtext_qt::FileAnswer a = dialogs_.OpenFile(this, r);
-    switch (a.Status) {
-        case richtext_qt::FileAnswer::Outcome::Chosen:
-            return a.Path;
-        case richtext_qt::FileAnswer::Outcome::Failed:
-            richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
-            return currentPath;
-        case richtext_qt::FileAnswer::Outcome::Cancelled:
-            break;
-    }
-    return currentPath;
+    return richtext_qt::AskOpenFile(dialogs_, this, r).value_or(currentPath);
 }
 
 std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, const QString& extension) {
@@ -535,11 +470,7 @@ std::optional<QString> frmAssembler::PickSaveFile(const QString& proposedName, c
     r.Folder = QDir::currentPath();
     r.FileName = proposedName;
     r.DefaultExtension = extension;
-    const richtext_qt::FileAnswer a = dialogs_.SaveFile(this, r);
-    if (a.Status == richtext_qt::FileAnswer::Outcome::Chosen) return a.Path;
-    if (a.Status == richtext_qt::FileAnswer::Outcome::Failed)
-        richtext_qt::ShowErrorBox(dialogs_, this, a.ErrorNumber, a.ErrorSource, a.ErrorDescription);
-    return std::nullopt;  // cancelled or failed: nothing is written
+    return richtext_qt::AskSaveFile(dialogs_, this, r);  // cancelled or failed: nothing is written
 }
 
 richtext_qt::SaveResult frmAssembler::SaveOutput(OutputKind kind, const QString& path, TextFormat format) {
@@ -550,7 +481,7 @@ richtext_qt::SaveResult frmAssembler::SaveOutput(OutputKind kind, const QString&
 }
 
 void frmAssembler::Save() {
-    if (running_) return;
+    if (Running()) return;
     const TextFormat format = optRtf->isChecked() ? TextFormat::Rtf : TextFormat::Plain;
     InputTitle = CutAtFirstDot(InputTitle);
     OutputKind kind = OutputKind::DebugText;
@@ -576,7 +507,7 @@ void frmAssembler::Save() {
 
 void frmAssembler::NextDiagnostic(bool backward) {
     const richtext::Document& listing = texts_.Listing;
-    if (running_ || listing.Length() == 0) return;
+    if (Running() || listing.Length() == 0) return;
     if (!optList->isChecked()) {
         if (!optList->isEnabled()) return;
         optList->click();
@@ -602,67 +533,48 @@ void frmAssembler::NextDiagnostic(bool backward) {
     rtbListing->setFocus();
 }
 
-void frmAssembler::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        // The passes run inside the Assemble handler further up this thread's stack: stop them and
-        // close once the handler has returned.
-        engine_->AbortRequested = true;
-        closeAfterRun_ = true;
-        event->ignore();
-        return;
-    }
-    if (options_.UseSettings) WriteSettings();
-    event->accept();
+void frmAssembler::SetInputFile(const QString& path) {
+    txtInFile->setText(path);
 }
 
-// A file dropped on the window goes into the path box, as if it had been picked in the Open dialog.
-// During a run the drop is refused: the path box keeps the path of the file being assembled.
-void frmAssembler::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
-}
-
-void frmAssembler::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
-    txtInFile->setText(urls.front().toLocalFile());
-    event->acceptProposedAction();
+// The settings of the window's own: the boxes and the debugger dialect. The proposed save names
+// ("inputTitle" of earlier versions) belong to the output of a run, which a new session does not show.
+richtext_qt::WindowSettings frmAssembler::Settings() const {
+    richtext_qt::WindowSettings s;
+    s.Geometry = saveGeometry();
+    s.Path = txtInFile->text();
+    s.View = viewGroup_->checkedButton()->objectName();
+    s.Format = formatGroup_->checkedButton()->objectName();
+    s.Own = {{kZ80Key, chkZ80->isChecked()},
+             {kZ180Key, chkz180->isChecked()},
+             {kAllPassesKey, chkAllPasses->isChecked()},
+             {kDebugTextKindKey, QString::fromStdString(engine_->Writers.DebugTextKind)}};
+    s.Dropped = {QStringLiteral("inputTitle")};
+    return s;
 }
 
 void frmAssembler::ReadSettings() {
-    QSettings s;
-    if (const QByteArray g = s.value(QStringLiteral("geometry")).toByteArray(); !g.isEmpty())
-        restoreGeometry(g);
-    txtInFile->setText(s.value(QStringLiteral("path")).toString());
-    chkZ80->setChecked(s.value(QStringLiteral("z80"), false).toBool());
-    chkz180->setChecked(chkZ80->isChecked() && s.value(QStringLiteral("z180"), false).toBool());
-    chkAllPasses->setChecked(s.value(QStringLiteral("allPasses"), false).toBool());
+    richtext_qt::WindowSettings s = Settings();  // what is not stored stays as the window starts
+    s.Load();
+    if (!s.Geometry.isEmpty()) restoreGeometry(s.Geometry);
+    txtInFile->setText(s.Path);
+    chkZ80->setChecked(s.Own[kZ80Key].toBool());
+    chkz180->setChecked(chkZ80->isChecked() && s.Own[kZ180Key].toBool());
+    chkAllPasses->setChecked(s.Own[kAllPassesKey].toBool());
     engine_->Z80Enabled = chkZ80->isChecked();
     engine_->Z180Enabled = chkz180->isChecked();
-    if (s.value(QStringLiteral("debugTextKind")).toString() == QLatin1String("sde")) {
+    if (s.Own[kDebugTextKindKey].toString() == QLatin1String("sde")) {
         optSDE->setText(QStringLiteral("SDE"));
         engine_->Writers.DebugTextKind = "sde";
     }
-    const QString view = s.value(QStringLiteral("view"), QStringLiteral("optList")).toString();
     for (QRadioButton* b : {optList, optSrec, optHex, optSDE, optBin})
-        if (b->objectName() == view) ShowView(b);
-    const QString format = s.value(QStringLiteral("format")).toString();
-    if (format == QLatin1String("optText") && optText->isEnabled()) optText->setChecked(true);
-    if (format == QLatin1String("optRtf") && optRtf->isEnabled()) optRtf->setChecked(true);
+        if (b->objectName() == s.View) ShowView(b);
+    if (s.Format == QLatin1String("optText") && optText->isEnabled()) optText->setChecked(true);
+    if (s.Format == QLatin1String("optRtf") && optRtf->isEnabled()) optRtf->setChecked(true);
 }
 
 void frmAssembler::WriteSettings() const {
-    QSettings s;
-    s.setValue(QStringLiteral("geometry"), saveGeometry());
-    s.setValue(QStringLiteral("path"), txtInFile->text());
-    // The proposed save names belong to the output of a run, which a new session does not show.
-    s.remove(QStringLiteral("inputTitle"));
-    s.setValue(QStringLiteral("z80"), chkZ80->isChecked());
-    s.setValue(QStringLiteral("z180"), chkz180->isChecked());
-    s.setValue(QStringLiteral("allPasses"), chkAllPasses->isChecked());
-    s.setValue(QStringLiteral("debugTextKind"), QString::fromStdString(engine_->Writers.DebugTextKind));
-    s.setValue(QStringLiteral("view"), viewGroup_->checkedButton()->objectName());
-    s.setValue(QStringLiteral("format"), formatGroup_->checkedButton()->objectName());
+    if (options_.UseSettings) Settings().Save();
 }
 
 }  // namespace anvil

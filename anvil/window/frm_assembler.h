@@ -17,7 +17,6 @@
 // Assemble, a Save or a view switch from starting in the middle of a pass.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -27,8 +26,11 @@
 #include "output/outputs.h"
 #include "richtext/document.h"
 #include "richtext_qt/dialogs.h"
+#include "richtext_qt/event_pacer.h"
 #include "richtext_qt/rich_text_view.h"
+#include "richtext_qt/run_window.h"
 #include "richtext_qt/save_file.h"
+#include "richtext_qt/window_settings.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -44,7 +46,7 @@ namespace anvil {
 // The dots a hidden file's name begins with belong to the name (.demo.asm gives .demo).
 QString CutAtFirstDot(const QString& title);
 
-class frmAssembler : public QMainWindow {
+class frmAssembler : public richtext_qt::RunWindow {
     Q_OBJECT
 
   public:
@@ -53,7 +55,7 @@ class frmAssembler : public QMainWindow {
         QString OpTablePath;      // empty: OpTable.def where FindOpTable finds it
         // Events are processed when this much time has passed since the last time (tests that
         // act at a given statement use 0).
-        std::chrono::nanoseconds PumpInterval = std::chrono::milliseconds(16);
+        std::chrono::nanoseconds PumpInterval = richtext_qt::EventPacer::kInterval;
     };
     explicit frmAssembler(richtext_qt::Dialogs& dialogs, Options options);
     explicit frmAssembler(richtext_qt::Dialogs& dialogs) : frmAssembler(dialogs, Options{}) {}
@@ -68,9 +70,11 @@ class frmAssembler : public QMainWindow {
 
     // ---- commands (what the buttons do) ----
     void Assemble();
-    void Open();
+    void Open() override;
     void Save();
-    void Stop();
+    void Stop() override;
+    // A file given on the command line or dropped onto the window: into the path box.
+    void SetInputFile(const QString& path) override;
     // Moves the listing's selection to the next (or previous) error or warning line.
     void NextDiagnostic(bool backward = false);
     // Writes one output to a file without a dialog (the format is not read for Binary).
@@ -80,7 +84,6 @@ class frmAssembler : public QMainWindow {
     // The title of the source file whose output the views hold (empty before the first run), the
     // base of the proposed save names; Save cuts it at its first ".".
     QString InputTitle;
-    bool Assembling() const { return running_; }
     ModAnvil& Engine() { return *engine_; }
     const richtext::Document& Listing() const { return texts_.Listing; }
     const richtext::Document& SRecords() const { return texts_.SRecords; }
@@ -88,11 +91,9 @@ class frmAssembler : public QMainWindow {
     const richtext::Document& DebugText() const { return texts_.DebugText; }
     QString StatusText() const;
 
-    // Calls processEvents when 16 ms have passed since the last time (or always, when forced).
-    void PumpEvents(bool force = false);
-    // Longest time between two event-processing calls of the last assembly, and how many there were.
-    std::chrono::nanoseconds LongestEventGap() const { return longestGap_; }
-    long EventPumps() const { return pumps_; }
+    // The pace of the events during a run; Last(): how often they went through in the last
+    // assembly and the longest wait.
+    const richtext_qt::EventPacer& Pacer() const { return pacer_; }
 
     // ---- controls, by their names ----
     QGroupBox *Frame1, *Frame2, *Frame3;
@@ -105,11 +106,11 @@ class frmAssembler : public QMainWindow {
     QLineEdit* txtInFile;
     richtext_qt::RichTextView *rtbListing, *rtbSRec, *rtbHex, *rtbSDe;
 
+    // The path, the boxes, the view and the format (not while UseSettings is off).
+    void WriteSettings() const override;
+
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildControls();
@@ -120,8 +121,11 @@ class frmAssembler : public QMainWindow {
     void OnZ180Clicked();
     void ApplyCounterLabels();
     void RefreshViews();
+    // Brings the counters and the views up to date and lets pending events through.
+    void PumpEvents();
+    // The settings the window holds now, and taking the stored ones at start.
+    richtext_qt::WindowSettings Settings() const;
     void ReadSettings();
-    void WriteSettings() const;
     void ShowStatus(const QString& text);
     // What the window does as each pass of a run starts; the first start clears the last run's output.
     void OnPassStarting(const PassStart& pass);
@@ -140,8 +144,6 @@ class frmAssembler : public QMainWindow {
     int letterMTwips_ = richtext::kLetterMTwips;
     std::vector<int> listingTabsTwips_;
 
-    bool running_ = false;
-    bool closeAfterRun_ = false;
     QString runTitle_;                          // the title of the file being assembled
     std::optional<PassStart> runPass_;          // the pass running, or the last one of the last run
     std::vector<std::size_t> diagnosticLines_;  // where the listing's error and warning lines start
@@ -150,9 +152,7 @@ class frmAssembler : public QMainWindow {
         richtext::Rgb Color;
         bool Changed = false;
     } errors_, warnings_;
-    std::chrono::steady_clock::time_point lastPump_{};
-    std::chrono::nanoseconds longestGap_{0};
-    long pumps_ = 0;
+    richtext_qt::EventPacer pacer_;
 };
 
 }  // namespace anvil

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "fileio/read.h"
+#include "richtext_qt/window_settings.h"
 #include "window/anvil_icon.h"
 #include "window/frm_assembler.h"
 
@@ -59,8 +60,8 @@ int Bench(anvil::frmAssembler& w, const QString& dir) {
         "assemble_ms %.1f\ntotal_ms %.1f\nlongest_gap_ms %.2f\nevent_pumps %ld\nheld_kb %ld\nlisting_kb "
         "%zu\nmodel_kb %zu\n",
         static_cast<double>(assembleNs) / 1e6, static_cast<double>(totalNs) / 1e6,
-        std::chrono::duration<double, std::milli>(w.LongestEventGap()).count(), w.EventPumps(),
-        after - before, listing / 1024, model / 1024);
+        std::chrono::duration<double, std::milli>(w.Pacer().Last().LongestGap).count(),
+        w.Pacer().Last().Calls, after - before, listing / 1024, model / 1024);
     std::printf("summary %s\n", qPrintable(w.StatusText()));
     return 0;
 }
@@ -69,7 +70,7 @@ int Bench(anvil::frmAssembler& w, const QString& dir) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QApplication::setOrganizationName(QString::fromLatin1(richtext_qt::kSettingsOrganization));
     QApplication::setApplicationName(QStringLiteral("Anvil"));
     QApplication::setWindowIcon(anvil::AnvilIcon());
 

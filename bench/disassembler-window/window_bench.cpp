@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
     int calls = 0;
     for (int round = 0; round < rounds; ++round) {
         w.cmdDisAssemble->click();
-        const chisel::window::EventPacing pacing = w.Pacing();
-        runMs.push_back(static_cast<double>(pacing.RunNs) / 1e6);
-        gapMs.push_back(static_cast<double>(pacing.LongestGapNs) / 1e6);
-        calls = pacing.Calls;
+        const richtext_qt::EventPacer::Figures& pacing = w.Pacer().Last();
+        runMs.push_back(std::chrono::duration<double, std::milli>(pacing.RunTime).count());
+        gapMs.push_back(std::chrono::duration<double, std::milli>(pacing.LongestGap).count());
+        calls = static_cast<int>(pacing.Calls);
 
         QElapsedTimer clock;
         clock.start();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "process.h"
@@ -624,9 +625,9 @@ TEST_F(ChiselWindow, SaveWorksAfterARestart) {
 TEST_F(ChiselWindow, StopDuringARunEnablesTheControlsWithTheSummarySoFar) {
     std::string big;
     while (big.size() < 32768) big += MixedCode();
-    w_->EventIntervalNs = 0;
+    w_->Pacer().Interval = std::chrono::nanoseconds(0);
     int calls = 0;
-    w_->AfterEvents = [&] {
+    w_->Pacer().AfterEvents = [&] {
         if (++calls > 1) return;
         EXPECT_TRUE(w_->Running());
         for (QWidget* off :
@@ -649,15 +650,15 @@ TEST_F(ChiselWindow, StopDuringARunEnablesTheControlsWithTheSummarySoFar) {
     EXPECT_TRUE(w_->statusBar()->findChild<QLabel*>()->text().startsWith("Stopped in pass 2: "));
 
     // The next run starts afresh and runs through.
-    w_->AfterEvents = nullptr;
-    w_->EventIntervalNs = 16'000'000;
+    w_->Pacer().AfterEvents = nullptr;
+    w_->Pacer().Interval = richtext_qt::EventPacer::kInterval;
     w_->cmdDisAssemble->click();
     EXPECT_EQ(w_->lblSize->text(), "&H" + Q(Hex4(static_cast<std::int32_t>(big.size()))));
 }
 
 TEST_F(ChiselWindow, AsmCompatableIsReadAtEachEquLine) {
-    w_->EventIntervalNs = 0;
-    w_->AfterEvents = [&] {
+    w_->Pacer().Interval = std::chrono::nanoseconds(0);
+    w_->Pacer().AfterEvents = [&] {
         if (w_->Engine().CurrentPass == 2 && w_->chkAsmComp->isChecked()) w_->chkAsmComp->click();
     };
     RunFile("prog.com", kExample);
@@ -667,8 +668,8 @@ TEST_F(ChiselWindow, AsmCompatableIsReadAtEachEquLine) {
 TEST_F(ChiselWindow, ClosingDuringARunStopsItAndThenCloses) {
     std::string big;
     while (big.size() < 16384) big += MixedCode();
-    w_->EventIntervalNs = 0;
-    w_->AfterEvents = [&] { w_->close(); };
+    w_->Pacer().Interval = std::chrono::nanoseconds(0);
+    w_->Pacer().AfterEvents = [&] { w_->close(); };
     RunFile("big.bin", big);
     EXPECT_FALSE(w_->Running());
     EXPECT_FALSE(w_->isVisible());
@@ -789,11 +790,11 @@ TEST_F(ChiselWindow, DropDuringARunIsRefused) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(Q(scratch_ / "other.rom"))});
     bool enterAccepted = true, dropAccepted = true;
-    w_->EventIntervalNs = 0;
+    w_->Pacer().Interval = std::chrono::nanoseconds(0);
     int calls = 0;
-    w_->AfterEvents = [&] {
+    w_->Pacer().AfterEvents = [&] {
         if (++calls != 1) return;
-        w_->EventIntervalNs = 16'000'000;  // once is enough
+        w_->Pacer().Interval = richtext_qt::EventPacer::kInterval;  // once is enough
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w_.get(), &enter);
         enterAccepted = enter.isAccepted();
@@ -831,6 +832,53 @@ TEST_F(ChiselWindow, SettingsKeepPathOffsetBoxesAndView) {
     QSettings(QStringLiteral("Larkspur_Software"), QStringLiteral("Chisel")).clear();
 }
 
+// Settings as earlier sessions stored them load, and closing writes the same keys in the same forms.
+TEST_F(ChiselWindow, StoredSettingsLoadAndAreWrittenInTheirForms) {
+    QSettings stored;
+    const QString file = stored.fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    std::ofstream(file.toStdString()) << "[General]\n"
+                                         "format=optText\n"
+                                         "offset=C000\n"
+                                         "path=/some/old.bin\n"
+                                         "view=optSource\n"
+                                         "\n"
+                                         "[options]\n"
+                                         "chkAll16Add=true\n"
+                                         "chkAll8Byte=false\n"
+                                         "chkAllPasses=true\n"
+                                         "chkAsmComp=false\n"
+                                         "chkGenAscii=true\n"
+                                         "chkPrintEQUs16=false\n"
+                                         "chkPrintEQUs8=true\n";
+    stored.sync();
+    {
+        frmDisAssembler w(Q(testing::SourceDir() + "/chisel/tables"), &dialogs_);
+        w.ReadSettings();
+        EXPECT_EQ(w.txtInFile->text(), "/some/old.bin");
+        EXPECT_EQ(w.txtOffset->text(), "C000");
+        EXPECT_TRUE(w.optSource->isChecked());
+        EXPECT_TRUE(w.optText->isChecked());
+        EXPECT_TRUE(w.chkAll16Add->isChecked() && w.chkAllPasses->isChecked() && w.chkGenAscii->isChecked() &&
+                    w.chkPrintEQUs8->isChecked());
+        EXPECT_FALSE(w.chkAll8Byte->isChecked() || w.chkAsmComp->isChecked() ||
+                     w.chkPrintEQUs16->isChecked());
+        w.close();
+    }
+    stored.sync();
+    QStringList keys = stored.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"format", "geometry", "offset", "options/chkAll16Add", "options/chkAll8Byte",
+                                 "options/chkAllPasses", "options/chkAsmComp", "options/chkGenAscii",
+                                 "options/chkPrintEQUs16", "options/chkPrintEQUs8", "path", "view"}));
+    std::ifstream in(file.toStdString());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line : {"format=optText\n", "offset=C000\n", "path=/some/old.bin\n", "view=optSource\n",
+                             "chkAll16Add=true\n", "chkAsmComp=false\n", "geometry=@ByteArray("})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    stored.clear();
+}
+
 TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
     w_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
@@ -848,9 +896,9 @@ TEST_F(ChiselWindow, ShortcutsRunTheCommands) {
     while (big.size() < 16384) big += MixedCode();
     scratch_.Write("big.bin", big);
     w_->txtInFile->setText(Q(scratch_ / "big.bin"));
-    w_->EventIntervalNs = 0;
+    w_->Pacer().Interval = std::chrono::nanoseconds(0);
     int calls = 0;
-    w_->AfterEvents = [&] {
+    w_->Pacer().AfterEvents = [&] {
         if (++calls == 1) QTest::keyClick(w_.get(), Qt::Key_Escape);
     };
     QTest::keyClick(w_.get(), Qt::Key_F5);

@@ -2,24 +2,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QUrl>
 #include <algorithm>
 
 #include "fileio/data_files.h"
@@ -40,7 +34,6 @@ namespace {
 constexpr int Px(int twips) {
     return richtext_qt::TwipsToPixels(twips);
 }
-using richtext_qt::PlaceTwips;
 
 // The client area of the design and the top of the views in it.
 constexpr int kClientWidthTwips = 11595;
@@ -48,6 +41,10 @@ constexpr int kClientHeightTwips = 4605;
 constexpr int kViewsTopTwips = 1560;
 
 const QString kComponent = QStringLiteral("prjChisel");
+
+// The settings keys of the window's own values.
+const QString kOffsetKey = QStringLiteral("offset");
+const QString kOptionsGroup = QStringLiteral("options/");
 
 const QString kOpenFilter = QStringLiteral(
     "Text (*.txt)|*.txt|Dump (*.dump)|*.dump|Binary (*.bin)|*.bin|Command (*.com)|*.com|All Files (*.*)|*.*");
@@ -69,21 +66,13 @@ QString Count(qint64 n, const char* singular) {
     return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(singular)).arg(n == 1 ? "" : "s");
 }
 
-// The runtime's number for a file that cannot be read, by the system's reason: not found (53),
-// permission denied (70), any other path or file access error (75).
-int ReadErrorNumber(const std::string& reason) {
-    if (reason == "No such file or directory") return 53;
-    if (reason == "Permission denied") return 70;
-    return 75;
-}
-
 // The runtime's number of the fault a message reports: a file that cannot be read by its reason, a
 // byte above FFFF out of the image's range (9), a byte field that is no byte a type mismatch (13),
 // a faulty page record or a short data line input past its end (62).
 int ErrorNumber(const Message& message) {
     switch (message.Id) {
         case MessageId::FileUnreadable:
-            return ReadErrorNumber(message.Detail);
+            return richtext_qt::ReadErrorNumber(message.Detail);
         case MessageId::BinaryAboveFFFF:
         case MessageId::DumpFieldAboveFFFF:
             return 9;
@@ -105,7 +94,7 @@ QString PageFolderBesideProgram() {
 }
 
 frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs* dialogs, QWidget* parent)
-    : QMainWindow(parent), engine_(files_, listing_, source_, hex_), dialogs_(dialogs) {
+    : RunWindow(parent), engine_(files_, listing_, source_, hex_), dialogs_(dialogs) {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<richtext_qt::QtDialogs>();
         dialogs_ = ownDialogs_.get();
@@ -117,7 +106,7 @@ frmDisAssembler::frmDisAssembler(const QString& pageFolder, richtext_qt::Dialogs
 
     engine_.PageFolder = LocalName(pageFolder);
     engine_.Hooks.ShowError = [this](const Message& message) { ShowEngineError(message); };
-    engine_.Hooks.EventsDue = [this] { return runClock_.nsecsElapsed() - lastEventsNs_ >= EventIntervalNs; };
+    engine_.Hooks.EventsDue = [this] { return pacer_.Due(); };
     engine_.Hooks.ProcessEvents = [this] { ProcessEventsDuringRun(); };
 
     CreateControls();
@@ -147,116 +136,67 @@ void frmDisAssembler::CreateControls() {
     small.setPixelSize(11);
     client_->setFont(small);
 
-    auto option = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QRadioButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, client_);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto check = [this](const char* name, const QString& caption, bool checked, bool Options::*flag) {
-        auto* c = new QCheckBox(caption, client_);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setChecked(checked);
-        connect(c, &QCheckBox::toggled, this, [this, flag](bool on) { engine_.Opt.*flag = on; });
-        return c;
-    };
-    auto label = [this](const char* name, const QString& caption) {
-        auto* l = new QLabel(caption, client_);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a label's text starts at its top
-        return l;
-    };
+    // The controls, in the design's order; the Tab key follows the rows below.
+    richtext_qt::PlaceControls(
+        client_, {
+                     {Frame1, "Frame1", "View", {120, 0, 1335, 1095}},
+                     {optList, "optList", "Listing", {120, 240, 1000, 195}, "Frame1"},
+                     {optSource, "optSource", "Source", {120, 440, 1000, 195}, "Frame1"},
+                     {optHex, "optHex", "Hex", {120, 640, 1000, 195}, "Frame1"},
+                     {optBin, "optBin", "Binary", {120, 840, 735, 195}, "Frame1"},
+                     {cmdOpen, "cmdOpen", "Open", {1680, 120, 1095, 255}},
+                     {cmdDisAssemble, "cmdDisAssemble", "DisAssemble", {1680, 480, 1095, 255}},
+                     {cmdSave, "cmdSave", "Save", {1680, 840, 1095, 255}},
+                     {Frame2, "Frame2", "Save Format", {3000, 0, 1335, 975}},
+                     {optText, "optText", "Text", {120, 240, 1095, 255}, "Frame2"},
+                     {optRTF, "optRTF", "RTF", {120, 480, 975, 255}, "Frame2"},
+                     {optBinary, "optBinary", "Binary", {120, 720, 1095, 195}, "Frame2"},
+                     {chkGenAscii, "chkGenAscii", "Gen Ascii", {4440, 120, 1695, 255}},
+                     {chkPrintEQUs16, "chkPrintEQUs16", "Gen 16 bit EQUs", {4440, 360, 1695, 255}},
+                     {chkPrintEQUs8, "chkPrintEQUs8", "Gen 8 bit EQUs", {4440, 600, 1695, 255}},
+                     {chkAsmComp, "chkAsmComp", "ASM Compatable", {4440, 840, 1815, 255}},
+                     {chkAllPasses, "chkAllPasses", "List All Passes", {6240, 120, 2175, 255}},
+                     {chkAll16Add, "chkAll16Add", "All 16 bit EQUs as Address", {6240, 360, 2295, 255}},
+                     {chkAll8Byte, "chkAll8Byte", "All 8 bit EQUs as Byte", {6240, 600, 2175, 255}},
+                     {Label1, "Label1", "Offset", {8835, 120, 420, 195}},
+                     {txtOffset, "txtOffset", "", {9360, 120, 615, 285}},
+                     {cmdAbort, "cmdAbort", "Stop", {8760, 480, 1335, 375}},
+                     {txtInFile, "txtInFile", "", {0, 1200, 7215, 375}},
+                     {Label2, "Label2", "Lowest Address", {4200, 1560, 1215, 255}},
+                     {lblLow, "lblLow", "", {5640, 1560, 975, 255}},
+                     {Label3, "Label3", "Highest Address", {4200, 1920, 1215, 255}},
+                     {lblHi, "lblHi", "", {5640, 1920, 975, 255}},
+                     {Label4, "Label4", "Size in Bytes", {4200, 2280, 1215, 255}},
+                     {lblSize, "lblSize", "", {5640, 2280, 975, 375}},
+                 });
 
-    Frame1 = new QGroupBox(QStringLiteral("View"), client_);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    PlaceTwips(Frame1, 120, 0, 1335, 1095);
-    optList = option(Frame1, "optList", QStringLiteral("Listing"));
-    PlaceTwips(optList, 120, 240, 1000, 195);
-    optSource = option(Frame1, "optSource", QStringLiteral("Source"));
-    PlaceTwips(optSource, 120, 440, 1000, 195);
-    optHex = option(Frame1, "optHex", QStringLiteral("Hex"));
-    PlaceTwips(optHex, 120, 640, 1000, 195);
-    optBin = option(Frame1, "optBin", QStringLiteral("Binary"));
-    PlaceTwips(optBin, 120, 840, 735, 195);
     optList->setChecked(true);
-
-    cmdOpen = button("cmdOpen", QStringLiteral("Open"));
-    PlaceTwips(cmdOpen, 1680, 120, 1095, 255);
-    cmdDisAssemble = button("cmdDisAssemble", QStringLiteral("DisAssemble"));
-    PlaceTwips(cmdDisAssemble, 1680, 480, 1095, 255);
-    cmdSave = button("cmdSave", QStringLiteral("Save"));
-    PlaceTwips(cmdSave, 1680, 840, 1095, 255);
-
-    Frame2 = new QGroupBox(QStringLiteral("Save Format"), client_);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    PlaceTwips(Frame2, 3000, 0, 1335, 975);
-    optText = option(Frame2, "optText", QStringLiteral("Text"));
-    PlaceTwips(optText, 120, 240, 1095, 255);
-    optRTF = option(Frame2, "optRTF", QStringLiteral("RTF"));
-    PlaceTwips(optRTF, 120, 480, 975, 255);
-    optBinary = option(Frame2, "optBinary", QStringLiteral("Binary"));
-    PlaceTwips(optBinary, 120, 720, 1095, 195);
+    for (QPushButton* b : {cmdOpen, cmdDisAssemble, cmdSave, cmdAbort}) b->setAutoDefault(false);
     optRTF->setChecked(true);
     optBinary->setEnabled(false);
 
-    const Options start;  // the boxes start as the flags do
-    chkGenAscii = check("chkGenAscii", QStringLiteral("Gen Ascii"), start.AsciiColumn, &Options::AsciiColumn);
-    PlaceTwips(chkGenAscii, 4440, 120, 1695, 255);
-    chkPrintEQUs16 = check("chkPrintEQUs16", QStringLiteral("Gen 16 bit EQUs"), start.Write16BitEqus,
-                           &Options::Write16BitEqus);
-    PlaceTwips(chkPrintEQUs16, 4440, 360, 1695, 255);
-    chkPrintEQUs8 = check("chkPrintEQUs8", QStringLiteral("Gen 8 bit EQUs"), start.Write8BitEqus,
-                          &Options::Write8BitEqus);
-    PlaceTwips(chkPrintEQUs8, 4440, 600, 1695, 255);
-    // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
-    chkAsmComp =
-        check("chkAsmComp", QStringLiteral("ASM Compatable"), start.AsmCompatible, &Options::AsmCompatible);
-    PlaceTwips(chkAsmComp, 4440, 840, 1815, 255);
-    chkAllPasses = check("chkAllPasses", QStringLiteral("List All Passes"), start.ListAllPasses,
-                         &Options::ListAllPasses);
-    PlaceTwips(chkAllPasses, 6240, 120, 2175, 255);
-    chkAll16Add = check("chkAll16Add", QStringLiteral("All 16 bit EQUs as Address"),
-                        start.All16BitEqusAsAddress, &Options::All16BitEqusAsAddress);
-    PlaceTwips(chkAll16Add, 6240, 360, 2295, 255);
-    chkAll8Byte = check("chkAll8Byte", QStringLiteral("All 8 bit EQUs as Byte"), start.All8BitEqusAsByte,
-                        &Options::All8BitEqusAsByte);
-    PlaceTwips(chkAll8Byte, 6240, 600, 2175, 255);
+    // The boxes start as the flags do, and set them as they change.
+    const Options start;
+    for (auto [box, flag] :
+         {std::pair{chkGenAscii, &Options::AsciiColumn}, std::pair{chkPrintEQUs16, &Options::Write16BitEqus},
+          std::pair{chkPrintEQUs8, &Options::Write8BitEqus},
+          // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
+          std::pair{chkAsmComp, &Options::AsmCompatible}, std::pair{chkAllPasses, &Options::ListAllPasses},
+          std::pair{chkAll16Add, &Options::All16BitEqusAsAddress},
+          std::pair{chkAll8Byte, &Options::All8BitEqusAsByte}}) {
+        box->setChecked(start.*flag);
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { engine_.Opt.*flag = on; });
+    }
 
-    Label1 = label("Label1", QStringLiteral("Offset"));
-    PlaceTwips(Label1, 8835, 120, 420, 195);
-    txtOffset = new OffsetBox(client_);
-    txtOffset->setObjectName(QStringLiteral("txtOffset"));
-    PlaceTwips(txtOffset, 9360, 120, 615, 285);
     // The engine reads the offset at the start of every pass; the box stays usable during a run.
     connect(txtOffset, &QLineEdit::textChanged, this,
             [this](const QString& text) { engine_.OffsetText = text.toStdString(); });
 
-    cmdAbort = button("cmdAbort", QStringLiteral("Stop"));
-    PlaceTwips(cmdAbort, 8760, 480, 1335, 375);
+    txtInFile->setAcceptDrops(false);  // a file dropped here goes to the window
+    OpenOnDoubleClick(txtInFile);
 
-    txtInFile = new QLineEdit(client_);
-    txtInFile->setObjectName(QStringLiteral("txtInFile"));
-    txtInFile->setAcceptDrops(false);     // a file dropped here goes to the window
-    txtInFile->installEventFilter(this);  // a double click opens the dialog
-    PlaceTwips(txtInFile, 0, 1200, 7215, 375);
-
-    Label2 = label("Label2", QStringLiteral("Lowest Address"));
-    PlaceTwips(Label2, 4200, 1560, 1215, 255);
-    lblLow = label("lblLow", QString());
-    PlaceTwips(lblLow, 5640, 1560, 975, 255);
-    Label3 = label("Label3", QStringLiteral("Highest Address"));
-    PlaceTwips(Label3, 4200, 1920, 1215, 255);
-    lblHi = label("lblHi", QString());
-    PlaceTwips(lblHi, 5640, 1920, 975, 255);
-    Label4 = label("Label4", QStringLiteral("Size in Bytes"));
-    PlaceTwips(Label4, 4200, 2280, 1215, 255);
-    lblSize = label("lblSize", QString());
-    PlaceTwips(lblSize, 5640, 2280, 975, 375);
+    for (QLabel* l : {Label1, Label2, lblLow, Label3, lblHi, Label4, lblSize})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a label's text starts at its top
     for (QLabel* l : {lblLow, lblHi, lblSize}) l->setTextFormat(Qt::PlainText);
 
     richtext_qt::GrowToFitCaptions({optList, optSource, optHex, optBin, optText, optRTF, optBinary,
@@ -266,14 +206,11 @@ void frmDisAssembler::CreateControls() {
     // The window gets no smaller than its top strip: every control above the path box whole, at its
     // place and grown width, with the View frame's left margin on the right too, and the address
     // summary below the path box whole (which leaves the views a few lines).
-    int right = 0;
-    for (const QWidget* w : std::initializer_list<const QWidget*>{
-             Frame1, cmdOpen, cmdDisAssemble, cmdSave, Frame2, chkGenAscii, chkPrintEQUs16, chkPrintEQUs8,
-             chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte, Label1, txtOffset, cmdAbort})
-        right = std::max(right, w->geometry().x() + w->geometry().width());
-    int bottom = 0;
-    for (const QLabel* l : {Label2, lblLow, Label3, lblHi, Label4, lblSize})
-        bottom = std::max(bottom, l->geometry().y() + l->geometry().height());
+    const int right = richtext_qt::FarCorner({Frame1, cmdOpen, cmdDisAssemble, cmdSave, Frame2, chkGenAscii,
+                                              chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses,
+                                              chkAll16Add, chkAll8Byte, Label1, txtOffset, cmdAbort})
+                          .x();
+    const int bottom = richtext_qt::FarCorner({Label2, lblLow, Label3, lblHi, Label4, lblSize}).y();
     client_->setMinimumSize(right + Frame1->x(), bottom);
 
     auto view = [this](const char* name, const richtext::Document& doc) {
@@ -284,11 +221,11 @@ void frmDisAssembler::CreateControls() {
         return v;
     };
     rtbListing = view("rtbListing", listing_);
-    PlaceTwips(rtbListing, 0, 1560, 3855, 1935);
+    richtext_qt::PlaceTwips(rtbListing, 0, 1560, 3855, 1935);
     rtbSource = view("rtbSource", source_);
-    PlaceTwips(rtbSource, 0, 3360, 1095, 855);
+    richtext_qt::PlaceTwips(rtbSource, 0, 3360, 1095, 855);
     rtbHex = view("rtbHex", hex_);
-    PlaceTwips(rtbHex, 1200, 3360, 1095, 855);
+    richtext_qt::PlaceTwips(rtbHex, 1200, 3360, 1095, 855);
 
     txtInFile->setToolTip(QStringLiteral("Double click for Open Dialog"));
     txtOffset->setToolTip(QStringLiteral("Offset for disassembly of binary file"));
@@ -359,22 +296,14 @@ void frmDisAssembler::ShowView(ViewChoice view) {
 // box the whole width. A window lower than the views' top leaves them no height.
 void frmDisAssembler::ResizeViews() {
     if (isMinimized()) return;
-    const int width = client_->width();
-    const int top = Px(kViewsTopTwips);
-    const int height = std::max(0, client_->height() - top);
-    for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
-        v->setGeometry(0, top, width, height);
-    txtInFile->setGeometry(0, txtInFile->y(), width, txtInFile->height());
+    richtext_qt::FillClientBelow(client_, kViewsTopTwips, {rtbListing, rtbSource, rtbHex}, txtInFile);
 }
 
 bool frmDisAssembler::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         ResizeViews();
-    } else if (watched == txtInFile && event->type() == QEvent::MouseButtonDblClick) {
-        if (!running_) Open();
-        return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return RunWindow::eventFilter(watched, event);
 }
 
 // Ten tab stops on the listing and source views at 0, 1, 3, 4, ... 10 times (count - 1) widths of
@@ -400,7 +329,7 @@ void frmDisAssembler::SetInputFile(const QString& path) {
 }
 
 void frmDisAssembler::Open() {
-    if (running_) return;
+    if (Running()) return;
     txtInFile->setText(AskInputFile(txtInFile->text()));
 }
 
@@ -412,19 +341,10 @@ QString frmDisAssembler::AskInputFile(const QString& current) {
     request.Folder = QDir::currentPath();
     request.FileName = current;
     request.DefaultExtension = QStringLiteral("txt");
-    const richtext_qt::FileAnswer answer = dialogs_->OpenFile(this, request);
-    switch (answer.Status) {
-        case richtext_qt::FileAnswer::Outcome::Chosen:
-            QDir::setCurrent(QFileInfo(answer.Path).absolutePath());  // where later dialogs start
-            return answer.Path;
-        case richtext_qt::FileAnswer::Outcome::Cancelled:
-            return current;
-        case richtext_qt::FileAnswer::Outcome::Failed:
-            richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
-                                      answer.ErrorDescription);
-            return current;
-    }
-    return current;
+    const std::optional<QString> path = richtext_qt::AskOpenFile(*dialogs_, this, request);
+    if (!path) return current;
+    QDir::setCurrent(QFileInfo(*path).absolutePath());  // where later dialogs start
+    return *path;
 }
 
 // The chosen name, or an empty one when the dialog was cancelled or failed: nothing is written then.
@@ -440,22 +360,17 @@ QString frmDisAssembler::AskOutputFile(const QString& proposed, const QString& e
     request.Folder = QDir::currentPath();
     request.FileName = proposed;
     request.DefaultExtension = extension;
-    const richtext_qt::FileAnswer answer = dialogs_->SaveFile(this, request);
-    if (answer.Status == richtext_qt::FileAnswer::Outcome::Chosen) {
-        QDir::setCurrent(QFileInfo(answer.Path).absolutePath());
-        return answer.Path;
-    }
-    if (answer.Status == richtext_qt::FileAnswer::Outcome::Failed)
-        richtext_qt::ShowErrorBox(*dialogs_, this, answer.ErrorNumber, answer.ErrorSource,
-                                  answer.ErrorDescription);
-    return QString();
+    const std::optional<QString> path = richtext_qt::AskSaveFile(*dialogs_, this, request);
+    if (!path) return QString();
+    QDir::setCurrent(QFileInfo(*path).absolutePath());
+    return *path;
 }
 
 void frmDisAssembler::ShowError(int number, const QString& description) {
     // The box of a fault met during a run gets the normal pointer, not the run's hourglass.
-    if (running_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (Running()) QApplication::setOverrideCursor(Qt::ArrowCursor);
     richtext_qt::ShowErrorBox(*dialogs_, this, number, kComponent, description);
-    if (running_) QApplication::restoreOverrideCursor();
+    if (Running()) QApplication::restoreOverrideCursor();
 }
 
 // The engine's messages in the error box, numbered as the runtime numbers such faults.
@@ -468,20 +383,18 @@ void frmDisAssembler::Stop() {
 }
 
 void frmDisAssembler::DisAssemble() {
-    if (running_) return;
+    if (Running()) return;
     const QString name = txtInFile->text();
     if (name.isEmpty()) return;
     const QString previousStatus = status_->text();
 
-    running_ = true;
+    RunStarted();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EnableControls(false);
     stopShortcut_->setEnabled(true);
     engine_.StopRequested = false;
     engine_.OffsetText = txtOffset->text().toStdString();
-    pacing_ = {};
-    runClock_.start();
-    lastEventsNs_ = 0;
+    pacer_.Start();
 
     // The engine reads the input and the five page files before it empties anything: a file that
     // cannot be read (missing, a folder, a FIFO, no permission) or a page file the record reader
@@ -489,9 +402,7 @@ void frmDisAssembler::DisAssemble() {
     const RunResult result = engine_.Run(LocalName(name));
     const bool ran = result == RunResult::Done || result == RunResult::Stopped;
     if (ran) {
-        const qint64 endNs = runClock_.nsecsElapsed();
-        pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, endNs - lastEventsNs_);
-        pacing_.RunNs = endNs;
+        pacer_.Finish();
         RefreshViews();
         // The views followed the text as it came; a finished run is read from its first line.
         for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
@@ -518,8 +429,7 @@ void frmDisAssembler::DisAssemble() {
         InputTitle = QFileInfo(name).fileName();
     }
     QApplication::restoreOverrideCursor();
-    running_ = false;
-    if (closeAfterRun_) close();
+    RunEnded();
 }
 
 // "Pass 2: 32 bytes read, 10 instructions decoded"; at the end of a run, every warning of the run
@@ -552,21 +462,16 @@ void frmDisAssembler::RefreshViews() {
 
 // Called from the engine's hook, at most about every 16 ms.
 void frmDisAssembler::ProcessEventsDuringRun() {
-    const qint64 now = runClock_.nsecsElapsed();
-    pacing_.LongestGapNs = std::max(pacing_.LongestGapNs, now - lastEventsNs_);
-    ++pacing_.Calls;
-    lastEventsNs_ = now;
     // Only the view on screen needs to know of the new text now; the others learn of it when the
     // run ends or when they are shown.
     for (richtext_qt::RichTextView* v : {rtbListing, rtbSource, rtbHex})
         if (v->isVisible()) v->Refresh();
     ShowRunStatus(QStringLiteral("Pass %1").arg(engine_.CurrentPass));
-    QCoreApplication::processEvents();
-    if (AfterEvents) AfterEvents();
+    pacer_.ProcessEvents();
 }
 
 void frmDisAssembler::Save() {
-    if (running_) return;
+    if (Running()) return;
     if (InputTitle.isEmpty()) {
         dialogs_->Message(this, {QStringLiteral("Chisel"),
                                  QStringLiteral("There is nothing to save yet: DisAssemble a file first."),
@@ -609,71 +514,51 @@ void frmDisAssembler::SaveBytes(const QString& path, std::string_view bytes) {
     if (!r.Ok) ShowError(r.ErrorNumber, r.Description);
 }
 
-void frmDisAssembler::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        // The run is on this thread, below us on the stack: stop it, and close when it has returned.
-        engine_.StopRequested = true;
-        closeAfterRun_ = true;
-        event->ignore();
-        return;
-    }
-    WriteSettings();
-    event->accept();
-}
-
-void frmDisAssembler::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!running_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
-}
-
-void frmDisAssembler::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
-    SetInputFile(urls.front().toLocalFile());
-    event->acceptProposedAction();
-}
-
-void frmDisAssembler::ReadSettings() {
-    QSettings s;
-    if (s.contains(QStringLiteral("geometry")))
-        restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
-    txtInFile->setText(s.value(QStringLiteral("path"), txtInFile->text()).toString());
-    QString offset = s.value(QStringLiteral("offset"), txtOffset->text()).toString();
-    int position = 0;
-    if (OffsetValidator().validate(offset, position) == QValidator::Acceptable && !offset.isEmpty())
-        txtOffset->setText(offset);
-    for (QCheckBox* c :
-         {chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte})
-        c->setChecked(s.value(QStringLiteral("options/") + c->objectName(), c->isChecked()).toBool());
-    const QString view = s.value(QStringLiteral("view")).toString();
-    for (auto [option, choice] :
-         {std::pair{optList, ViewChoice::Listing}, std::pair{optSource, ViewChoice::Source},
-          std::pair{optHex, ViewChoice::Hex}, std::pair{optBin, ViewChoice::Binary}}) {
-        if (view != option->objectName()) continue;
-        option->setChecked(true);
-        ShowView(choice);
-    }
-    const QString format = s.value(QStringLiteral("format")).toString();
-    for (QRadioButton* option : {optText, optRTF})
-        if (format == option->objectName() && option->isEnabled()) option->setChecked(true);
-}
-
-void frmDisAssembler::WriteSettings() const {
-    QSettings s;
-    s.setValue(QStringLiteral("geometry"), saveGeometry());
-    s.setValue(QStringLiteral("path"), txtInFile->text());
-    s.setValue(QStringLiteral("offset"), txtOffset->text());
-    for (QCheckBox* c :
-         {chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte})
-        s.setValue(QStringLiteral("options/") + c->objectName(), c->isChecked());
+// The option boxes are kept under "options/" and their names.
+richtext_qt::WindowSettings frmDisAssembler::Settings() const {
+    richtext_qt::WindowSettings s;
+    s.Geometry = saveGeometry();
+    s.Path = txtInFile->text();
+    s.Own[kOffsetKey] = txtOffset->text();
+    for (const QCheckBox* c : OptionBoxes()) s.Own[kOptionsGroup + c->objectName()] = c->isChecked();
     const QRadioButton* view = view_ == ViewChoice::Listing  ? optList
                                : view_ == ViewChoice::Source ? optSource
                                : view_ == ViewChoice::Hex    ? optHex
                                : view_ == ViewChoice::Binary ? optBin
                                                              : nullptr;
-    s.setValue(QStringLiteral("view"), view ? view->objectName() : QString());
+    s.View = view ? view->objectName() : QString();
     for (const QRadioButton* option : {optText, optRTF})
-        if (option->isChecked()) s.setValue(QStringLiteral("format"), option->objectName());
+        if (option->isChecked()) s.Format = option->objectName();
+    return s;
+}
+
+void frmDisAssembler::ReadSettings() {
+    richtext_qt::WindowSettings s = Settings();  // what is not stored stays as it is
+    s.Load();
+    if (!s.Geometry.isEmpty()) restoreGeometry(s.Geometry);
+    txtInFile->setText(s.Path);
+    QString offset = s.Own[kOffsetKey].toString();
+    int position = 0;
+    if (OffsetValidator().validate(offset, position) == QValidator::Acceptable && !offset.isEmpty())
+        txtOffset->setText(offset);
+    for (QCheckBox* c : OptionBoxes()) c->setChecked(s.Own[kOptionsGroup + c->objectName()].toBool());
+    for (auto [option, choice] :
+         {std::pair{optList, ViewChoice::Listing}, std::pair{optSource, ViewChoice::Source},
+          std::pair{optHex, ViewChoice::Hex}, std::pair{optBin, ViewChoice::Binary}}) {
+        if (s.View != option->objectName()) continue;
+        option->setChecked(true);
+        ShowView(choice);
+    }
+    for (QRadioButton* option : {optText, optRTF})
+        if (s.Format == option->objectName() && option->isEnabled()) option->setChecked(true);
+}
+
+void frmDisAssembler::WriteSettings() const {
+    Settings().Save();
+}
+
+std::array<QCheckBox*, 7> frmDisAssembler::OptionBoxes() const {
+    return {chkGenAscii, chkPrintEQUs16, chkPrintEQUs8, chkAsmComp, chkAllPasses, chkAll16Add, chkAll8Byte};
 }
 
 }  // namespace chisel::window

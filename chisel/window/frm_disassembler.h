@@ -14,16 +14,17 @@
 //   w.cmdDisAssemble->click();                     // returns when the run has ended
 #pragma once
 
-#include <QElapsedTimer>
-#include <QMainWindow>
 #include <QString>
-#include <functional>
+#include <array>
 #include <memory>
 #include <string_view>
 
 #include "engine/disassembler.h"
 #include "engine/output_forms.h"
 #include "richtext/document.h"
+#include "richtext_qt/event_pacer.h"
+#include "richtext_qt/run_window.h"
+#include "richtext_qt/window_settings.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -45,14 +46,7 @@ class OffsetBox;
 // The folder of the five page files: beside the program, else the installed data folder.
 QString PageFolderBesideProgram();
 
-// How often a run let events through, for the benchmark and the tests.
-struct EventPacing {
-    int Calls = 0;            // event-processing calls during the run
-    qint64 LongestGapNs = 0;  // longest time from the run's start, or one call, to the next call or the end
-    qint64 RunNs = 0;         // the whole run
-};
-
-class frmDisAssembler final : public QMainWindow {
+class frmDisAssembler final : public richtext_qt::RunWindow {
     Q_OBJECT
 
   public:
@@ -63,32 +57,27 @@ class frmDisAssembler final : public QMainWindow {
 
     // A file given on the command line or dropped onto the window: into the path box. (Save
     // proposes names from the file of the last run, not from the path box.)
-    void SetInputFile(const QString& path);
+    void SetInputFile(const QString& path) override;
 
     // Settings of the last session (path, offset, boxes, view, save format, window place).
+    richtext_qt::WindowSettings Settings() const;
     void ReadSettings();
-    void WriteSettings() const;
+    void WriteSettings() const override;
 
     // The commands, as their buttons run them.
-    void Open();
+    void Open() override;
     void DisAssemble();
-    void Stop();
+    void Stop() override;
     void Save();
     void EnableControls(bool on);
     void SetTabStops(int count);
 
-    bool Running() const { return running_; }
-    const EventPacing& Pacing() const { return pacing_; }
+    // The pace of the events during a run (Interval, AfterEvents for tests; Last() for the benchmark).
+    richtext_qt::EventPacer& Pacer() { return pacer_; }
     Disassembler& Engine() { return engine_; }
     const richtext::Document& ListingDocument() const { return listing_; }
     const richtext::Document& SourceDocument() const { return source_; }
     const richtext::Document& HexDocument() const { return hex_; }
-    // Events go through about sixty times a second during a run: often enough that Stop and the
-    // repaints feel immediate, seldom enough that a run costs little more than without a window.
-    // (A test sets 0 to reach the window after every instruction.)
-    qint64 EventIntervalNs = 16'000'000;
-    // Called at every event-processing point of a run, after the events went through (tests).
-    std::function<void()> AfterEvents;
 
     // The name without folder of the file whose output the views hold, set by every run that wrote
     // into them and cut before its first full stop by Save; the base of the names Save proposes.
@@ -112,15 +101,14 @@ class frmDisAssembler final : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     enum class ViewChoice { None, Listing, Source, Hex, Binary };
 
     void CreateControls();
     void CreateShortcuts();
+    // The option boxes, in the order of the design.
+    std::array<QCheckBox*, 7> OptionBoxes() const;
     void ShowView(ViewChoice view);
     void ResizeViews();
     void SetSummary();
@@ -142,12 +130,7 @@ class frmDisAssembler final : public QMainWindow {
     QLabel* status_;
     QShortcut* stopShortcut_;
     ViewChoice view_ = ViewChoice::None;
-
-    bool running_ = false;
-    bool closeAfterRun_ = false;
-    QElapsedTimer runClock_;
-    qint64 lastEventsNs_ = 0;
-    EventPacing pacing_;
+    richtext_qt::EventPacer pacer_;
 };
 
 }  // namespace chisel::window

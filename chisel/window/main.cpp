@@ -9,12 +9,13 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "richtext_qt/window_settings.h"
 #include "window/frm_disassembler.h"
 #include "window/offset_box.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Larkspur_Software"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(richtext_qt::kSettingsOrganization));
     QCoreApplication::setApplicationName(QStringLiteral("Chisel"));
 
     QCommandLineParser parser;

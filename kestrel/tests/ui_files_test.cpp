@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -38,6 +39,9 @@
 namespace kestrel {
 
 namespace {
+
+using richtext_qt::FileAnswer;
+using richtext_qt::ScriptedDialogs;
 
 const std::string kProgram = ":028000003E053B\n:00000001FF\n";  // 3E 05 at 8000
 
@@ -70,7 +74,8 @@ class FrameFiles : public ::testing::Test {
     }
     void MakeFrame() {
         frame_.reset();
-        dialogs_ = ScriptedDialogs();
+        dialogs_.Clear();
+        dialogs_.Unexpected = [](const QString&) {};  // unscripted: cancelled, or answered OK
         KestrelEnvironment environment;
         environment.Dialogs = &dialogs_;
         environment.Sound = std::make_unique<CountingSoundDevice>();
@@ -147,7 +152,7 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
         {"command line", [&](const QString& path) { frame_->OpenDocument(path); }},
         {"Öffnen",
          [&](const QString& path) {
-             dialogs_.FileAnswers = {path};
+             dialogs_.QueueFile(FileAnswer::Chosen(path));
              frame_->Action(ID_FILE_OPEN)->trigger();
          }},
         {"drop", [&](const QString& path) { Drop(path); }},
@@ -173,12 +178,12 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
                 EXPECT_EQ(frame_->windowTitle(), QString(kind.Name) + " - Kestrel");
                 EXPECT_EQ(frame_->DocumentPath(), path);
                 EXPECT_EQ(frame_->RecentFiles(), QStringList({path}));
-                EXPECT_TRUE(dialogs_.Messages.empty());
+                EXPECT_TRUE(dialogs_.Messages().empty());
             } else if (kind.Result == Becomes::Program) {
                 EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
                 EXPECT_EQ(frame_->DocumentPath(), "");
                 EXPECT_EQ(frame_->RecentFiles(), QStringList({path}));
-                EXPECT_TRUE(dialogs_.Messages.empty());
+                EXPECT_TRUE(dialogs_.Messages().empty());
                 ASSERT_TRUE(WaitTyped());
                 EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), 0x3E);
                 EXPECT_EQ(frame_->Doc().ReadMemory(0x8001), 0x05);
@@ -186,17 +191,17 @@ TEST_F(FrameFiles, EveryWayInEveryKindOfFileAndStrgSNeverEmptiesAFile) {
                 EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
                 EXPECT_TRUE(frame_->RecentFiles().isEmpty());
                 EXPECT_FALSE(QSettings().contains("Recent File List/File1"));
-                ASSERT_EQ(dialogs_.Messages.size(), 1u);
-                EXPECT_TRUE(dialogs_.Messages[0].Text.contains(QDir::toNativeSeparators(path)))
-                    << dialogs_.Messages[0].Text.toStdString();
-                EXPECT_TRUE(dialogs_.Messages[0].Text.contains(QString::fromUtf8(kind.Because)))
-                    << dialogs_.Messages[0].Text.toStdString();
+                ASSERT_EQ(dialogs_.Messages().size(), 1u);
+                EXPECT_TRUE(dialogs_.Messages()[0].Text.contains(QDir::toNativeSeparators(path)))
+                    << dialogs_.Messages()[0].Text.toStdString();
+                EXPECT_TRUE(dialogs_.Messages()[0].Text.contains(QString::fromUtf8(kind.Because)))
+                    << dialogs_.Messages()[0].Text.toStdString();
                 EXPECT_FALSE(frame_->IsTyping());
             }
-            const size_t asked = dialogs_.FileRequests.size();
+            const size_t asked = dialogs_.FileRequests().size();
             PressCtrlS();
             // An untitled document asks for a name (the script cancels); the document saves in place.
-            EXPECT_EQ(dialogs_.FileRequests.size(), asked + (kind.Result == Becomes::Document ? 0 : 1));
+            EXPECT_EQ(dialogs_.FileRequests().size(), asked + (kind.Result == Becomes::Document ? 0 : 1));
             EXPECT_EQ(Contents(), before);
             EXPECT_FALSE(QFileInfo::exists(Temp("missing.kst")));
         }
@@ -211,30 +216,32 @@ TEST_F(FrameFiles, SavingNeverOverwritesAFileThatHoldsData) {
     Write(Temp("empty.kst"), "written later by another program");
     frame_->Action(ID_FILE_SAVE)->trigger();
     EXPECT_EQ(Slurp(Temp("empty.kst")), "written later by another program");
-    ASSERT_EQ(dialogs_.Messages.size(), 1u);
-    EXPECT_EQ(dialogs_.Messages[0].Text,
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].Text,
               QString::fromUtf8("Die Datei %1 enthält Daten und ist kein Kestrel-Dokument; sie wird nicht "
                                 "überschrieben.")
                   .arg(Temp("empty.kst")));
 
-    dialogs_.FileAnswers = {Temp("prog.hex"), Temp("folder"), Temp("fifo.hex")};
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("prog.hex")));
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("folder")));
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("fifo.hex")));
     for (int i = 0; i < 3; ++i) frame_->Action(ID_FILE_SAVE_AS)->trigger();
     EXPECT_EQ(Slurp(Temp("prog.hex")), kProgram);
     EXPECT_TRUE(QFileInfo(Temp("folder")).isDir());
-    ASSERT_EQ(dialogs_.Messages.size(), 4u);
-    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("enthält Daten"))
-        << dialogs_.Messages[1].Text.toStdString();
-    EXPECT_EQ(dialogs_.Messages[2].Text,
+    ASSERT_EQ(dialogs_.Messages().size(), 4u);
+    EXPECT_TRUE(dialogs_.Messages()[1].Text.contains("enthält Daten"))
+        << dialogs_.Messages()[1].Text.toStdString();
+    EXPECT_EQ(dialogs_.Messages()[2].Text,
               QString::fromUtf8("%1 ist keine gewöhnliche Datei und wird nicht überschrieben.")
                   .arg(Temp("folder")));
-    EXPECT_TRUE(dialogs_.Messages[3].Text.contains("keine gewöhnliche Datei"));
+    EXPECT_TRUE(dialogs_.Messages()[3].Text.contains("keine gewöhnliche Datei"));
     struct stat fifo {};
     ASSERT_EQ(::stat(Temp("fifo.hex").toLocal8Bit().constData(), &fifo), 0);
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
     EXPECT_EQ(frame_->DocumentPath(), Temp("empty.kst"));
 
     // A new name, or an empty file, takes the document.
-    dialogs_.FileAnswers = {Temp("new.kst")};
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("new.kst")));
     EXPECT_TRUE(frame_->OnFileSaveAs());
     EXPECT_TRUE(QFileInfo::exists(Temp("new.kst")));
     EXPECT_EQ(Slurp(Temp("new.kst")), "");
@@ -249,8 +256,9 @@ TEST_F(FrameFiles, AProgramWhileAnotherIsTypedIsRefusedForNow) {
     ASSERT_TRUE(frame_->IsTyping());
     EXPECT_FALSE(frame_->OpenDocument(Temp("prog.hex")));
     EXPECT_FALSE(frame_->OnLoadProgram(Temp("prog.hex")));
-    ASSERT_EQ(dialogs_.Messages.size(), 2u);
-    for (const auto& shown : dialogs_.Messages) EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
+    ASSERT_EQ(dialogs_.Messages().size(), 2u);
+    for (const auto& shown : dialogs_.Messages())
+        EXPECT_EQ(shown.Text, "Es wird schon ein Programm geladen.");
     EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("prog.hex")}));
     ASSERT_TRUE(WaitTyped());
     EXPECT_EQ(frame_->Doc().ReadMemory(0x8000), 0x3E);
@@ -276,15 +284,15 @@ TEST_F(FrameFiles, LoadProgramAndTapeLoadRefuseWhatCannotBeRead) {
         const QString path = Temp(c.Name);
         const QString expected = QString::fromUtf8("Die Datei %1 kann nicht gelesen werden:\n%2.")
                                      .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.Reason));
-        dialogs_.Messages.clear();
+        dialogs_.Clear();
         EXPECT_FALSE(frame_->OnLoadProgram(path));
         EXPECT_FALSE(frame_->IsTyping());
-        dialogs_.FileAnswers = {path};
+        dialogs_.QueueFile(FileAnswer::Chosen(path));
         tape.findChild<QPushButton*>("1005")->click();
-        ASSERT_EQ(dialogs_.Messages.size(), 2u);
-        EXPECT_EQ(dialogs_.Messages[0].Title, "Programm laden");
-        EXPECT_EQ(dialogs_.Messages[0].Text, expected);
-        EXPECT_EQ(dialogs_.Messages[1].Text, expected);
+        ASSERT_EQ(dialogs_.Messages().size(), 2u);
+        EXPECT_EQ(dialogs_.Messages()[0].Title, "Programm laden");
+        EXPECT_EQ(dialogs_.Messages()[0].Text, expected);
+        EXPECT_EQ(dialogs_.Messages()[1].Text, expected);
         EXPECT_EQ(frame_->Doc().Tapefile.List.Lines(), std::vector<std::string>{"kept"});
     }
 }
@@ -318,7 +326,7 @@ TEST_F(FrameFiles, OwnMessagesAreGerman) {
         {[&] {
              frame_->Doc().Tapefile.List.AddLine(":00000001");
              frame_->OnTapeFile();
-             dialogs_.FileAnswers = {Temp("nowhere/KestrelTapeFile.hex")};
+             dialogs_.QueueFile(FileAnswer::Chosen(Temp("nowhere/KestrelTapeFile.hex")));
              frame_->TapeWindow().findChild<QPushButton*>("IDOK")->click();
          },
          QString::fromUtf8(
@@ -327,16 +335,16 @@ TEST_F(FrameFiles, OwnMessagesAreGerman) {
         // The text the recorder's Load shows for a damaged record is the board's own, kept as it is.
         {[&] {
              frame_->OnTapeFile();
-             dialogs_.FileAnswers = {Temp("checksum.hex")};
+             dialogs_.QueueFile(FileAnswer::Chosen(Temp("checksum.hex")));
              frame_->TapeWindow().findChild<QPushButton*>("1005")->click();
          },
          "Chechsumerror in Intel Hex Data"},
     };
     for (const auto& c : cases) {
-        dialogs_.Messages.clear();
+        dialogs_.Clear();
         c.Action();
-        ASSERT_EQ(dialogs_.Messages.size(), 1u) << c.Text.toStdString();
-        EXPECT_EQ(dialogs_.Messages[0].Text, c.Text);
+        ASSERT_EQ(dialogs_.Messages().size(), 1u) << c.Text.toStdString();
+        EXPECT_EQ(dialogs_.Messages()[0].Text, c.Text);
     }
 }
 
@@ -391,7 +399,7 @@ QStringList Texts(QWidget* widget) {
 
 // Qt's own dialogs and buttons come out German (the tests start the application as the program does).
 TEST(GermanTexts, QtsOwnDialogsSpeakGerman) {
-    QtDialogs dialogs;
+    richtext_qt::QtDialogs dialogs = GermanDialogs();
     QStringList buttons;
     WithNextModal([&](QWidget* box) {
         auto* message = qobject_cast<QMessageBox*>(box);
@@ -399,8 +407,9 @@ TEST(GermanTexts, QtsOwnDialogsSpeakGerman) {
         for (auto which : {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore})
             buttons << message->button(which)->text();
     });
-    dialogs.Message(nullptr, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
-                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    dialogs.Message(nullptr,
+                    {"Kestrel", "Chechsumerror in Intel Hex Data", richtext_qt::MessageIcon::Critical,
+                     richtext_qt::Abort | richtext_qt::Retry | richtext_qt::Ignore});
     EXPECT_EQ(buttons, QStringList({"Abbrechen", "Wiederholen", "Ignorieren"}));
 
     QStringList open;
@@ -408,16 +417,21 @@ TEST(GermanTexts, QtsOwnDialogsSpeakGerman) {
         EXPECT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
         open = Texts(dialog);
     });
-    EXPECT_EQ(dialogs.OpenFileName(nullptr, {QString::fromUtf8("Öffnen"), "Intel Hex (*.hex)", {}, "hex"}),
-              "");
+    EXPECT_EQ(
+        richtext_qt::AskOpenFile(
+            dialogs, nullptr, FileQuestion(QString::fromUtf8("Öffnen"), "Intel Hex (*.hex)|*.hex", {}, "hex"))
+            .value_or(""),
+        "");
     for (const char* text : {"Suchen in:", "Datei&name:", "Dateien des Typs:", "&Öffnen", "Abbrechen"})
         EXPECT_TRUE(open.contains(QString::fromUtf8(text))) << text << " in " << open.join('|').toStdString();
 
     QStringList save;
     WithNextModal([&](QWidget* dialog) { save = Texts(dialog); });
-    EXPECT_EQ(
-        dialogs.SaveFileName(nullptr, {"Speichern unter", "Intel Hex (*.hex)", "KestrelTapeFile", "hex"}),
-        "");
+    EXPECT_EQ(richtext_qt::AskSaveFile(
+                  dialogs, nullptr,
+                  FileQuestion("Speichern unter", "Intel Hex (*.hex)|*.hex", "KestrelTapeFile", "hex"))
+                  .value_or(""),
+              "");
     EXPECT_TRUE(save.contains("S&peichern")) << save.join('|').toStdString();
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
               QString::fromUtf8("Die Datei %1 existiert bereits.\nSoll sie überschrieben werden?"));

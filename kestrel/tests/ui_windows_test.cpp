@@ -37,6 +37,9 @@ namespace kestrel {
 
 namespace {
 
+using richtext_qt::FileAnswer;
+using richtext_qt::ScriptedDialogs;
+
 // What ends, in order: the board's threads (reported on themselves), the windows and the sound device.
 class EndLog {
   public:
@@ -94,6 +97,7 @@ class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QSettings().clear();
+        dialogs_.Unexpected = [](const QString&) {};  // unscripted: cancelled, or answered OK
         frame_ = MakeFrame();
     }
     std::unique_ptr<CMainFrame> MakeFrame() {
@@ -405,17 +409,17 @@ TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
     EXPECT_TRUE(tape.isVisible());
     EXPECT_FALSE(frame_->Action(ID_TAPE_FILE)->isEnabled());
     EXPECT_EQ(tape.windowTitle(), "KestrelTape File im Intel HEX Format");
-    dialogs_.FileAnswers = {in};
+    dialogs_.QueueFile(FileAnswer::Chosen(in));
     tape.findChild<QPushButton*>("1005")->click();
-    ASSERT_EQ(dialogs_.FileRequests.size(), 1u);
-    EXPECT_EQ(dialogs_.FileRequests[0].InitialName, "KestrelTapeFile");
-    EXPECT_EQ(dialogs_.FileRequests[0].Filter, "Intel Hex (*.hex);;All Files (*.*)");
+    ASSERT_EQ(dialogs_.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs_.FileRequests()[0].FileName, "KestrelTapeFile");
+    EXPECT_EQ(dialogs_.FileRequests()[0].Filter, "Intel Hex (*.hex)|*.hex|All Files (*.*)|*.*");
     ASSERT_EQ(tape.List().count(), 3);
     EXPECT_EQ(tape.List().item(0)->text(), ":028000003E05");
     EXPECT_EQ(tape.List().item(1)->text(), ":028002003E05 Checksum ERROR");
-    ASSERT_EQ(dialogs_.Messages.size(), 1u);
-    EXPECT_EQ(dialogs_.Messages[0].Text, "Chechsumerror in Intel Hex Data");
-    EXPECT_EQ(dialogs_.Messages[0].Icon, QMessageBox::Critical);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].Text, "Chechsumerror in Intel Hex Data");
+    EXPECT_EQ(dialogs_.Messages()[0].Icon, richtext_qt::MessageIcon::Critical);
 
     // Blue text, red checksum beside it.
     const QImage picture = Picture(*tape.List().viewport());
@@ -429,7 +433,7 @@ TEST_F(FrameTest, TapeLoadMarksChecksumErrorsAndSaveWritesTheLinesBack) {
     EXPECT_TRUE(blue);
     EXPECT_TRUE(red);
 
-    dialogs_.FileAnswers = {out};
+    dialogs_.QueueFile(FileAnswer::Chosen(out));
     tape.findChild<QPushButton*>("IDOK")->click();
     EXPECT_EQ(Slurp(out), ":028000003E053B\n:028002003E05 Checksum ERROR39\n:058000010102030405ED7E\n");
     EXPECT_FALSE(tape.isVisible());
@@ -460,7 +464,7 @@ TEST_F(FrameTest, StoreDataShowsTheRecorderThroughAQueuedCall) {
 TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
     frame_->Doc().WriteMemory(0x8010, 0x5A);
     const QString doc = Temp("board.kst");
-    dialogs_.FileAnswers = {doc};
+    dialogs_.QueueFile(FileAnswer::Chosen(doc));
     frame_->Action(ID_FILE_SAVE)->trigger();
     EXPECT_TRUE(QFileInfo::exists(doc));
     EXPECT_EQ(QFileInfo(doc).size(), 0);
@@ -470,7 +474,7 @@ TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
     frame_->Action(ID_FILE_NEW)->trigger();
     EXPECT_EQ(frame_->windowTitle(), "Unbenannt - Kestrel");
     Write(Temp("other.kst"), "");
-    dialogs_.FileAnswers = {Temp("other.kst")};
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("other.kst")));
     frame_->Action(ID_FILE_OPEN)->trigger();
     EXPECT_EQ(frame_->windowTitle(), "other.kst - Kestrel");
     EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("other.kst"), doc}));
@@ -478,7 +482,7 @@ TEST_F(FrameTest, DocumentsAreEmptyFilesAndLeaveTheBoardAlone) {
     EXPECT_FALSE(frame_->Doc().IsRunning());
     // A ".kst" that holds data is no board document: refused, and left as it is.
     Write(Temp("data.kst"), "whatever is in it");
-    dialogs_.FileAnswers = {Temp("data.kst")};
+    dialogs_.QueueFile(FileAnswer::Chosen(Temp("data.kst")));
     frame_->Action(ID_FILE_OPEN)->trigger();
     EXPECT_EQ(frame_->windowTitle(), "other.kst - Kestrel");
     EXPECT_EQ(frame_->RecentFiles(), QStringList({Temp("other.kst"), doc}));
@@ -523,26 +527,26 @@ TEST_F(FrameTest, ClockChoiceIsKeptInTheSettings) {
 
 TEST_F(FrameTest, AboutBoxAndKeyboardHelpListTheKeys) {
     frame_->Action(ID_APP_ABOUT)->trigger();
-    EXPECT_EQ(dialogs_.ModalTitles, QStringList({QString::fromUtf8("Info über Kestrel")}));
+    EXPECT_EQ(dialogs_.ModalTitles(), QStringList({QString::fromUtf8("Info über Kestrel")}));
     frame_->Action(ID_HELP_KEYBOARD)->trigger();
-    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
     for (const char* key : {"ADRS SET", "WRITE INCR", "READ INCR", "READ DECR", "RUN", "RET", "STORE DATA",
                             "LOAD DATA", "RESET"})
-        EXPECT_TRUE(dialogs_.Messages[0].Text.contains(key)) << key;
+        EXPECT_TRUE(dialogs_.Messages()[0].Text.contains(key)) << key;
 }
 
 TEST_F(FrameTest, LoadProgramRefusesOtherFiles) {
     Write(Temp("text.hex"), "hello\n");
     EXPECT_FALSE(frame_->OnLoadProgram(Temp("text.hex")));
-    ASSERT_EQ(dialogs_.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs_.Messages[0].Text.contains("keine Intel-HEX-Datei"))
-        << dialogs_.Messages[0].Text.toStdString();
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs_.Messages()[0].Text.contains("keine Intel-HEX-Datei"))
+        << dialogs_.Messages()[0].Text.toStdString();
     Write(Temp("rom.hex"), ":0302FE00010203F7\n:00000001FF\n");  // 02FE-0300: two bytes in the ROM
     EXPECT_FALSE(frame_->OnLoadProgram(Temp("rom.hex")));
-    ASSERT_EQ(dialogs_.Messages.size(), 2u);
-    EXPECT_TRUE(dialogs_.Messages[1].Text.contains("02FE")) << dialogs_.Messages[1].Text.toStdString();
+    ASSERT_EQ(dialogs_.Messages().size(), 2u);
+    EXPECT_TRUE(dialogs_.Messages()[1].Text.contains("02FE")) << dialogs_.Messages()[1].Text.toStdString();
     EXPECT_FALSE(frame_->IsTyping());
-    dialogs_.FileAnswers = {};
+    // No answer queued: the dialog is cancelled.
     EXPECT_FALSE(frame_->OnLoadProgram());  // cancelled
 }
 

@@ -22,8 +22,8 @@ namespace kestrel {
 
 namespace {
 
-const char* const kDocumentFilter = "Dateityp Kestrel (*.kst);;Alle Dateien (*.*)";
-const char* const kHexFilter = "Intel Hex (*.hex);;Alle Dateien (*.*)";
+const char* const kDocumentFilter = "Dateityp Kestrel (*.kst)|*.kst|Alle Dateien (*.*)|*.*";
+const char* const kHexFilter = "Intel Hex (*.hex)|*.hex|Alle Dateien (*.*)|*.*";
 const char* const kUntitled = "Unbenannt";
 const char* const kLoadProgramTitle = "Programm laden";
 
@@ -35,7 +35,7 @@ fileio::ReadResult ReadUserFile(const QString& path) {
 
 }  // namespace
 
-Documents::Documents(QMainWindow& frame, KestrelDialogs& dialogs, ProgramLoader& programs)
+Documents::Documents(QMainWindow& frame, richtext_qt::Dialogs& dialogs, ProgramLoader& programs)
     : frame_(frame), dialogs_(dialogs), programs_(programs) {
     QSettings settings;
     for (int i = 1; i <= kRecentFiles; ++i) {
@@ -53,7 +53,7 @@ void Documents::ShowRecentIn(QMenu* menu, QAction* placeholder, QAction* separat
 }
 
 void Documents::Warn(const QString& text) {
-    dialogs_.Message(&frame_, QMessageBox::Warning, "Kestrel", text, QMessageBox::Ok);
+    dialogs_.Message(&frame_, {"Kestrel", text, richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
 }
 
 void Documents::SetPath(const QString& path) {
@@ -66,9 +66,9 @@ void Documents::New() {
 }
 
 void Documents::Open() {
-    const QString path =
-        dialogs_.OpenFileName(&frame_, {QString::fromUtf8("Öffnen"), kDocumentFilter, {}, "kst"});
-    if (!path.isEmpty()) Take(path);
+    const std::optional<QString> path = richtext_qt::AskOpenFile(
+        dialogs_, &frame_, FileQuestion(QString::fromUtf8("Öffnen"), kDocumentFilter, {}, "kst"));
+    if (path) Take(*path);
 }
 
 // What the file holds decides what it is, not its name: a board document is an empty file, so only an
@@ -108,12 +108,15 @@ bool Documents::Take(const QString& path) {
 
 bool Documents::LoadProgram(const QString& chosen) {
     QString path = chosen;
-    if (path.isEmpty()) path = dialogs_.OpenFileName(&frame_, {kLoadProgramTitle, kHexFilter, {}, "hex"});
+    if (path.isEmpty())
+        path = richtext_qt::AskOpenFile(dialogs_, &frame_,
+                                        FileQuestion(kLoadProgramTitle, kHexFilter, {}, "hex"))
+                   .value_or(QString());
     if (path.isEmpty()) return false;
     const fileio::ReadResult file = ReadUserFile(path);
     if (!file) {
-        dialogs_.Message(&frame_, QMessageBox::Warning, kLoadProgramTitle,
-                         GermanCannotRead(path, file.Reason), QMessageBox::Ok);
+        dialogs_.Message(&frame_, {kLoadProgramTitle, GermanCannotRead(path, file.Reason),
+                                   richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
         return false;
     }
     return programs_.Load(path, file.Text, kLoadProgramTitle) == ProgramLoader::Result::Typing;
@@ -126,9 +129,10 @@ bool Documents::Save() {
 
 bool Documents::SaveAs() {
     const QString initial = path_.isEmpty() ? QString(kUntitled) + ".kst" : path_;
-    const QString path = dialogs_.SaveFileName(&frame_, {"Speichern unter", kDocumentFilter, initial, "kst"});
-    if (path.isEmpty()) return false;
-    return Write(path);
+    const std::optional<QString> path = richtext_qt::AskSaveFile(
+        dialogs_, &frame_, FileQuestion("Speichern unter", kDocumentFilter, initial, "kst"));
+    if (!path) return false;
+    return Write(*path);
 }
 
 // A document is an empty file, so writing one over a file that holds data would destroy the data for

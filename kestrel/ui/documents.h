@@ -23,9 +23,12 @@ class QAction;
 class QMainWindow;
 class QMenu;
 
+namespace richtext_qt {
+class Dialogs;
+}
+
 namespace kestrel {
 
-class KestrelDialogs;
 class ProgramLoader;
 
 class Documents : public QObject {
@@ -34,7 +37,7 @@ class Documents : public QObject {
     static constexpr int kRecentFiles = 4;
 
     // Reads the recent list from the settings and names the untitled document in the frame's title.
-    Documents(QMainWindow& frame, KestrelDialogs& dialogs, ProgramLoader& programs);
+    Documents(QMainWindow& frame, richtext_qt::Dialogs& dialogs, ProgramLoader& programs);
 
     // The recent files go into menu before separator, in place of placeholder ("Letzte Datei").
     void ShowRecentIn(QMenu* menu, QAction* placeholder, QAction* separator);
@@ -61,7 +64,7 @@ class Documents : public QObject {
     void RebuildRecentMenu();
 
     QMainWindow& frame_;
-    KestrelDialogs& dialogs_;
+    richtext_qt::Dialogs& dialogs_;
     ProgramLoader& programs_;
     QString path_;
     QStringList recent_;

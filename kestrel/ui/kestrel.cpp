@@ -13,11 +13,12 @@
 #include "german.h"
 #include "kestrelview.h"
 #include "mainfrm.h"
+#include "richtext_qt/window_settings.h"
 #include "sound.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Larkspur_Software");
+    QApplication::setOrganizationName(QString::fromLatin1(richtext_qt::kSettingsOrganization));
     QApplication::setApplicationName("Kestrel");
     QApplication::setApplicationVersion("1.0");
     kestrel::UseGerman(app);  // before --help and the first dialog
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     parser.addOptions({loadProgram, keys, start, silent, screenshot});
     parser.process(app);
 
-    kestrel::QtDialogs dialogs;
+    richtext_qt::QtDialogs dialogs = kestrel::GermanDialogs();
     kestrel::KestrelEnvironment environment;
     environment.Dialogs = &dialogs;
     if (parser.isSet(silent))

@@ -176,7 +176,8 @@ QString CMainFrame::KeyboardHelpText() {
 }
 
 void CMainFrame::OnHelpKeyboard() {
-    env_.Dialogs->Message(this, QMessageBox::Information, "Tastatur", KeyboardHelpText(), QMessageBox::Ok);
+    env_.Dialogs->Message(
+        this, {"Tastatur", KeyboardHelpText(), richtext_qt::MessageIcon::Information, richtext_qt::Ok});
 }
 
 // CAboutDlg: the program's name, version, copyright, two lines about the board, and the keyboard.

@@ -27,21 +27,24 @@ class QLabel;
 class QPrinter;
 class QToolBar;
 
+namespace richtext_qt {
+class Dialogs;
+}
+
 namespace kestrel {
 
 class CKestrelView;
 class CMemDump;
 class CTapefileWnd;
 class Documents;
-class KestrelDialogs;
 class ProgramLoader;
 class SoundDevice;
 
 struct KestrelEnvironment {
-    KestrelDialogs* Dialogs = nullptr;   // required
-    std::unique_ptr<SoundDevice> Sound;  // required; owned by the frame, outlives the board
-    bool LowestPriority = true;          // the CPU thread at the host's lowest priority
-    int KeyPhaseInstructions = 8000;     // "Programm laden...": instructions a key is held, then released
+    richtext_qt::Dialogs* Dialogs = nullptr;  // required
+    std::unique_ptr<SoundDevice> Sound;       // required; owned by the frame, outlives the board
+    bool LowestPriority = true;               // the CPU thread at the host's lowest priority
+    int KeyPhaseInstructions = 8000;  // "Programm laden...": instructions a key is held, then released
     std::function<void(std::string_view)> ThreadEnded;  // the board's threads as they end (tests)
 };
 

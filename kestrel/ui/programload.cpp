@@ -24,7 +24,7 @@ QString Hex4(unsigned value) {
 
 }  // namespace
 
-ProgramLoader::ProgramLoader(QMainWindow& frame, CKestrelDoc& board, KestrelDialogs& dialogs,
+ProgramLoader::ProgramLoader(QMainWindow& frame, CKestrelDoc& board, richtext_qt::Dialogs& dialogs,
                              uint64_t holdSteps, std::function<void()> startBoard)
     : frame_(frame),
       board_(board),
@@ -44,12 +44,12 @@ ProgramLoader::Result ProgramLoader::Load(const QString& path, const std::string
                                           const QString& title) {
     const QString name = QFileInfo(path).fileName();
     auto refuse = [this, &title](const QString& message) {
-        dialogs_.Message(&frame_, QMessageBox::Warning, title, message, QMessageBox::Ok);
+        dialogs_.Message(&frame_, {title, message, richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
         return Result::Refused;
     };
     if (IsTyping()) {
-        dialogs_.Message(&frame_, QMessageBox::Warning, title, "Es wird schon ein Programm geladen.",
-                         QMessageBox::Ok);
+        dialogs_.Message(&frame_, {title, "Es wird schon ein Programm geladen.",
+                                   richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
         return Result::Busy;
     }
     std::vector<HexRecord> records;

@@ -24,10 +24,13 @@
 class QMainWindow;
 class QProgressDialog;
 
+namespace richtext_qt {
+class Dialogs;
+}
+
 namespace kestrel {
 
 class CKestrelDoc;
-class KestrelDialogs;
 
 class ProgramLoader : public QObject {
     Q_OBJECT
@@ -39,7 +42,7 @@ class ProgramLoader : public QObject {
     };
 
     // startBoard: starts the board's CPU, which the typing needs (called only while it is stopped).
-    ProgramLoader(QMainWindow& frame, CKestrelDoc& board, KestrelDialogs& dialogs, uint64_t holdSteps,
+    ProgramLoader(QMainWindow& frame, CKestrelDoc& board, richtext_qt::Dialogs& dialogs, uint64_t holdSteps,
                   std::function<void()> startBoard);
     ~ProgramLoader() override;
 
@@ -61,7 +64,7 @@ class ProgramLoader : public QObject {
 
     QMainWindow& frame_;
     CKestrelDoc& board_;
-    KestrelDialogs& dialogs_;
+    richtext_qt::Dialogs& dialogs_;
     std::function<void()> startBoard_;
     KeyTyping typing_;
     QTimer timer_;

@@ -23,7 +23,7 @@ const QColor CTListeView::kSelectedColour(221, 221, 221);
 
 namespace {
 
-const char* const kHexFilter = "Intel Hex (*.hex);;All Files (*.*)";
+const char* const kHexFilter = "Intel Hex (*.hex)|*.hex|All Files (*.*)|*.*";
 
 // A record line in blue, bottom-aligned, and right after it, at the item's top, the computed checksum
 // of the text after its first character in red.
@@ -79,7 +79,7 @@ void CTListeView::Sync() {
     if (atEnd) scrollToBottom();  // a recording stays in sight as it grows
 }
 
-CTapefileWnd::CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent)
+CTapefileWnd::CTapefileWnd(CTapefile& tape, richtext_qt::Dialogs& dialogs, QWidget* parent)
     : CToolWindow("Tool Windows/Tape File", parent), tape_(tape), dialogs_(dialogs) {
     setWindowTitle("KestrelTape File im Intel HEX Format");
     setModal(false);
@@ -148,35 +148,39 @@ void CTapefileWnd::closeEvent(QCloseEvent* event) {
 }
 
 void CTapefileWnd::OnLoad() {
-    const QString path = dialogs_.OpenFileName(this, {"Öffnen", kHexFilter, "KestrelTapeFile", "hex"});
-    if (path.isEmpty()) return;
+    const std::optional<QString> chosen = richtext_qt::AskOpenFile(
+        dialogs_, this, FileQuestion("Öffnen", kHexFilter, "KestrelTapeFile", "hex"));
+    if (!chosen) return;
+    const QString& path = *chosen;
     // Read through the kit's checked reader: a folder or a FIFO is refused at once, never waited on.
     const CTapefile::LoadResult result =
         tape_.LoadFile(fileio::DiskReader(), QFile::encodeName(path).toStdString());
     if (!result.Opened) {  // an unreadable file adds nothing
-        dialogs_.Message(this, QMessageBox::Warning, "Kestrel", GermanCannotRead(path, result.Reason),
-                         QMessageBox::Ok);
+        dialogs_.Message(this, {"Kestrel", GermanCannotRead(path, result.Reason),
+                                richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
         return;
     }
     listView_->Sync();
     for (size_t i = 0; i < result.ChecksumErrors.size(); ++i)
-        dialogs_.Message(this, QMessageBox::Critical, "Kestrel", "Chechsumerror in Intel Hex Data",
-                         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        dialogs_.Message(this,
+                         {"Kestrel", "Chechsumerror in Intel Hex Data", richtext_qt::MessageIcon::Critical,
+                          richtext_qt::Abort | richtext_qt::Retry | richtext_qt::Ignore});
 }
 
 // Writes the lines with their checksums, whole or not at all; a failed save is reported, and the
 // window hides either way.
 void CTapefileWnd::OnOkSave() {
-    const QString path =
-        dialogs_.SaveFileName(this, {"Speichern unter", kHexFilter, "KestrelTapeFile", "hex"});
-    if (!path.isEmpty()) {
+    const std::optional<QString> chosen = richtext_qt::AskSaveFile(
+        dialogs_, this, FileQuestion("Speichern unter", kHexFilter, "KestrelTapeFile", "hex"));
+    if (chosen) {
+        const QString& path = *chosen;
         fileio::DiskWriter disk;
         if (auto error = tape_.SaveFile(disk, QFile::encodeName(path).toStdString())) {
             qWarning().noquote() << QString::fromLocal8Bit(error->Text());  // the debug output
-            dialogs_.Message(this, QMessageBox::Critical, "Kestrel",
-                             QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
-                                 .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
-                             QMessageBox::Ok);
+            dialogs_.Message(this, {"Kestrel",
+                                    QString::fromUtf8("Die Datei %1 kann nicht gespeichert werden:\n%2.")
+                                        .arg(QDir::toNativeSeparators(path), GermanFileReason(error->Reason)),
+                                    richtext_qt::MessageIcon::Critical, richtext_qt::Ok});
         }
     }
     HideTape();

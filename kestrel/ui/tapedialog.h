@@ -13,10 +13,13 @@
 
 class QPushButton;
 
+namespace richtext_qt {
+class Dialogs;
+}
+
 namespace kestrel {
 
 class CTapefile;
-class KestrelDialogs;
 
 class CTListeView : public QListWidget {
     Q_OBJECT
@@ -38,7 +41,7 @@ class CTapefileWnd : public CToolWindow {
   public:
     static constexpr int kPollMs = 30;
 
-    CTapefileWnd(CTapefile& tape, KestrelDialogs& dialogs, QWidget* parent = nullptr);
+    CTapefileWnd(CTapefile& tape, richtext_qt::Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Command 32775: show and enable the window.
     void ShowTape();
@@ -60,7 +63,7 @@ class CTapefileWnd : public CToolWindow {
     void HideTape();
 
     CTapefile& tape_;
-    KestrelDialogs& dialogs_;
+    richtext_qt::Dialogs& dialogs_;
     CTListeView* listView_ = nullptr;
     QTimer poll_;
 };

@@ -1,11 +1,18 @@
 #include "richtext_qt/dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace richtext_qt {
 
@@ -42,11 +49,11 @@ QStringList QtNameFilters(const QString& filter) {
 
 namespace {
 
-FileAnswer RunFileDialog(QWidget* parent, const FileRequest& request, bool save) {
+FileAnswer RunFileDialog(QWidget* parent, const FileRequest& request, bool save, bool qtOwn) {
     QFileDialog dialog(parent, request.Title, request.Folder);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, qtOwn);
     const QStringList filters = QtNameFilters(request.Filter);
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
@@ -61,11 +68,11 @@ FileAnswer RunFileDialog(QWidget* parent, const FileRequest& request, bool save)
 }  // namespace
 
 FileAnswer QtDialogs::OpenFile(QWidget* parent, const FileRequest& request) {
-    return RunFileDialog(parent, request, false);
+    return RunFileDialog(parent, request, false, kind_ == FileDialogKind::QtOwn);
 }
 
 FileAnswer QtDialogs::SaveFile(QWidget* parent, const FileRequest& request) {
-    return RunFileDialog(parent, request, true);
+    return RunFileDialog(parent, request, true, kind_ == FileDialogKind::QtOwn);
 }
 
 MessageButton QtDialogs::Message(QWidget* parent, const MessageRequest& request) {
@@ -77,6 +84,9 @@ MessageButton QtDialogs::Message(QWidget* parent, const MessageRequest& request)
     if (request.Buttons & Cancel) buttons |= QMessageBox::Cancel;
     if (request.Buttons & Yes) buttons |= QMessageBox::Yes;
     if (request.Buttons & No) buttons |= QMessageBox::No;
+    if (request.Buttons & Abort) buttons |= QMessageBox::Abort;
+    if (request.Buttons & Retry) buttons |= QMessageBox::Retry;
+    if (request.Buttons & Ignore) buttons |= QMessageBox::Ignore;
     QMessageBox box(kIcons[static_cast<int>(request.Icon)], request.Title, request.Text, buttons, parent);
     switch (box.exec()) {
         case QMessageBox::Yes:
@@ -85,9 +95,36 @@ MessageButton QtDialogs::Message(QWidget* parent, const MessageRequest& request)
             return No;
         case QMessageBox::Cancel:
             return Cancel;
+        case QMessageBox::Abort:
+            return Abort;
+        case QMessageBox::Retry:
+            return Retry;
+        case QMessageBox::Ignore:
+            return Ignore;
         default:
             return Ok;
     }
+}
+
+void QtDialogs::ShowModal(QDialog& dialog) {
+    dialog.exec();
+}
+
+bool QtDialogs::PrintDialog(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtDialogs::PrintPreview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter*)> paint) {
+    QPrintPreviewDialog dialog(&printer, parent);
+    if (!previewTitle_.isEmpty()) dialog.setWindowTitle(previewTitle_);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) { paint(p); });
+    dialog.exec();
+}
+
+void QtDialogs::PrintSetup(QWidget* parent, QPrinter& printer) {
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
 }
 
 void ScriptedDialogs::Clear() {
@@ -134,6 +171,72 @@ MessageButton ScriptedDialogs::Message(QWidget*, const MessageRequest& request) 
     return b;
 }
 
+// A scripted modal dialog is shown and closed at once, so its contents can still be checked.
+void ScriptedDialogs::ShowModal(QDialog& dialog) {
+    MessageRequest title;
+    title.Title = dialog.windowTitle();
+    asked_.push_back({QuestionKind::Modal, {}, title});
+    dialog.show();
+    dialog.close();
+}
+
+bool ScriptedDialogs::PrintDialog(QWidget*, QPrinter&) {
+    return PrintAnswer;
+}
+
+void ScriptedDialogs::PrintPreview(QWidget*, QPrinter& printer, std::function<void(QPrinter*)> paint) {
+    ++PrintPreviews;
+    paint(&printer);
+}
+
+void ScriptedDialogs::PrintSetup(QWidget*, QPrinter&) {}
+
+std::vector<MessageRequest> ScriptedDialogs::Messages() const {
+    std::vector<MessageRequest> out;
+    for (const Question& q : asked_)
+        if (q.Kind == QuestionKind::Message) out.push_back(q.Message);
+    return out;
+}
+
+std::vector<FileRequest> ScriptedDialogs::FileRequests() const {
+    std::vector<FileRequest> out;
+    for (const Question& q : asked_)
+        if (q.Kind == QuestionKind::Open || q.Kind == QuestionKind::Save) out.push_back(q.File);
+    return out;
+}
+
+QStringList ScriptedDialogs::ModalTitles() const {
+    QStringList out;
+    for (const Question& q : asked_)
+        if (q.Kind == QuestionKind::Modal) out << q.Message.Title;
+    return out;
+}
+
+namespace {
+
+std::optional<QString> Chosen(Dialogs& dialogs, QWidget* parent, const FileAnswer& answer) {
+    switch (answer.Status) {
+        case FileAnswer::Outcome::Chosen:
+            return answer.Path;
+        case FileAnswer::Outcome::Failed:
+            ShowErrorBox(dialogs, parent, answer.ErrorNumber, answer.ErrorSource, answer.ErrorDescription);
+            break;
+        case FileAnswer::Outcome::Cancelled:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> AskOpenFile(Dialogs& dialogs, QWidget* parent, const FileRequest& request) {
+    return Chosen(dialogs, parent, dialogs.OpenFile(parent, request));
+}
+
+std::optional<QString> AskSaveFile(Dialogs& dialogs, QWidget* parent, const FileRequest& request) {
+    return Chosen(dialogs, parent, dialogs.SaveFile(parent, request));
+}
+
 QString ErrorBoxText(int number, const QString& component, const QString& description) {
     return QStringLiteral("Error # %1 was generated by %2\n%3").arg(number).arg(component, description);
 }
@@ -146,6 +249,12 @@ void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& 
     r.Icon = MessageIcon::Critical;
     r.Buttons = Ok;
     dialogs.Message(parent, r);
+}
+
+int ReadErrorNumber(const std::string& reason) {
+    if (reason == std::strerror(ENOENT)) return 53;
+    if (reason == std::strerror(EACCES)) return 70;
+    return 75;
 }
 
 }  // namespace richtext_qt

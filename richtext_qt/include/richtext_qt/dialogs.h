@@ -1,6 +1,6 @@
-// Dialogs: the file dialogs and message boxes of the windows behind one interface. QtDialogs shows
-// the real ones; ScriptedDialogs answers from a queue the test filled and records every question,
-// so a window test never waits on a person.
+// Dialogs: the file dialogs, message boxes, modal dialogs and print dialogs of the kit's three
+// windows behind one interface. QtDialogs shows the real ones; ScriptedDialogs answers from a queue
+// the test filled and records every question, so a window test never waits on a person.
 //
 //   richtext_qt::ScriptedDialogs dialogs;
 //   dialogs.QueueFile(richtext_qt::FileAnswer::Chosen("/tmp/prog.asm"));
@@ -10,10 +10,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace richtext_qt {
@@ -46,7 +52,7 @@ struct FileAnswer {
 enum class MessageIcon { None, Information, Warning, Critical, Question };
 
 // The buttons of a message box, combinable; the box returns the one pressed.
-enum MessageButton : int { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+enum MessageButton : int { Ok = 1, Cancel = 2, Yes = 4, No = 8, Abort = 16, Retry = 32, Ignore = 64 };
 
 struct MessageRequest {
     QString Title;
@@ -58,42 +64,77 @@ struct MessageRequest {
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
+    // Open asks for an existing file; Save asks before a file is replaced.
     virtual FileAnswer OpenFile(QWidget* parent, const FileRequest& request) = 0;
     virtual FileAnswer SaveFile(QWidget* parent, const FileRequest& request) = 0;
     virtual MessageButton Message(QWidget* parent, const MessageRequest& request) = 0;
+    // A modal dialog of the program's own (an about box).
+    virtual void ShowModal(QDialog& dialog) = 0;
+    // Printing: the print dialog (false: cancelled), the preview that paints its pages through
+    // `paint`, and the page set-up.
+    virtual bool PrintDialog(QWidget* parent, QPrinter& printer) = 0;
+    virtual void PrintPreview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter*)> paint) = 0;
+    virtual void PrintSetup(QWidget* parent, QPrinter& printer) = 0;
 };
 
-// The platform's dialogs: QFileDialog (Qt's own, the same on every desktop) and QMessageBox.
+// The real dialogs: QFileDialog, QMessageBox, QPrintDialog, QPrintPreviewDialog, QPageSetupDialog.
 class QtDialogs final : public Dialogs {
   public:
+    // Which file dialog: the desktop's own where the platform offers one (else Qt's), or always Qt's,
+    // which speaks the program's language (Qt's translation) whatever the desktop speaks.
+    enum class FileDialogKind { Desktop, QtOwn };
+    explicit QtDialogs(FileDialogKind kind = FileDialogKind::Desktop, QString previewTitle = QString())
+        : kind_(kind), previewTitle_(std::move(previewTitle)) {}
+
     FileAnswer OpenFile(QWidget* parent, const FileRequest& request) override;
     FileAnswer SaveFile(QWidget* parent, const FileRequest& request) override;
     MessageButton Message(QWidget* parent, const MessageRequest& request) override;
+    void ShowModal(QDialog& dialog) override;
+    bool PrintDialog(QWidget* parent, QPrinter& printer) override;
+    void PrintPreview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter*)> paint) override;
+    void PrintSetup(QWidget* parent, QPrinter& printer) override;
+
+  private:
+    FileDialogKind kind_;
+    QString previewTitle_;  // the preview window's title; empty: Qt's
 };
 
 // Answers queued by a test, in order; every question is recorded. A question without a queued
 // answer is a fault of the test: it goes to `Unexpected` (by default a fatal error that names the
-// question), never to a person.
-class ScriptedDialogs final : public Dialogs {
+// question), never to a person; when Unexpected returns, a file dialog is cancelled and a message
+// box answered OK. A modal dialog is shown and closed at once (its contents can
+// still be checked); the print dialog answers PrintAnswer, the preview paints its pages once.
+class ScriptedDialogs : public Dialogs {
   public:
-    enum class QuestionKind { Open, Save, Message };
+    enum class QuestionKind { Open, Save, Message, Modal };
     struct Question {
         QuestionKind Kind;
         FileRequest File;
-        MessageRequest Message;
+        MessageRequest Message;  // for Modal: the dialog's title as Message.Title
     };
 
     void QueueFile(const FileAnswer& answer) { files_.push_back(answer); }
     void QueueMessage(MessageButton button) { buttons_.push_back(button); }
     const std::vector<Question>& Asked() const { return asked_; }
+    // The questions of one kind, in order.
+    std::vector<MessageRequest> Messages() const;
+    std::vector<FileRequest> FileRequests() const;  // open and save
+    QStringList ModalTitles() const;
     bool AnswersLeft() const { return !files_.empty() || !buttons_.empty(); }
+    // Forgets the queued answers and the recorded questions (not Unexpected).
     void Clear();
 
     std::function<void(const QString& what)> Unexpected;
+    bool PrintAnswer = false;
+    int PrintPreviews = 0;
 
     FileAnswer OpenFile(QWidget* parent, const FileRequest& request) override;
     FileAnswer SaveFile(QWidget* parent, const FileRequest& request) override;
     MessageButton Message(QWidget* parent, const MessageRequest& request) override;
+    void ShowModal(QDialog& dialog) override;
+    bool PrintDialog(QWidget* parent, QPrinter& printer) override;
+    void PrintPreview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter*)> paint) override;
+    void PrintSetup(QWidget* parent, QPrinter& printer) override;
 
   private:
     FileAnswer NextFile(QuestionKind kind, const FileRequest& request);
@@ -109,6 +150,16 @@ class ScriptedDialogs final : public Dialogs {
 QString ErrorBoxText(int number, const QString& component, const QString& description);
 void ShowErrorBox(Dialogs& dialogs, QWidget* parent, int number, const QString& component,
                   const QString& description);
+
+// The error box's number for a file that could not be read, by the reader's reason (the system's
+// text, in the program's locale): 53 "File not found", 70 "Permission denied", 75 "Path/File access
+// error" for anything else (a folder, a FIFO, a device).
+int ReadErrorNumber(const std::string& reason);
+
+// A file dialog's question with the windows' answer to a failure: the chosen path, or nothing when
+// the dialog was cancelled or failed (a failure shown in the error box first).
+std::optional<QString> AskOpenFile(Dialogs& dialogs, QWidget* parent, const FileRequest& request);
+std::optional<QString> AskSaveFile(Dialogs& dialogs, QWidget* parent, const FileRequest& request);
 
 // The Qt form of a filter list: "Text (*.txt)|*.txt|All Files (*.*)|*.*" gives
 // {"Text (*.txt)", "All Files (*)"}.
