@@ -155,6 +155,7 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
         } catch (const TerminalStop& stop) {
             // Ends the pass at once: no listing line, no finished records, no statistics.
             Report(stop.Id, stop.Text);
+            Writers.LeaveOpen(PassNumber);
             return NewSymbolEntered;
         }
         const HexChars address =

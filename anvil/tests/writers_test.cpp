@@ -98,6 +98,46 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
     EXPECT_EQ(a.Listing.Text().find("Statistics"), std::string::npos);
 }
 
+// The object texts are only ever appended to (so that a view may stream them into a file), and
+// give the same text as the in-memory views; a terminal stop leaves the open record as it stood,
+// without count and checksum.
+TEST(Writers, TextsAreOnlyAppendedToAndATerminalStopLeavesTheOpenRecordAsItStood) {
+    class AppendOnly final : public richtext::View {
+      public:
+        void Clear() override { text.clear(); }
+        std::size_t Length() const override { return text.size(); }
+        std::size_t InsertionPoint() const override { return text.size(); }
+        void SetInsertionPoint(std::size_t position) override { movedBack |= position != text.size(); }
+        richtext::Rgb Color() const override { return color; }
+        void SetColor(richtext::Rgb c) override { color = c; }
+        void Insert(std::string_view piece) override { text.append(piece); }
+        std::string text;
+        richtext::Rgb color;
+        bool movedBack = false;
+    };
+    const std::string source =
+        " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n dw 1234h\n org 11Fh\n dw 0BBAAh\n"
+        " org 0FFF0h\n db 1\n org 0FFFEh\n db 1,2,3\n";
+    Assembly expected;
+    expected.Run(source);
+    fileio::MemoryReader files;
+    files.Files["OpTable.def"] = KitOpTable();
+    files.Files["src.asm"] = source;
+    richtext::Document listing;
+    AppendOnly srec, hex, sde;
+    ModAnvil engine({listing, srec, hex, sde}, files);
+    engine.OpTablePath = "OpTable.def";
+    engine.Assemble("src.asm");
+    for (const AppendOnly* v : {&srec, &hex, &sde}) EXPECT_FALSE(v->movedBack);
+    EXPECT_EQ(srec.text, expected.Srec.Text());
+    EXPECT_EQ(hex.text, expected.Hex.Text());
+    EXPECT_EQ(sde.text, expected.Sde.Text());
+    EXPECT_EQ(hex.text,
+              ":06010A00010203040506DA\r\n:060110000708090A341281\r\n:01011F00AA35\r\n:01012000BB23\r\n"
+              ":01FFF000010F\r\n:FFFE000102");
+    EXPECT_EQ(srec.text.substr(srec.text.rfind('\n') + 1), "S1FFFE0102");
+}
+
 }  // namespace anvil::test
 
 namespace anvil::test {
