@@ -1,6 +1,8 @@
 // Source line scanning: quoted characters that collide with the scanner's own characters become
 // numbers, "!" separates statements, ";" starts a comment, the first ":" ends a label, and blanks
 // separate the label, mnemonic and operand fields.
+#include <array>
+
 #include "engine/mod_anvil.h"
 
 namespace anvil {
@@ -18,6 +20,25 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 constexpr std::string_view kProtected = "-+*/|%!';,:@^ ";
+
+// What ScanLine looks for in a character.
+enum CharClass : std::uint8_t {
+    kOrdinary = 0,
+    kBlankChar = 1,
+    kLineEnd = 2,
+    kQuoteOrBang = 4,
+    kSemicolon = 8,
+    kColon = 16,
+};
+constexpr auto kCharClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\t'] = kBlankChar;
+    t['\r'] = t['\n'] = kLineEnd;
+    t['\''] = t['!'] = kQuoteOrBang;
+    t[';'] = kSemicolon;
+    t[':'] = kColon;
+    return t;
+}();
 
 }  // namespace
 
@@ -97,6 +118,101 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
     st.Operands = TrimBlanks(fields[2]);
     if (!st.Label.empty() && st.Label.back() == ':') st.Label.remove_suffix(1);
     return st;
+}
+
+}  // namespace anvil
+
+namespace anvil {
+
+ModAnvil::LineScan ModAnvil::ScanLine(std::string_view text, std::size_t from) {
+    LineScan scan;
+    const char* const s = text.data() + from;
+    const std::size_t n = text.size() - from;
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t semi = kNone, colon = kNone;
+    // The first blank of each run of blanks before the comment (the first colon counts as a blank,
+    // as MoveColonLabel makes it one): the field separators, and one more for a colon label.
+    std::size_t separators[4];
+    int count = 0;
+    bool previousBlank = false, plain = true;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const std::uint8_t c = kCharClass[static_cast<unsigned char>(s[i])];
+        if (c == kOrdinary) {
+            previousBlank = false;
+            continue;
+        }
+        if (c & kLineEnd) break;
+        if (c & kQuoteOrBang) {
+            plain = false;
+            previousBlank = false;
+            continue;
+        }
+        if (semi != kNone) continue;
+        if (c & kSemicolon) {
+            semi = i;
+            continue;
+        }
+        bool blank = (c & kBlankChar) != 0;
+        if ((c & kColon) && colon == kNone) {
+            colon = i;
+            blank = true;
+        }
+        if (blank) {
+            if (!previousBlank && count < 4) separators[count++] = i;
+            previousBlank = true;
+        } else {
+            previousBlank = false;
+        }
+    }
+    scan.End = from + i;
+    scan.Next = from + i + (i + 1 < n && s[i] == '\r' && s[i + 1] == '\n' ? 2 : 1);
+    if (!plain) return scan;
+    scan.Split = true;
+    Statement& st = scan.St;
+    const std::string_view line(s, i);
+    if (semi != kNone) {
+        std::string_view comment = line.substr(semi);
+        while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);
+        st.Comment = comment;
+    }
+    const std::size_t bodyEnd = semi != kNone ? semi : i;
+    // A colon label: the statement loses its leading blanks (the colon among them when it leads),
+    // and with them the separator at its start.
+    std::size_t lead = 0;
+    const std::size_t* sep = separators;
+    if (colon != kNone) {
+        auto blankAt = [&](std::size_t k) { return k == colon || IsBlank(line[k]); };
+        while (lead < bodyEnd && blankAt(lead)) ++lead;
+        if (lead > 0) {
+            ++sep;
+            --count;
+        }
+    }
+    auto trim = [&](std::size_t a, std::size_t b) {
+        while (a < b && (IsBlank(line[a]) || a == colon)) ++a;
+        while (b > a && (IsBlank(line[b - 1]) || b - 1 == colon)) --b;
+        return line.substr(a, b - a);
+    };
+    std::string_view fields[3];
+    const int split = count < 3 ? count : 3;
+    std::size_t fieldStart = lead;
+    for (int k = 0; k < split; ++k) {
+        fields[k] = trim(fieldStart, sep[k]);
+        fieldStart = sep[k] + 1;
+    }
+    st.MovedBlanks = lead;
+    if (split < 3) {
+        fields[split] = trim(fieldStart < bodyEnd ? fieldStart : bodyEnd, bodyEnd);
+        st.OperandColumn = split >= 2 ? sep[1] - lead : bodyEnd - lead + (split == 0 ? 1 : 0);
+    } else {
+        st.OperandColumn = sep[1] - lead;
+    }
+    st.Label = fields[0];
+    st.Mnemonic = fields[1];
+    st.Operands = fields[2];
+    if (!st.Label.empty() && st.Label.back() == ':') st.Label.remove_suffix(1);
+    return scan;
 }
 
 }  // namespace anvil

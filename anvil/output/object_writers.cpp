@@ -66,11 +66,11 @@ void ObjectWriters::WriteRecordValue(RecordWriter& w, std::int32_t value, int wi
 }
 
 void ObjectWriters::SRecordWrite(std::int32_t value, int width, int passNumber) {
-    if (passNumber == 0) WriteRecordValue(srec_, value, width);
+    if (passNumber == 0 && srec_.Kept) WriteRecordValue(srec_, value, width);
 }
 
 void ObjectWriters::IntelHexWrite(std::int32_t value, int width, int passNumber) {
-    if (passNumber == 0) WriteRecordValue(ihex_, value, width);
+    if (passNumber == 0 && ihex_.Kept) WriteRecordValue(ihex_, value, width);
 }
 
 void ObjectWriters::FinishRecords(RecordWriter& w, std::int32_t entryAddress) {
@@ -103,7 +103,7 @@ void ObjectWriters::LeaveOpen(int passNumber) {
 }
 
 void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber) {
-    if (passNumber != 0) return;
+    if (passNumber != 0 || !debugKept_) return;
     if (debugNewBlock_) {
         rtbSDe.Append(colors::kRecordMark, DebugTextKind == "sde" ? ".\r\n\r\nE" : "S");
         rtbSDe.Append(colors::kAddress, HexFixed(debugAddress_, 16), "\r\n");

@@ -38,7 +38,8 @@ class ObjectWriters {
     std::string DebugTextKind = "ddt";
 
     // value is already reduced to 0..255 (width 8) or 0..65535 (any other width counts as 16).
-    // The writers act only in the final pass (passNumber 0).
+    // The writers act only in the final pass (passNumber 0), and only for views that keep their
+    // text (richtext::View::KeepsText).
     void SRecordWrite(std::int32_t value, int width, int passNumber);
     void IntelHexWrite(std::int32_t value, int width, int passNumber);
     void DebugTextWrite(std::int32_t value, int width, int passNumber);
@@ -55,6 +56,7 @@ class ObjectWriters {
     struct RecordWriter {
         richtext::View& View;
         bool Intel;
+        bool Kept = View.KeepsText();
         std::int32_t Address = 0;  // next-byte address
         bool NewRecord = true;
         // The open record: its mark run, start address and bytes (a byte of a 16-bit value in the
@@ -80,6 +82,7 @@ class ObjectWriters {
     RecordWriter ihex_{rtbHex, true};
     std::int32_t debugAddress_ = 0;
     bool debugNewBlock_ = true;
+    bool debugKept_ = rtbSDe.KeepsText();
 };
 
 // The binary image: the bytes from lowest to highest address, nothing before or after them; an

@@ -27,6 +27,7 @@ class CountingView : public View {
     Rgb Color() const override { return color_; }
     void SetColor(Rgb color) override { color_ = color; }
     void Insert(std::string_view text) override { length_ += text.size(); }
+    bool KeepsText() const override { return false; }
     void Append(Rgb color, std::string_view text, std::string_view more = {}) override {
         color_ = color;
         length_ += text.size() + more.size();
@@ -48,6 +49,7 @@ class FileView final : public CountingView {
         length_ = 0;
     }
     void Insert(std::string_view text) override { Put(text); }
+    bool KeepsText() const override { return true; }
     void Append(Rgb color, std::string_view text, std::string_view more = {}) override {
         color_ = color;
         Put(text);
