@@ -240,7 +240,7 @@ class ModAnvil {
         bool Split = false;  // St holds the line's one statement
         Statement St;
     };
-    static LineScan ScanLine(std::string_view text, std::size_t from);
+    static LineScan ScanLine(const std::string& text, std::size_t from);
 
     // ---- expressions ----
     enum class Mode { Plain, Signed };

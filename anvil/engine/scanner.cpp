@@ -3,6 +3,10 @@
 // separate the label, mnemonic and operand fields.
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/mod_anvil.h"
 
 namespace anvil {
@@ -29,6 +33,7 @@ enum CharClass : std::uint8_t {
     kQuoteOrBang = 4,
     kSemicolon = 8,
     kColon = 16,
+    kNul = 32,
 };
 constexpr auto kCharClass = [] {
     std::array<std::uint8_t, 256> t{};
@@ -37,6 +42,7 @@ constexpr auto kCharClass = [] {
     t['\''] = t['!'] = kQuoteOrBang;
     t[';'] = kSemicolon;
     t[':'] = kColon;
+    t[0] = kNul;
     return t;
 }();
 
@@ -124,53 +130,97 @@ Statement ModAnvil::ScanStatement(std::string_view piece, std::size_t lineColumn
 
 namespace anvil {
 
-ModAnvil::LineScan ModAnvil::ScanLine(std::string_view text, std::size_t from) {
+ModAnvil::LineScan ModAnvil::ScanLine(const std::string& text, std::size_t from) {
     LineScan scan;
-    const char* const s = text.data() + from;
-    const std::size_t n = text.size() - from;
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t semi = kNone, colon = kNone;
+    // The text's terminating NUL stops every loop at its end; a NUL inside the text is an ordinary
+    // character.
+    const auto* const s = reinterpret_cast<const unsigned char*>(text.data()) + from;
+    const auto* const e = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    const unsigned char* p = s;
+    const unsigned char* semicolon = nullptr;
+    const unsigned char* firstColon = nullptr;
     // The first blank of each run of blanks before the comment (the first colon counts as a blank,
     // as MoveColonLabel makes it one): the field separators, and one more for a colon label.
     std::size_t separators[4];
     int count = 0;
-    bool previousBlank = false, plain = true;
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-        const std::uint8_t c = kCharClass[static_cast<unsigned char>(s[i])];
-        if (c == kOrdinary) {
-            previousBlank = false;
+    bool plain = true;
+    for (;;) {
+        while (kCharClass[*p] == kOrdinary) ++p;
+        const std::uint8_t c = kCharClass[*p];
+        if (c & kLineEnd) break;
+        if (c & kNul) {
+            if (p == e) break;
+            ++p;
             continue;
         }
-        if (c & kLineEnd) break;
         if (c & kQuoteOrBang) {
             plain = false;
-            previousBlank = false;
+            ++p;
             continue;
         }
-        if (semi != kNone) continue;
         if (c & kSemicolon) {
-            semi = i;
-            continue;
+            semicolon = p;
+            break;
         }
-        bool blank = (c & kBlankChar) != 0;
-        if ((c & kColon) && colon == kNone) {
-            colon = i;
-            blank = true;
+        if (c & kColon) {
+            if (firstColon) {  // only the first colon stands for a blank
+                ++p;
+                continue;
+            }
+            firstColon = p;
         }
-        if (blank) {
-            if (!previousBlank && count < 4) separators[count++] = i;
-            previousBlank = true;
-        } else {
-            previousBlank = false;
+        if (count < 4) separators[count++] = static_cast<std::size_t>(p - s);
+        for (++p;; ++p) {  // the rest of the run
+            const std::uint8_t d = kCharClass[*p];
+            if (d & kBlankChar) continue;
+            if ((d & kColon) && !firstColon) {
+                firstColon = p;
+                continue;
+            }
+            break;
         }
     }
+    if (semicolon) {  // the comment: only its end, quotes and "!" count
+#ifdef __SSE2__
+        // Sixteen characters at a time while sixteen are left.
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        const __m128i quote = _mm_set1_epi8('\''), bang = _mm_set1_epi8('!');
+        while (e - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bang)));
+            const int mask = _mm_movemask_epi8(hits);
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(static_cast<unsigned>(mask));
+            if (kCharClass[*p] & kLineEnd) break;
+            plain = false;
+            ++p;
+        }
+#endif
+        for (;;) {
+            while (!(kCharClass[*p] & (kLineEnd | kQuoteOrBang | kNul))) ++p;
+            const std::uint8_t c = kCharClass[*p];
+            if (c & kLineEnd) break;
+            if ((c & kNul) && p == e) break;
+            if (c & kQuoteOrBang) plain = false;
+            ++p;
+        }
+    }
+    const std::size_t n = static_cast<std::size_t>(e - s);
+    const std::size_t i = static_cast<std::size_t>(p - s);
+    constexpr std::size_t kNone = std::string_view::npos;
+    const std::size_t semi = semicolon ? static_cast<std::size_t>(semicolon - s) : kNone;
+    const std::size_t colon = firstColon ? static_cast<std::size_t>(firstColon - s) : kNone;
     scan.End = from + i;
     scan.Next = from + i + (i + 1 < n && s[i] == '\r' && s[i + 1] == '\n' ? 2 : 1);
     if (!plain) return scan;
     scan.Split = true;
     Statement& st = scan.St;
-    const std::string_view line(s, i);
+    const std::string_view line(reinterpret_cast<const char*>(s), i);
     if (semi != kNone) {
         std::string_view comment = line.substr(semi);
         while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);

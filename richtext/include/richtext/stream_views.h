@@ -11,6 +11,8 @@
 //   std::string error = listing.File().Commit();
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "fileio/write.h"
@@ -41,11 +43,11 @@ class CountingView : public View {
 
 class FileView final : public CountingView {
   public:
-    explicit FileView(std::string path) : file_(std::move(path)) { block_.reserve(kBlock); }
+    explicit FileView(std::string path) : file_(std::move(path)), block_(new char[kBlock]) {}
 
     void Clear() override {
         if (length_ > 0) file_.Restart();  // a run starts again: the file starts again
-        block_.clear();
+        used_ = 0;
         length_ = 0;
     }
     void Insert(std::string_view text) override { Put(text); }
@@ -68,16 +70,24 @@ class FileView final : public CountingView {
     static constexpr std::size_t kBlock = 1 << 16;
     void Put(std::string_view text) {
         length_ += text.size();
-        block_.append(text);
-        if (block_.size() >= kBlock) Flush();
+        if (used_ + text.size() > kBlock) {
+            Flush();
+            if (text.size() > kBlock) {
+                file_.Write(text);
+                return;
+            }
+        }
+        std::memcpy(block_.get() + used_, text.data(), text.size());
+        used_ += text.size();
     }
     void Flush() {
-        file_.Write(block_);
-        block_.clear();
+        file_.Write(std::string_view(block_.get(), used_));
+        used_ = 0;
     }
 
     fileio::PendingFile file_;
-    std::string block_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace richtext
