@@ -34,9 +34,11 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
         const std::int64_t bad = LocationCounter < 0 ? std::int64_t(LocationCounter) : last;
         throw TerminalStop{Diag::AddressOutsideImage, bad < 0 ? "-" + HexDigits(-bad, 4) : HexDigits(bad, 4)};
     }
-    Writers.SRecordWrite(masked, width, PassNumber);
-    Writers.IntelHexWrite(masked, width, PassNumber);
-    Writers.DebugTextWrite(masked, width, PassNumber);
+    if (PassNumber == 0) {  // the object texts are written in the final pass
+        Writers.SRecordWrite(masked, width, PassNumber);
+        Writers.IntelHexWrite(masked, width, PassNumber);
+        Writers.DebugTextWrite(masked, width, PassNumber);
+    }
     MemoryImage[static_cast<std::size_t>(LocationCounter)] = static_cast<std::uint8_t>(masked & 0xFF);
     if (size == 2)
         MemoryImage[static_cast<std::size_t>(LocationCounter + 1)] = static_cast<std::uint8_t>(masked >> 8);

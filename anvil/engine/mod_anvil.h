@@ -295,7 +295,9 @@ class ModAnvil {
     // Per-statement work of the driver.
     void ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
                           std::string_view& listComment);
-    void InstructionPath(const Statement& st, std::string& hex);
+    void InstructionPath(const Statement& st, std::uint64_t mnemonicKey, std::string& hex);
+    // LookupMnemonic with the mnemonic's PackLower key already worked out.
+    int LookupMnemonic(std::string_view mnemonic, std::uint64_t key);
     // EmitValue for the engine's own paths: stores, and appends the hex text in a listed pass.
     void Emit(std::string& hex, Value value, int width = 8);
     std::int32_t StoreValue(Value value, int width);

@@ -54,6 +54,12 @@ class FileView final : public CountingView {
     bool KeepsText() const override { return true; }
     void Append(Rgb color, std::string_view text, std::string_view more = {}) override {
         color_ = color;
+        if (used_ + text.size() + more.size() <= kBlock) {  // the usual case: both into the block
+            Copy(text);
+            Copy(more);
+            length_ += text.size() + more.size();
+            return;
+        }
         Put(text);
         Put(more);
     }
@@ -77,6 +83,10 @@ class FileView final : public CountingView {
                 return;
             }
         }
+        Copy(text);
+    }
+    void Copy(std::string_view text) {
+        if (text.empty()) return;  // an empty view may have no characters at all to point to
         std::memcpy(block_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
