@@ -87,6 +87,7 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
     // Lines end in CR LF, LF or CR; a last line without an ending counts, an ending at the end of the
     // file starts no further line.
     std::size_t nextLine = 0;
+    LineScan scan;  // the line being assembled; its statement when it has one only
     std::string hex;
     std::string_view listOperands, listComment;
 
@@ -95,18 +96,17 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
         if ((!pending && nextLine >= source.size()) || AbortRequested) break;
         UsedZ80 = UsedZ180 = UsedIndexReg = false;
         LineAddress = LocationCounter;
-        Statement st;
+        Statement& st = scan.St;
         if (!pending) {
             // Most lines are one statement with nothing to protect: the one look at their characters
             // that finds their end splits them too.
-            const LineScan scan = ScanLine(source, nextLine);
+            scan = ScanLine(source, nextLine);
             line_ = std::string_view(source).substr(nextLine, scan.End - nextLine);
             nextLine = scan.Next;
             ++SourceLine;
             pieceStarts_.assign(1, 0);
             nextPiece_ = 0;
             if (scan.Split) {
-                st = scan.St;
                 nextPiece_ = 1;
             } else {
                 if (line_.find('\'') != std::string_view::npos) {

@@ -142,6 +142,7 @@ ModAnvil::LineScan ModAnvil::ScanLine(const std::string& text, std::size_t from)
     // The first blank of each run of blanks before the comment (the first colon counts as a blank,
     // as MoveColonLabel makes it one): the field separators, and one more for a colon label.
     std::size_t separators[4];
+    std::size_t runEnds[4];  // where the run of each separator ends: the next field's first character
     int count = 0;
     bool plain = true;
     for (;;) {
@@ -169,7 +170,7 @@ ModAnvil::LineScan ModAnvil::ScanLine(const std::string& text, std::size_t from)
             }
             firstColon = p;
         }
-        if (count < 4) separators[count++] = static_cast<std::size_t>(p - s);
+        const std::size_t separator = static_cast<std::size_t>(p - s);
         for (++p;; ++p) {  // the rest of the run
             const std::uint8_t d = kCharClass[*p];
             if (d & kBlankChar) continue;
@@ -178,6 +179,10 @@ ModAnvil::LineScan ModAnvil::ScanLine(const std::string& text, std::size_t from)
                 continue;
             }
             break;
+        }
+        if (count < 4) {
+            separators[count] = separator;
+            runEnds[count++] = static_cast<std::size_t>(p - s);
         }
     }
     if (semicolon) {  // the comment: only its end, quotes and "!" count
@@ -210,50 +215,43 @@ ModAnvil::LineScan ModAnvil::ScanLine(const std::string& text, std::size_t from)
             ++p;
         }
     }
-    const std::size_t n = static_cast<std::size_t>(e - s);
     const std::size_t i = static_cast<std::size_t>(p - s);
-    constexpr std::size_t kNone = std::string_view::npos;
-    const std::size_t semi = semicolon ? static_cast<std::size_t>(semicolon - s) : kNone;
-    const std::size_t colon = firstColon ? static_cast<std::size_t>(firstColon - s) : kNone;
     scan.End = from + i;
-    scan.Next = from + i + (i + 1 < n && s[i] == '\r' && s[i + 1] == '\n' ? 2 : 1);
+    // A CR is followed by at least the text's terminating NUL.
+    scan.Next = from + i + (*p == '\r' && p[1] == '\n' ? 2 : 1);
     if (!plain) return scan;
     scan.Split = true;
     Statement& st = scan.St;
     const std::string_view line(reinterpret_cast<const char*>(s), i);
-    if (semi != kNone) {
-        std::string_view comment = line.substr(semi);
+    std::size_t bodyEnd = i;
+    if (semicolon) {
+        bodyEnd = static_cast<std::size_t>(semicolon - s);
+        std::string_view comment = line.substr(bodyEnd);
         while (!comment.empty() && comment.back() == ' ') comment.remove_suffix(1);
         st.Comment = comment;
     }
-    const std::size_t bodyEnd = semi != kNone ? semi : i;
-    // A colon label: the statement loses its leading blanks (the colon among them when it leads),
-    // and with them the separator at its start.
+    // A field runs from the end of one run of blanks to the start of the next; the last one to the
+    // comment. A colon label: the statement loses its leading blanks (the colon among them when it
+    // leads), and with them the separator at its start.
     std::size_t lead = 0;
     const std::size_t* sep = separators;
-    if (colon != kNone) {
-        auto blankAt = [&](std::size_t k) { return k == colon || IsBlank(line[k]); };
-        while (lead < bodyEnd && blankAt(lead)) ++lead;
-        if (lead > 0) {
-            ++sep;
-            --count;
-        }
+    const std::size_t* runEnd = runEnds;
+    if (firstColon && count > 0 && separators[0] == 0) {
+        lead = runEnds[0];
+        ++sep;
+        ++runEnd;
+        --count;
     }
-    auto trim = [&](std::size_t a, std::size_t b) {
-        while (a < b && (IsBlank(line[a]) || a == colon)) ++a;
-        while (b > a && (IsBlank(line[b - 1]) || b - 1 == colon)) --b;
-        return line.substr(a, b - a);
-    };
     std::string_view fields[3];
     const int split = count < 3 ? count : 3;
     std::size_t fieldStart = lead;
     for (int k = 0; k < split; ++k) {
-        fields[k] = trim(fieldStart, sep[k]);
-        fieldStart = sep[k] + 1;
+        fields[k] = line.substr(fieldStart, sep[k] - fieldStart);
+        fieldStart = runEnd[k];
     }
     st.MovedBlanks = lead;
     if (split < 3) {
-        fields[split] = trim(fieldStart < bodyEnd ? fieldStart : bodyEnd, bodyEnd);
+        fields[split] = line.substr(fieldStart, bodyEnd - fieldStart);
         st.OperandColumn = split >= 2 ? sep[1] - lead : bodyEnd - lead + (split == 0 ? 1 : 0);
     } else {
         st.OperandColumn = sep[1] - lead;
