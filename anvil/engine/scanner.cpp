@@ -25,16 +25,14 @@ std::string_view TrimBlanks(std::string_view s) {
 
 constexpr std::string_view kProtected = "-+*/|%!';,:@^ ";
 
-// What ScanLine looks for in a character.
-enum CharClass : std::uint8_t {
-    kOrdinary = 0,
-    kBlankChar = 1,
-    kLineEnd = 2,
-    kQuoteOrBang = 4,
-    kSemicolon = 8,
-    kColon = 16,
-    kNul = 32,
-};
+// What ScanLine looks for in a character: bits of its class.
+constexpr std::uint8_t kOrdinary = 0;
+constexpr std::uint8_t kBlankChar = 1;
+constexpr std::uint8_t kLineEnd = 2;
+constexpr std::uint8_t kQuoteOrBang = 4;
+constexpr std::uint8_t kSemicolon = 8;
+constexpr std::uint8_t kColon = 16;
+constexpr std::uint8_t kNul = 32;
 constexpr auto kCharClass = [] {
     std::array<std::uint8_t, 256> t{};
     t[' '] = t['\t'] = kBlankChar;

@@ -104,16 +104,16 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
 TEST(Writers, TextsAreOnlyAppendedToAndATerminalStopLeavesTheOpenRecordAsItStood) {
     class AppendOnly final : public richtext::View {
       public:
-        void Clear() override { text.clear(); }
-        std::size_t Length() const override { return text.size(); }
-        std::size_t InsertionPoint() const override { return text.size(); }
-        void SetInsertionPoint(std::size_t position) override { movedBack |= position != text.size(); }
-        richtext::Rgb Color() const override { return color; }
-        void SetColor(richtext::Rgb c) override { color = c; }
-        void Insert(std::string_view piece) override { text.append(piece); }
-        std::string text;
-        richtext::Rgb color;
-        bool movedBack = false;
+        void Clear() override { Written.clear(); }
+        std::size_t Length() const override { return Written.size(); }
+        std::size_t InsertionPoint() const override { return Written.size(); }
+        void SetInsertionPoint(std::size_t position) override { MovedBack |= position != Written.size(); }
+        richtext::Rgb Color() const override { return Current; }
+        void SetColor(richtext::Rgb c) override { Current = c; }
+        void Insert(std::string_view piece) override { Written.append(piece); }
+        std::string Written;
+        richtext::Rgb Current;
+        bool MovedBack = false;
     };
     const std::string source =
         " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n dw 1234h\n org 11Fh\n dw 0BBAAh\n"
@@ -128,14 +128,14 @@ TEST(Writers, TextsAreOnlyAppendedToAndATerminalStopLeavesTheOpenRecordAsItStood
     ModAnvil engine({listing, srec, hex, sde}, files);
     engine.OpTablePath = "OpTable.def";
     engine.Assemble("src.asm");
-    for (const AppendOnly* v : {&srec, &hex, &sde}) EXPECT_FALSE(v->movedBack);
-    EXPECT_EQ(srec.text, expected.Srec.Text());
-    EXPECT_EQ(hex.text, expected.Hex.Text());
-    EXPECT_EQ(sde.text, expected.Sde.Text());
-    EXPECT_EQ(hex.text,
+    for (const AppendOnly* v : {&srec, &hex, &sde}) EXPECT_FALSE(v->MovedBack);
+    EXPECT_EQ(srec.Written, expected.Srec.Text());
+    EXPECT_EQ(hex.Written, expected.Hex.Text());
+    EXPECT_EQ(sde.Written, expected.Sde.Text());
+    EXPECT_EQ(hex.Written,
               ":06010A00010203040506DA\r\n:060110000708090A341281\r\n:01011F00AA35\r\n:01012000BB23\r\n"
               ":01FFF000010F\r\n:FFFE000102");
-    EXPECT_EQ(srec.text.substr(srec.text.rfind('\n') + 1), "S1FFFE0102");
+    EXPECT_EQ(srec.Written.substr(srec.Written.rfind('\n') + 1), "S1FFFE0102");
 }
 
 }  // namespace anvil::test
