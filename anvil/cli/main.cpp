@@ -15,6 +15,7 @@
 #include "fileio/data_files.h"
 #include "fileio/write.h"
 #include "output/outputs.h"
+#include "richtext/stream_views.h"
 
 namespace {
 
@@ -146,17 +147,45 @@ int main(int argc, char** argv) {
     }
     if (source.empty()) return Fail(std::string("no source file\n") + kUsage);
 
-        // Freed memory stays with the process for reuse: every pass reads the source anew, and the
-        // views grow to a few times its size.
+        // Freed memory stays with the process for reuse: every pass reads the source anew.
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
-    anvil::OutputTexts texts;
+    // Plain text goes straight into its file as the engine makes it; RTF needs the whole document
+    // first (its colour table comes before the text); a view that is not saved only counts.
+    const anvil::TextFormat format = rtf ? anvil::TextFormat::Rtf : anvil::TextFormat::Plain;
+    struct TextOutput {
+        richtext::Document Document;
+        std::unique_ptr<richtext::FileView> File;
+        richtext::CountingView Nothing;
+        bool Held = false;  // kept in Document
+
+        richtext::View& View() {
+            if (File) return *File;
+            if (Held) return Document;
+            return Nothing;
+        }
+    };
+    std::map<OutputKind, TextOutput> texts;
+    for (const OutputKind kind : anvil::kOutputKinds) {
+        if (kind == OutputKind::Binary) continue;
+        TextOutput& text = texts[kind];
+        const auto path = outputs.find(kind);
+        if (path == outputs.end()) continue;
+        if (format == anvil::TextFormat::Plain)
+            text.File = std::make_unique<richtext::FileView>(path->second);
+        else
+            text.Held = true;
+    }
     fileio::DiskReader files;
     anvil::Hooks hooks;
     hooks.PassStarting = [&texts](const anvil::PassStart& pass) {
-        if (pass.Count == 1) texts.StartRun(pass.SourceBytes);
+        if (pass.Count != 1) return;
+        for (auto& [kind, text] : texts) {
+            text.View().Clear();
+            text.View().SetColor(richtext::kBlack);
+        }
     };
     if (!quiet) {
         // Standard error in blocks: a source with many errors gives many lines.
@@ -168,7 +197,9 @@ int main(int argc, char** argv) {
             std::fwrite(line.data(), 1, line.size(), stderr);
         };
     }
-    anvil::ModAnvil engine(texts.EngineViews(), files, hooks);
+    anvil::ModAnvil engine({texts[OutputKind::Listing].View(), texts[OutputKind::SRecord].View(),
+                            texts[OutputKind::IntelHex].View(), texts[OutputKind::DebugText].View()},
+                           files, hooks);
     engine.OpTablePath = opTable.empty() ? anvil::FindOpTable(fileio::ProgramPath(argv[0])) : opTable;
     engine.Z80Enabled = z80;
     engine.Z180Enabled = z180;
@@ -180,25 +211,37 @@ int main(int argc, char** argv) {
         return Fail(result.Message);
 
     // Every output is written in full before any replaces its file: a run that cannot write one of
-    // them leaves all of them as they were. They are written, and committed, in the order of their
+    // them leaves all of them as they were. They are checked, and committed, in the order of their
     // options' long names (bin, debug-text, hex, listing, srec): that order names the first of two
     // outputs that cannot be written, and keeps the last of two outputs given the same file.
     static constexpr OutputKind kWriteOrder[] = {OutputKind::Binary, OutputKind::DebugText,
                                                  OutputKind::IntelHex, OutputKind::Listing,
                                                  OutputKind::SRecord};
-    const anvil::TextFormat format = rtf ? anvil::TextFormat::Rtf : anvil::TextFormat::Plain;
-    std::vector<std::unique_ptr<fileio::PendingFile>> saves;
+    std::vector<std::unique_ptr<fileio::PendingFile>> wholeFiles;
+    std::vector<fileio::PendingFile*> saves;
     for (const OutputKind kind : kWriteOrder) {
         const auto path = outputs.find(kind);
         if (path == outputs.end()) continue;
-        auto& file = *saves.emplace_back(std::make_unique<fileio::PendingFile>(path->second));
-        if (!file.Open()) return Fail(file.Error());
-        std::ostream& out = file.Stream();
-        anvil::WriteOutput(out, kind, format, texts, engine);
-        out.flush();
-        if (!file.Error().empty()) return Fail(file.Error());
+        fileio::PendingFile* file = nullptr;
+        if (kind != OutputKind::Binary && texts[kind].File) {
+            file = &texts[kind].File->File();  // written during the run
+        } else {
+            file = wholeFiles.emplace_back(std::make_unique<fileio::PendingFile>(path->second)).get();
+            if (file->Open()) {
+                std::ostream& out = file->Stream();
+                if (kind == OutputKind::Binary)
+                    anvil::WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress,
+                                            engine.HighestAddress, out);
+                else
+                    anvil::WriteText(out, kind, format, texts[kind].Document);
+                out.flush();
+            }
+        }
+        file->Open();
+        if (!file->Error().empty()) return Fail(file->Error());
+        saves.push_back(file);
     }
-    for (auto& file : saves)
+    for (fileio::PendingFile* file : saves)
         if (std::string error = file->Commit(); !error.empty()) return Fail(error);
 
     std::cerr << anvil::SummaryLine(engine) << '\n';

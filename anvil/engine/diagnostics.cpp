@@ -8,6 +8,7 @@ namespace anvil {
 ModAnvil::ModAnvil(Views views, const fileio::Reader& files, Hooks hooks)
     : Writers(views.rtbSRec, views.rtbHex, views.rtbSDe),
       views_(views),
+      listingKept_(views.rtbListing.KeepsText()),
       files_(files),
       hooks_(std::move(hooks)) {
     SymbolTable.assign(kSymbolTableSize, SymbolRecord{});
@@ -19,7 +20,7 @@ std::string ModAnvil::EmitValue(Value value, int width) {
 
 void ModAnvil::Emit(std::string& hex, Value value, int width) {
     const std::int32_t masked = StoreValue(value, width);
-    if (PassListed()) hex += HexFixed(masked, width);  // the hex text is only ever shown in listed passes
+    if (ListingMade()) hex += HexFixed(masked, width);  // the hex text is only ever shown in the listing
 }
 
 std::int32_t ModAnvil::StoreValue(Value value, int width) {
@@ -33,9 +34,11 @@ std::int32_t ModAnvil::StoreValue(Value value, int width) {
         const std::int64_t bad = LocationCounter < 0 ? std::int64_t(LocationCounter) : last;
         throw TerminalStop{Diag::AddressOutsideImage, bad < 0 ? "-" + HexDigits(-bad, 4) : HexDigits(bad, 4)};
     }
-    Writers.SRecordWrite(masked, width, PassNumber);
-    Writers.IntelHexWrite(masked, width, PassNumber);
-    Writers.DebugTextWrite(masked, width, PassNumber);
+    if (PassNumber == 0) {  // the object texts are written in the final pass
+        Writers.SRecordWrite(masked, width, PassNumber);
+        Writers.IntelHexWrite(masked, width, PassNumber);
+        Writers.DebugTextWrite(masked, width, PassNumber);
+    }
     MemoryImage[static_cast<std::size_t>(LocationCounter)] = static_cast<std::uint8_t>(masked & 0xFF);
     if (size == 2)
         MemoryImage[static_cast<std::size_t>(LocationCounter + 1)] = static_cast<std::uint8_t>(masked >> 8);
@@ -55,6 +58,7 @@ void ModAnvil::Report(Diag id, std::string_view text) {
     if (const auto& label = error ? hooks_.ErrorsLabel : hooks_.WarningsLabel)
         label(std::to_string(count), error ? listing_colors::kError : listing_colors::kWarningLabel);
     // "-MESSAGE - TEXT" as a line of its own colour; the listing keeps its current colour.
+    if (!listingKept_) return;
     const richtext::Rgb remembered = listing.Color();
     std::string line = "-";
     line.append(DiagText(id)).append(" - ").append(text).append("\r\n");

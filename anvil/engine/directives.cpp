@@ -35,8 +35,8 @@ enum class Word {
     I8080,
 };
 
-Word Classify(std::string_view mnemonic) {
-    switch (PackLower(mnemonic)) {
+Word Classify(std::uint64_t mnemonicKey) {
+    switch (mnemonicKey) {
         case PackLower("org"):
             return Word::Org;
         case PackLower("equ"):
@@ -109,7 +109,8 @@ void ModAnvil::SetProcessor(bool z80, bool z180) {
 
 void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
                                 std::string_view& listComment) {
-    const Word word = Classify(st.Mnemonic);
+    const std::uint64_t key = PackLower(st.Mnemonic);  // looked up once for directives and instructions
+    const Word word = Classify(key);
     if (word == Word::Else) SkipFlag = !SkipFlag;
     if (word == Word::Endif) SkipFlag = false;
     if (SkipFlag) return;
@@ -231,7 +232,7 @@ void ModAnvil::ProcessStatement(const Statement& st, std::string& hex, std::stri
                           hex, listOperands, listComment);
             return;
         default:
-            InstructionPath(st, hex);
+            InstructionPath(st, key, hex);
     }
 }
 

@@ -1,44 +1,9 @@
 // The assembly driver: resolving passes until a pass enters no new symbol, then the final pass that
 // writes the listing and the object texts. Each pass reads the source from its first line.
-#include <cstring>
-
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
 namespace anvil {
-
-namespace {
-
-// Lines end in CR LF, LF or CR; a last line without an ending counts, an ending at the end of the
-// file starts no further line.
-class LineReader {
-  public:
-    explicit LineReader(const std::string& text) : text_(text) { FindLf(0); }
-    bool Exhausted() const { return pos_ >= text_.size(); }
-    std::string_view Next() {
-        const std::size_t start = pos_;
-        // The next LF is remembered, so that a file with CR line ends is not searched to its end
-        // for every line.
-        if (nextLf_ < start) FindLf(start);
-        const void* cr = std::memchr(text_.data() + start, '\r', nextLf_ - start);
-        const std::size_t end =
-            cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data()) : nextLf_;
-        pos_ = end + 1;
-        if (cr && end + 1 < text_.size() && text_[end + 1] == '\n') ++pos_;
-        return std::string_view(text_).substr(start, end - start);
-    }
-
-  private:
-    void FindLf(std::size_t from) {
-        nextLf_ = text_.find('\n', from);
-        if (nextLf_ == std::string::npos) nextLf_ = text_.size();
-    }
-    const std::string& text_;
-    std::size_t pos_ = 0;
-    std::size_t nextLf_ = 0;
-};
-
-}  // namespace
 
 RunResult ModAnvil::Assemble(const std::string& sourcePath) {
     RunResult result;
@@ -119,32 +84,46 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
     nextPiece_ = 0;
     SourceLine = 0;
 
-    LineReader lines(source);
+    // Lines end in CR LF, LF or CR; a last line without an ending counts, an ending at the end of the
+    // file starts no further line.
+    std::size_t nextLine = 0;
+    LineScan scan;  // the line being assembled; its statement when it has one only
     std::string hex;
     std::string_view listOperands, listComment;
 
     for (;;) {
         const bool pending = nextPiece_ < pieceStarts_.size();
-        if ((!pending && lines.Exhausted()) || AbortRequested) break;
+        if ((!pending && nextLine >= source.size()) || AbortRequested) break;
         UsedZ80 = UsedZ180 = UsedIndexReg = false;
         LineAddress = LocationCounter;
+        Statement& st = scan.St;
         if (!pending) {
-            line_ = lines.Next();
+            // Most lines are one statement with nothing to protect: the one look at their characters
+            // that finds their end splits them too.
+            scan = ScanLine(source, nextLine);
+            line_ = std::string_view(source).substr(nextLine, scan.End - nextLine);
+            nextLine = scan.Next;
             ++SourceLine;
-            if (line_.find('\'') != std::string_view::npos) {
-                protectedLine_ = ProtectQuotedChars(line_);
-                line_ = protectedLine_;
-            }
             pieceStarts_.assign(1, 0);
-            for (std::size_t i = line_.find('!'); i != std::string_view::npos; i = line_.find('!', i + 1))
-                pieceStarts_.push_back(i + 1);
             nextPiece_ = 0;
+            if (scan.Split) {
+                nextPiece_ = 1;
+            } else {
+                if (line_.find('\'') != std::string_view::npos) {
+                    protectedLine_ = ProtectQuotedChars(line_);
+                    line_ = protectedLine_;
+                }
+                for (std::size_t i = line_.find('!'); i != std::string_view::npos; i = line_.find('!', i + 1))
+                    pieceStarts_.push_back(i + 1);
+            }
         }
-        const std::size_t start = pieceStarts_[nextPiece_];
-        const std::size_t end =
-            nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
-        ++nextPiece_;
-        const Statement st = ScanStatement(line_.substr(start, end - start), start, movedStatement_);
+        if (nextPiece_ == 0 || pending) {
+            const std::size_t start = pieceStarts_[nextPiece_];
+            const std::size_t end =
+                nextPiece_ + 1 < pieceStarts_.size() ? pieceStarts_[nextPiece_ + 1] - 1 : line_.size();
+            ++nextPiece_;
+            st = ScanStatement(line_.substr(start, end - start), start, movedStatement_);
+        }
 
         hex.clear();
         DirectiveLine = true;
@@ -155,6 +134,7 @@ bool ModAnvil::RunPass(std::int16_t passNumber, const std::string& source) {
         } catch (const TerminalStop& stop) {
             // Ends the pass at once: no listing line, no finished records, no statistics.
             Report(stop.Id, stop.Text);
+            Writers.LeaveOpen(PassNumber);
             return NewSymbolEntered;
         }
         const HexChars address =

@@ -76,10 +76,10 @@ std::uint8_t ModAnvil::RelativeByte(std::int64_t distance) {
     return static_cast<std::uint8_t>(distance & 0xFF);
 }
 
-void ModAnvil::InstructionPath(const Statement& st, std::string& hex) {
+void ModAnvil::InstructionPath(const Statement& st, std::uint64_t mnemonicKey, std::string& hex) {
     DirectiveLine = false;
     if (st.Mnemonic.empty()) return;
-    const int index = LookupMnemonic(st.Mnemonic);
+    const int index = LookupMnemonic(st.Mnemonic, mnemonicKey);
     if (index < 0) return;
     const OpRecord& rec = OpTable[static_cast<std::size_t>(index)];
     if (rec.Family == CpuFamily::Z80 && !Z80Enabled) Report(Diag::Z80Instruction, st.Mnemonic);

@@ -25,24 +25,6 @@ std::string HexDigits(std::int64_t value, int width) {
     return s;
 }
 
-HexChars HexFixed(std::int64_t value, int width) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    HexChars h{};
-    const auto v = static_cast<std::uint32_t>(value);
-    if (width == 8) {
-        h.Text[0] = kDigits[(v >> 4) & 15];
-        h.Text[1] = kDigits[v & 15];
-        h.Size = 2;
-    } else {
-        h.Text[0] = kDigits[(v >> 12) & 15];
-        h.Text[1] = kDigits[(v >> 8) & 15];
-        h.Text[2] = kDigits[(v >> 4) & 15];
-        h.Text[3] = kDigits[v & 15];
-        h.Size = 4;
-    }
-    return h;
-}
-
 std::string HexText(std::int64_t value, int width) {
     return std::string(std::string_view(HexFixed(value, width)));
 }

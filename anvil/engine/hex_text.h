@@ -20,7 +20,23 @@ struct HexChars {
     std::size_t Size;
     operator std::string_view() const { return {Text, Size}; }
 };
-HexChars HexFixed(std::int64_t value, int width);
+inline HexChars HexFixed(std::int64_t value, int width) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    HexChars h{};
+    const auto v = static_cast<std::uint32_t>(value);
+    if (width == 8) {
+        h.Text[0] = kDigits[(v >> 4) & 15];
+        h.Text[1] = kDigits[v & 15];
+        h.Size = 2;
+    } else {
+        h.Text[0] = kDigits[(v >> 12) & 15];
+        h.Text[1] = kDigits[(v >> 8) & 15];
+        h.Text[2] = kDigits[(v >> 4) & 15];
+        h.Text[3] = kDigits[v & 15];
+        h.Size = 4;
+    }
+    return h;
+}
 
 // ASCII lower case into a reusable buffer (mnemonics, registers and directive words are ASCII).
 std::string_view LowerAscii(std::string_view text, std::string& buffer);

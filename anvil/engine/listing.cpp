@@ -9,7 +9,7 @@ using namespace listing_colors;
 
 void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::string_view label,
                         std::string_view mnemonic, std::string_view operands, std::string_view comment) {
-    if (!PassListed()) return;
+    if (!ListingMade()) return;
     richtext::View& v = views_.rtbListing;
     auto put = [&](richtext::Rgb color, std::string_view text) { v.Append(color, "\t", text); };
     const bool onlyComment = label.empty() && mnemonic.empty() && operands.empty();
@@ -47,11 +47,11 @@ void ModAnvil::ListStatistics() {
     text += "\tLowest Address  \t" + both(LowestAddress) + "\r\n";
     text += "\tHighest Address \t" + both(HighestAddress) + "\r\n";
     text += "\tSize in Bytes   \t" + both(size) + "\r\n";
-    views_.rtbListing.Append(text);
+    if (listingKept_) views_.rtbListing.Append(text);
 }
 
 void ModAnvil::ListSymbols() {
-    if (!PassListed()) return;
+    if (!ListingMade()) return;
     std::string text;
     auto table = [&](bool referenced) {
         for (int i = 0; i < symbolsUsed_; ++i) {

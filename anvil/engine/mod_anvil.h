@@ -231,6 +231,16 @@ class ModAnvil {
     static std::int16_t CountChar(std::string_view text, char c);
     // Splits one statement piece of a (protected) line into its fields.
     static Statement ScanStatement(std::string_view piece, std::size_t lineColumn, std::string& movedBuffer);
+    // One look at each character of the line that starts at `from` in `text`: where it ends (before
+    // its CR, LF or CR LF, or at the end of the text) and where the next line starts. A line without
+    // quote and "!" (one statement, nothing to protect) is split into its fields as well, exactly as
+    // ScanStatement splits it; the others are left to ProtectQuotedChars and ScanStatement.
+    struct LineScan {
+        std::size_t End = 0, Next = 0;
+        bool Split = false;  // St holds the line's one statement
+        Statement St;
+    };
+    static LineScan ScanLine(const std::string& text, std::size_t from);
 
     // ---- expressions ----
     enum class Mode { Plain, Signed };
@@ -249,6 +259,8 @@ class ModAnvil {
     // in the others.
     void Report(Diag id, std::string_view text);
     bool PassListed() const { return PassNumber == 0 || ListAllPasses; }
+    // A listed pass whose listing view keeps its text: only then are the listing's lines made.
+    bool ListingMade() const { return listingKept_ && PassListed(); }
 
     // ---- listing ----
     void ListLine(std::string_view address, std::string_view hex, std::string_view label,
@@ -283,7 +295,9 @@ class ModAnvil {
     // Per-statement work of the driver.
     void ProcessStatement(const Statement& st, std::string& hex, std::string_view& listOperands,
                           std::string_view& listComment);
-    void InstructionPath(const Statement& st, std::string& hex);
+    void InstructionPath(const Statement& st, std::uint64_t mnemonicKey, std::string& hex);
+    // LookupMnemonic with the mnemonic's PackLower key already worked out.
+    int LookupMnemonic(std::string_view mnemonic, std::uint64_t key);
     // EmitValue for the engine's own paths: stores, and appends the hex text in a listed pass.
     void Emit(std::string& hex, Value value, int width = 8);
     std::int32_t StoreValue(Value value, int width);
@@ -293,6 +307,7 @@ class ModAnvil {
     void ShowCounters();
 
     Views views_;
+    bool listingKept_ = true;  // the listing view keeps its text (richtext::View::KeepsText)
     const fileio::Reader& files_;
     Hooks hooks_;
 

@@ -180,8 +180,12 @@ bool ModAnvil::LoadOpTable(const std::string& text, std::string* message) {
 }
 
 int ModAnvil::LookupMnemonic(std::string_view mnemonic) {
+    return LookupMnemonic(mnemonic, PackLower(mnemonic));
+}
+
+int ModAnvil::LookupMnemonic(std::string_view mnemonic, std::uint64_t key) {
     int index = -1;
-    if (const std::uint64_t key = PackLower(mnemonic); key != 0) {
+    if (key != 0) {
         if (const auto it = packedMnemonics_.find(key); it != packedMnemonics_.end()) index = it->second;
     } else if (const auto it = mnemonicIndex_.find(LowerAscii(mnemonic, lowerBuffer_));
                it != mnemonicIndex_.end()) {

@@ -7,45 +7,50 @@ namespace anvil {
 
 using richtext::Rgb;
 
-// Closes the open record: count digits at the remembered position, checksum at the end.
-void ObjectWriters::CloseRecord(RecordWriter& w) {
-    const std::int32_t countField = w.Intel ? w.Count : w.Count + 3;
-    w.View.SetInsertionPoint(w.CountPos);
-    w.View.SetColor(colors::kCount);
-    w.View.Insert(HexFixed(countField, 8));
-    w.View.SetInsertionPoint(w.View.Length());
-    const std::int32_t checksum = w.Intel ? (0 - (w.Sum + w.Count)) & 255 : ~(w.Sum + w.Count + 3) & 255;
-    w.View.Append(colors::kTypeAndChecksum, HexFixed(checksum, 8));
+// Appends the open record: mark, count, address, type, bytes and checksum, each in its colour.
+// Without count and checksum for a record that was never closed.
+void ObjectWriters::CloseRecord(RecordWriter& w, bool withCountAndChecksum) {
+    richtext::View& v = w.View;
+    const std::string_view mark =
+        w.Intel ? (w.LineBreakFirst ? "\r\n:" : ":") : (w.LineBreakFirst ? "\r\nS1" : "S1");
+    v.Append(colors::kRecordMark, mark);
+    if (withCountAndChecksum) v.Append(colors::kCount, HexFixed(w.Intel ? w.Count : w.Count + 3, 8));
+    v.Append(colors::kAddress, HexFixed(w.Start, 16));
+    if (w.Intel) v.Append(colors::kTypeAndChecksum, "00");
+    for (std::int32_t i = 0; i < w.Count; ++i)
+        v.Append(w.Wide[i] ? colors::kByte16 : colors::kByte8, HexFixed(w.Bytes[i], 8));
+    if (withCountAndChecksum) {
+        const std::int32_t checksum = w.Intel ? (0 - (w.Sum + w.Count)) & 255 : ~(w.Sum + w.Count + 3) & 255;
+        v.Append(colors::kTypeAndChecksum, HexFixed(checksum, 8));
+    }
+    w.Open = false;
 }
 
-// Starts a record at the writer's next-byte address. markRun is the green run in front of the
-// address: the record mark, preceded by the line break of the record before when that one was
-// closed in the middle of a 16-bit value.
-void ObjectWriters::OpenRecord(RecordWriter& w, std::string_view markRun) {
-    w.View.Append(colors::kRecordMark, markRun);
-    w.CountPos = w.View.InsertionPoint();
-    w.View.Append(colors::kAddress, HexFixed(w.Address, 16));
-    if (w.Intel) w.View.Append(colors::kTypeAndChecksum, "00");
+// Starts a record at the writer's next-byte address. Its mark run is the record mark, preceded by
+// the line break of the record before when that one was closed in the middle of a 16-bit value.
+void ObjectWriters::OpenRecord(RecordWriter& w, bool lineBreakFirst) {
+    w.Open = true;
+    w.LineBreakFirst = lineBreakFirst;
+    w.Start = w.Address;
     w.NewRecord = false;
     w.Count = 0;
     w.Sum = (w.Address % 256) + (w.Address / 256);
 }
 
-void ObjectWriters::WriteRecordByte(RecordWriter& w, std::int32_t byte, Rgb color, bool splitting) {
-    const std::string_view mark = w.Intel ? ":" : "S1";
-    if (w.Address % 16 == 0 || w.NewRecord) {
-        if (splitting) {
+void ObjectWriters::WriteRecordByte(RecordWriter& w, std::int32_t byte, bool wide, bool splitting) {
+    if (w.Address % 16 == 0 || w.NewRecord || w.Count == 16) {
+        if (splitting && w.Open) {
             CloseRecord(w);
-            OpenRecord(w, w.Intel ? "\r\n:" : "\r\nS1");
+            OpenRecord(w, true);
         } else {
-            if (w.View.Length() > 0) {
-                CloseRecord(w);
-                w.View.Append("\r\n");
-            }
-            OpenRecord(w, mark);
+            if (w.Open) CloseRecord(w);
+            // The line break goes in the colour of the checksum before it.
+            if (w.View.Length() > 0) w.View.Append(colors::kTypeAndChecksum, "\r\n");
+            OpenRecord(w, false);
         }
     }
-    w.View.Append(color, HexFixed(byte, 8));
+    w.Bytes[w.Count] = static_cast<std::uint8_t>(byte);
+    w.Wide[w.Count] = wide;
     w.Address += 1;
     w.Count += 1;
     w.Sum += byte;
@@ -53,26 +58,24 @@ void ObjectWriters::WriteRecordByte(RecordWriter& w, std::int32_t byte, Rgb colo
 
 void ObjectWriters::WriteRecordValue(RecordWriter& w, std::int32_t value, int width) {
     if (width == 8) {
-        WriteRecordByte(w, value & 0xFF, colors::kByte8, false);
+        WriteRecordByte(w, value & 0xFF, false, false);
     } else {
-        WriteRecordByte(w, value % 256, colors::kByte16, false);
-        WriteRecordByte(w, (value / 256) & 0xFF, colors::kByte16, true);
+        WriteRecordByte(w, value % 256, true, false);
+        WriteRecordByte(w, (value / 256) & 0xFF, true, true);
     }
 }
 
 void ObjectWriters::SRecordWrite(std::int32_t value, int width, int passNumber) {
-    if (passNumber == 0) WriteRecordValue(srec_, value, width);
+    if (passNumber == 0 && srec_.Kept) WriteRecordValue(srec_, value, width);
 }
 
 void ObjectWriters::IntelHexWrite(std::int32_t value, int width, int passNumber) {
-    if (passNumber == 0) WriteRecordValue(ihex_, value, width);
+    if (passNumber == 0 && ihex_.Kept) WriteRecordValue(ihex_, value, width);
 }
 
 void ObjectWriters::FinishRecords(RecordWriter& w, std::int32_t entryAddress) {
-    if (w.View.Length() > 0) {
-        CloseRecord(w);
-        w.View.Append("\r\n");
-    }
+    if (w.Open) CloseRecord(w);
+    if (w.View.Length() > 0) w.View.Append(colors::kTypeAndChecksum, "\r\n");
     const std::int32_t entry = entryAddress & 0xFFFF;
     const std::int32_t entrySum = (entry % 256) + (entry / 256);
     w.View.Append(colors::kRecordMark, w.Intel ? ":" : "S9");
@@ -93,8 +96,14 @@ void ObjectWriters::IntelHexFinish(int passNumber, std::int32_t entryAddress) {
     if (passNumber == 0) FinishRecords(ihex_, entryAddress);
 }
 
-void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber) {
+void ObjectWriters::LeaveOpen(int passNumber) {
     if (passNumber != 0) return;
+    for (RecordWriter* w : {&srec_, &ihex_})
+        if (w->Open) CloseRecord(*w, false);
+}
+
+void ObjectWriters::DebugTextWrite(std::int32_t value, int width, int passNumber) {
+    if (passNumber != 0 || !debugKept_) return;
     if (debugNewBlock_) {
         rtbSDe.Append(colors::kRecordMark, DebugTextKind == "sde" ? ".\r\n\r\nE" : "S");
         rtbSDe.Append(colors::kAddress, HexFixed(debugAddress_, 16), "\r\n");

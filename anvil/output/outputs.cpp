@@ -68,7 +68,11 @@ void WriteOutput(std::ostream& out, OutputKind kind, TextFormat format, const Ou
         WriteBinaryImage(engine.MemoryImage.data(), engine.LowestAddress, engine.HighestAddress, out);
         return;
     }
-    const richtext::Document& doc = texts.Of(kind);
+    WriteText(out, kind, format, texts.Of(kind), listingTabStops);
+}
+
+void WriteText(std::ostream& out, OutputKind kind, TextFormat format, const richtext::Document& doc,
+               const std::vector<int>& listingTabStops) {
     if (format == TextFormat::Plain) {
         richtext::WritePlain(doc, out);
         return;

@@ -63,6 +63,9 @@ struct OutputTexts {
 // the lowest to the highest address (empty when nothing was emitted). `format` is not read for Binary.
 void WriteOutput(std::ostream& out, OutputKind kind, TextFormat format, const OutputTexts& texts,
                  const ModAnvil& engine, const std::vector<int>& listingTabStops = ListingTabStops());
+// The same for one text output held in `doc` (kind is not Binary).
+void WriteText(std::ostream& out, OutputKind kind, TextFormat format, const richtext::Document& doc,
+               const std::vector<int>& listingTabStops = ListingTabStops());
 
 // The address statistics as four (or more) hex digits each; the size is 0000 when nothing was
 // emitted (the lowest address then lies above the highest).

@@ -87,3 +87,55 @@ TEST(Scanner, EmptyLineIsOneEmptyStatementAndACommentLineIsListedAsSuch) {
 }
 
 }  // namespace anvil::test
+
+namespace anvil::test {
+
+// The one look at a line splits it as ScanStatement does, for every line of up to seven characters
+// made of a letter, blanks, tabs, colons, semicolons and a line end; lines with a quote or "!" are
+// left to ScanStatement.
+TEST(Scanner, ScanLineSplitsEveryShortLineAsScanStatementDoes) {
+    const std::string alphabet = "a \t:;\n";
+    std::string line;
+    std::string moved;
+    int compared = 0;
+    for (int length = 0; length <= 7; ++length) {
+        std::vector<std::size_t> digits(static_cast<std::size_t>(length), 0);
+        for (;;) {
+            line.clear();
+            for (std::size_t d : digits) line += alphabet[d];
+            const std::string text = "x\r\n" + line + "\r";  // the line in the middle of a text
+            const ModAnvil::LineScan scan = ModAnvil::ScanLine(text, 3);
+            const std::size_t end = line.find('\n') == std::string::npos ? line.size() : line.find('\n');
+            ASSERT_EQ(scan.End, 3 + end) << '"' << line << '"';
+            ASSERT_EQ(scan.Next, 3 + end + 1);
+            ASSERT_TRUE(scan.Split);
+            const Statement want = ModAnvil::ScanStatement(std::string_view(line).substr(0, end), 0, moved);
+            const Statement& got = scan.St;
+            ASSERT_EQ(got.Label, want.Label) << '"' << line << '"';
+            ASSERT_EQ(got.Mnemonic, want.Mnemonic) << '"' << line << '"';
+            ASSERT_EQ(got.Operands, want.Operands) << '"' << line << '"';
+            ASSERT_EQ(got.Comment, want.Comment) << '"' << line << '"';
+            ASSERT_EQ(got.MovedBlanks + got.OperandColumn, want.MovedBlanks + want.OperandColumn)
+                << '"' << line << '"';
+            ++compared;
+            std::size_t k = 0;
+            while (k < digits.size() && ++digits[k] == alphabet.size()) digits[k++] = 0;
+            if (k == digits.size()) break;
+        }
+    }
+    EXPECT_GT(compared, 300000);
+    for (const char* odd : {" mvi a,'!'", "a ! b", "x: db ';'"})
+        EXPECT_FALSE(ModAnvil::ScanLine(odd, 0).Split) << odd;
+    // CR LF is one line end, CR and LF alone are one each; the last line needs none.
+    const std::string ends = "a\r\nb\rc\nd";
+    std::size_t at = 0;
+    std::vector<std::string> lines;
+    while (at < ends.size()) {
+        const ModAnvil::LineScan scan = ModAnvil::ScanLine(ends, at);
+        lines.push_back(ends.substr(at, scan.End - at));
+        at = scan.Next;
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+}  // namespace anvil::test

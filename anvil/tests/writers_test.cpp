@@ -98,6 +98,46 @@ TEST(Writers, StopInTheFinalPassStillEndsTheTextsWithCompleteRecords) {
     EXPECT_EQ(a.Listing.Text().find("Statistics"), std::string::npos);
 }
 
+// The object texts are only ever appended to (so that a view may stream them into a file), and
+// give the same text as the in-memory views; a terminal stop leaves the open record as it stood,
+// without count and checksum.
+TEST(Writers, TextsAreOnlyAppendedToAndATerminalStopLeavesTheOpenRecordAsItStood) {
+    class AppendOnly final : public richtext::View {
+      public:
+        void Clear() override { Written.clear(); }
+        std::size_t Length() const override { return Written.size(); }
+        std::size_t InsertionPoint() const override { return Written.size(); }
+        void SetInsertionPoint(std::size_t position) override { MovedBack |= position != Written.size(); }
+        richtext::Rgb Color() const override { return Current; }
+        void SetColor(richtext::Rgb c) override { Current = c; }
+        void Insert(std::string_view piece) override { Written.append(piece); }
+        std::string Written;
+        richtext::Rgb Current;
+        bool MovedBack = false;
+    };
+    const std::string source =
+        " org 10Ah\n db 1,2,3,4,5,6,7,8,9,10\n dw 1234h\n org 11Fh\n dw 0BBAAh\n"
+        " org 0FFF0h\n db 1\n org 0FFFEh\n db 1,2,3\n";
+    Assembly expected;
+    expected.Run(source);
+    fileio::MemoryReader files;
+    files.Files["OpTable.def"] = KitOpTable();
+    files.Files["src.asm"] = source;
+    richtext::Document listing;
+    AppendOnly srec, hex, sde;
+    ModAnvil engine({listing, srec, hex, sde}, files);
+    engine.OpTablePath = "OpTable.def";
+    engine.Assemble("src.asm");
+    for (const AppendOnly* v : {&srec, &hex, &sde}) EXPECT_FALSE(v->MovedBack);
+    EXPECT_EQ(srec.Written, expected.Srec.Text());
+    EXPECT_EQ(hex.Written, expected.Hex.Text());
+    EXPECT_EQ(sde.Written, expected.Sde.Text());
+    EXPECT_EQ(hex.Written,
+              ":06010A00010203040506DA\r\n:060110000708090A341281\r\n:01011F00AA35\r\n:01012000BB23\r\n"
+              ":01FFF000010F\r\n:FFFE000102");
+    EXPECT_EQ(srec.Written.substr(srec.Written.rfind('\n') + 1), "S1FFFE0102");
+}
+
 }  // namespace anvil::test
 
 namespace anvil::test {

@@ -19,7 +19,7 @@
 #include "fileio/data_files.h"
 #include "fileio/write.h"
 #include "richtext/document.h"
-#include "stream_views.h"
+#include "richtext/stream_views.h"
 #include "tables/text_helpers.h"
 
 #ifndef KIT_VERSION
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
         std::string Path;
         chisel::ViewKind Kind;
         richtext::Document Document;
-        std::unique_ptr<chisel::cli::FileView> File;
-        chisel::cli::CountingView Nothing;
+        std::unique_ptr<richtext::FileView> File;
+        richtext::CountingView Nothing;
 
         richtext::View& View() {
             if (Path.empty()) return Nothing;
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
                          {a.Source, chisel::ViewKind::Source, {}, {}, {}},
                          {a.Dump, chisel::ViewKind::Hex, {}, {}, {}}};
     for (Output& o : outputs)
-        if (!o.Path.empty() && !a.Rtf) o.File = std::make_unique<chisel::cli::FileView>(o.Path);
+        if (!o.Path.empty() && !a.Rtf) o.File = std::make_unique<richtext::FileView>(o.Path);
 
     chisel::Disassembler engine(reader, outputs[0].View(), outputs[1].View(), outputs[2].View());
     engine.Opt = a.Options;

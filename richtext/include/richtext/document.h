@@ -39,6 +39,9 @@ class View {
     virtual void SetColor(Rgb color) = 0;
     // Inserts at the insertion point in the current colour; the insertion point moves behind it.
     virtual void Insert(std::string_view text) = 0;
+    // False for a view that keeps nothing of what it is given (an output nobody asked for): an engine
+    // may then leave out the work of making its text, and its length counts only what it was given.
+    virtual bool KeepsText() const { return true; }
 
     void Append(std::string_view text) {
         SetInsertionPoint(Length());
