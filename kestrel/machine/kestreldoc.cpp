@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "debugger.h"
+
 namespace kestrel {
 
 #ifdef __linux__
@@ -35,7 +37,8 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
                }),
       strokes_(settings.KeyHoldSteps),
       lowestPriority_(settings.LowestPriority),
-      threadEnded_(settings.ThreadEnded) {
+      threadEnded_(settings.ThreadEnded),
+      debugger_(std::make_unique<Debugger>(*this)) {
     BindFinalSlots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");

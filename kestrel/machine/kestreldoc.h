@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -36,6 +37,8 @@
 #include "z80cpu/z80.h"
 
 namespace kestrel {
+
+class Debugger;
 
 // Instructions a key is held down and then up, at least: enough for the monitor's 32 scans in a row
 // (about 1300 instructions) with room to spare. kestrel-cli's --key-steps defaults to it too.
@@ -124,6 +127,9 @@ class CKestrelDoc : public z80cpu::z80 {
 
     CTapefile Tapefile;
 
+    // The board's debugger (debugger.h): breakpoints, stepping, registers, step back.
+    Debugger& Debug() { return *debugger_; }
+
     // The CPU thread's body: ends with -1 without a document, else 0 when run has returned.
     static int CpuThreadProc(CKestrelDoc* doc);
 
@@ -157,6 +163,7 @@ class CKestrelDoc : public z80cpu::z80 {
     std::atomic<bool> cpuEnded_{false};
     const bool lowestPriority_;
     std::function<void(std::string_view)> threadEnded_;
+    std::unique_ptr<Debugger> debugger_;  // made before the CPU thread starts, kept until it has ended
     std::thread cpuThread_;
 };
 
