@@ -1,9 +1,11 @@
 // Kestrel: the board simulator's program. Starts the application in German (Qt's own dialogs included)
 // with its settings under "Larkspur_Software", builds the main frame with the board, opens the file
 // named on the command line (an empty ".kst" document, or an Intel HEX program that is typed in) and
-// shows it (which plays the start-up sound once). A file that cannot be opened ends the program.
+// shows it (which plays the start-up sound once); an Anvil listing named with --listing opens in the CPU
+// window. A file that cannot be opened ends the program.
 //
-//     kestrel [DATEI] [--load-program PROG.hex] [--keys TEXT] [--start] [--screenshot BILD.png]
+//     kestrel [--listing PROG.ls] [DATEI] [--load-program PROG.hex] [--keys TEXT] [--start]
+//             [--screenshot BILD.png]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument("datei",
                                  "Ein Kestrel-Dokument (.kst, eine leere Datei) zum Öffnen, oder eine "
                                  "Intel-HEX-Datei, die in den Speicher getippt wird.");
+    QCommandLineOption listing(
+        "listing", "Zeigt das Anvil-Listing (Text oder RTF) des Programms im CPU-Fenster.", "listing");
     QCommandLineOption loadProgram("load-program", "Tippt die Daten einer Intel-HEX-Datei in den Speicher.",
                                    "hex");
     QCommandLineOption keys("keys", "Tippt danach diese Tasten (wie @ W R, Q ist RESET).", "tasten");
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     QCommandLineOption silent("silent", "Ohne Ton.");
     QCommandLineOption screenshot("screenshot", "Speichert nach dem Tippen ein Bild des Fensters und endet.",
                                   "png");
-    parser.addOptions({loadProgram, keys, start, silent, screenshot});
+    parser.addOptions({listing, loadProgram, keys, start, silent, screenshot});
     parser.process(app);
 
     kestrel::QtDialogs dialogs;
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty() && !frame.OpenDocument(parser.positionalArguments().first()))
         return 1;
     frame.show();  // plays the start-up sound
+    if (parser.isSet(listing) && !frame.OnLoadListing(parser.value(listing))) return 1;
 
     if (parser.isSet(start) && !frame.Doc().IsRunning()) frame.OnCpuStartStop();
     if (parser.isSet(loadProgram) && !frame.OnLoadProgram(parser.value(loadProgram))) return 1;
