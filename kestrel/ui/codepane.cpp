@@ -20,7 +20,7 @@ namespace {
 
 // The columns in characters of the fixed-pitch font: address, bytes, line number, label, instruction;
 // the comment takes the rest.
-constexpr int kAddressChars = 5, kBytesChars = 13, kLineChars = 6, kLabelChars = 9, kInstructionChars = 20;
+constexpr int kAddressChars = 5, kBytesChars = 12, kLineChars = 4, kLabelChars = 8, kInstructionChars = 16;
 
 }  // namespace
 

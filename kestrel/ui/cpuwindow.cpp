@@ -77,6 +77,16 @@ const std::pair<const char*, uint8_t> kFlags[] = {{"S", CpuRegisters::kFlagS},
                                                   {"P", CpuRegisters::kFlagP},
                                                   {"CY", CpuRegisters::kFlagC}};
 
+// The toolbar's short names of the commands, by the start of their menu texts.
+const std::pair<const char*, const char*> kShortNames[] = {{"Weiter", "Weiter"},
+                                                           {"Anhalten", "Anhalten"},
+                                                           {"Einzelschritt", "Schritt"},
+                                                           {"Prozedurschritt", "Prozedur"},
+                                                           {"Ausführen bis Rücksprung", "Rücksprung"},
+                                                           {"Schritt zurück", "Zurück"},
+                                                           {"Haltepunkt", "Haltepunkt"},
+                                                           {"Listing laden", "Listing..."}};
+
 const RegisterField* FieldNamed(const QString& name) {
     for (const RegisterField& f : kRegisterFields)
         if (name == f.Name) return &f;
@@ -191,23 +201,25 @@ void CpuWindow::BuildWindow() {
     box("R", gridZ80, 3, 2);
     left->addWidget(groupZ80);
 
-    auto* stackGroup = new QGroupBox("Stapel", this);
-    auto* stackLayout = new QVBoxLayout(stackGroup);
-    stack_ = new QListWidget(stackGroup);
-    stack_->setObjectName("stack");
-    stack_->setFont(fixed);
-    stack_->setMinimumHeight(QFontMetrics(fixed).height() * 8);
-    stackLayout->addWidget(stack_);
-    left->addWidget(stackGroup, 1);
+    left->addStretch(1);
 
     auto* codeGroup = new QGroupBox("Code", this);
     auto* codeLayout = new QVBoxLayout(codeGroup);
     code_ = new CodePane(codeGroup);
     code_->setObjectName("code");
-    code_->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(82, 'M')),
-                          QFontMetrics(fixed).height() * 24);
+    code_->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(66, 'M')),
+                          QFontMetrics(fixed).height() * 20);
     codeLayout->addWidget(code_);
     middle->addWidget(codeGroup, 1);
+
+    auto* stackGroup = new QGroupBox("Stapel", this);
+    auto* stackLayout = new QVBoxLayout(stackGroup);
+    stack_ = new QListWidget(stackGroup);
+    stack_->setObjectName("stack");
+    stack_->setFont(fixed);
+    stack_->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(27, 'M')));
+    stackLayout->addWidget(stack_);
+    middle->addWidget(stackGroup);
     connect(code_, &CodePane::MarginClicked, this, [this](int row) { ToggleBreakpointAtRow(row); });
     connect(code_, &CodePane::BreakpointRequested, this, [this](int row) { ToggleBreakpointAtRow(row); });
     connect(code_, &CodePane::RunToRowRequested, this, [this](int row) {
@@ -229,14 +241,21 @@ void CpuWindow::BuildWindow() {
 
 void CpuWindow::AddCommands(const QList<QAction*>& actions) {
     for (QAction* a : actions) {
-        if (a == nullptr)
+        if (a == nullptr) {
             tools_->addSeparator();
-        else
-            tools_->addAction(a);
+            continue;
+        }
+        tools_->addAction(a);
+        // The buttons carry the command's short name; the tip names it in full with its shortcut.
+        const QString text = a->text().remove('&');
+        a->setToolTip(text.section('\t', 0, 0) + "  (" + text.section('\t', 1) + ")");
+        for (auto [full, name] : kShortNames)
+            if (text.startsWith(QString::fromUtf8(full))) a->setIconText(QString::fromUtf8(name));
     }
 }
 
 void CpuWindow::ShowWindow() {
+    if (!isVisible()) adjustSize();  // its size known before it is placed
     ShowPlaced();
     setEnabled(true);
     Debug().SetHistoryEnabled(true);
@@ -248,11 +267,6 @@ void CpuWindow::hideEvent(QHideEvent* event) {
     CToolWindow::hideEvent(event);
     setEnabled(false);
     emit VisibilityChanged();
-}
-
-void CpuWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    hide();
 }
 
 // Enter writes a box (QLineEdit's editingFinished); it does not close the window as a dialog's would.

@@ -104,7 +104,6 @@ class CpuWindow : public CToolWindow {
 
   protected:
     void hideEvent(QHideEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "cpuwindow.h"
+#include "debugscript.h"
 #include "dialogs.h"
 #include "german.h"
 #include "kestrelview.h"
@@ -40,7 +42,21 @@ int main(int argc, char** argv) {
     QCommandLineOption silent("silent", "Ohne Ton.");
     QCommandLineOption screenshot("screenshot", "Speichert nach dem Tippen ein Bild des Fensters und endet.",
                                   "png");
-    parser.addOptions({listing, loadProgram, keys, start, silent, screenshot});
+    QCommandLineOption cpuWindow("cpu", "Öffnet das CPU-Fenster.");
+    QCommandLineOption breakAt(
+        "break", "Setzt einen Haltepunkt auf die Adresse (hexadezimal; mehrfach möglich).", "adresse");
+    QCommandLineOption steps("step", "Führt nach dem ersten Halt so viele Einzelschritte aus.", "anzahl");
+    QCommandLineOption setRegister(
+        "set",
+        "Schreibt danach ein Register im CPU-Fenster (wie A=42 oder HL=83F8; mehrfach "
+        "möglich).",
+        "reg=wert");
+    QCommandLineOption screenshotCpu("screenshot-cpu",
+                                     "Speichert danach ein Bild des CPU-Fensters und endet (mit --screenshot "
+                                     "auch das des Hauptfensters).",
+                                     "png");
+    parser.addOptions({listing, loadProgram, keys, start, silent, screenshot, cpuWindow, breakAt, steps,
+                       setRegister, screenshotCpu});
     parser.process(app);
 
     kestrel::QtDialogs dialogs;
@@ -59,7 +75,29 @@ int main(int argc, char** argv) {
     if (parser.isSet(start) && !frame.Doc().IsRunning()) frame.OnCpuStartStop();
     if (parser.isSet(loadProgram) && !frame.OnLoadProgram(parser.value(loadProgram))) return 1;
     if (parser.isSet(keys)) frame.TypeKeys(parser.value(keys).toUpper().toStdString());
-    if (parser.isSet(screenshot)) {
+    if (parser.isSet(cpuWindow) || parser.isSet(breakAt)) frame.OnCpuWindow();
+    for (const QString& address : parser.values(breakAt)) {
+        bool ok = false;
+        const unsigned a = address.toUInt(&ok, 16);
+        if (!ok || a > 0xFFFF) {
+            std::fprintf(stderr, "kestrel: --break %s: keine Adresse\n", qPrintable(address));
+            return 1;
+        }
+        frame.Doc().Debug().AddBreakpoint(uint16_t(a));
+    }
+    frame.CpuWnd().Refresh();
+    if (parser.isSet(screenshotCpu)) {
+        // After the typing: the first stop (a breakpoint), the steps one stop at a time, the registers
+        // written as a person types them into their boxes, then the pictures.
+        auto* script =
+            new kestrel::DebugScript(frame, parser.value(steps).toInt(), parser.values(setRegister),
+                                     parser.value(screenshotCpu), parser.value(screenshot));
+        if (frame.IsTyping())
+            QObject::connect(&frame, &kestrel::CMainFrame::TypingFinished, script,
+                             &kestrel::DebugScript::Start);
+        else
+            script->Start();
+    } else if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         auto take = [&frame, file] {
             // Some time for the program to run and the digits to show it.
