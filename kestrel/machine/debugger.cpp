@@ -519,6 +519,14 @@ void Debugger::Arm(int planNumber, uint16_t target) {
     const Plan plan = Plan(planNumber);
     s.CurrentPlan = plan;
     s.ArmedPlan = plan;
+    {
+        std::lock_guard lock(s.StopMutex);
+        if (!s.HaveStopMemory) {  // the first command: changes are marked from here
+            for (size_t i = 0; i < kCells; ++i) s.StopMemory[i] = z80cpu::z80::ReadCell(&board_.memory_[i]);
+            s.Current = s.Previous = FromRaw(ReadRaw(board_));
+            s.HaveStopMemory = true;
+        }
+    }
     s.StartCount = board_.Instructions();
     s.Limit = std::numeric_limits<uint64_t>::max();
     s.Target = target;
