@@ -9,3 +9,11 @@ target_link_libraries(chisel_tables PUBLIC fileio)
 
 add_library(chisel_decoder STATIC ${CHISEL_DIR}/engine/instruction_decoder.cpp)
 target_link_libraries(chisel_decoder PUBLIC chisel_tables)
+
+# The five page files are the instruction set; the programs that decode read them from their own folder.
+kit_copy_beside_programs(chisel_pages
+  ${CHISEL_DIR}/tables/Page0.ops
+  ${CHISEL_DIR}/tables/PageCB.ops
+  ${CHISEL_DIR}/tables/PageDD.ops
+  ${CHISEL_DIR}/tables/PageED.ops
+  ${CHISEL_DIR}/tables/PageFD.ops)

@@ -210,6 +210,26 @@ class Debugger {
     friend class CKestrelDoc;
     struct State;  // everything else, kept in debugger.cpp
 
+    // The core's side (CPU thread, or the thread of Execute).
+    int BeforeInstruction();  // 0: run the instruction; -1: stop before it
+    bool PlanDone(uint16_t pc);
+    void Writing(uint16_t address);
+    bool BreakHit(uint16_t address);
+    void WatchHit(uint16_t address);
+    uint64_t Due();
+    uint64_t Pos() const;
+    void Stopped();  // the core has paused: publish the stop
+    void Publish(const StopReason& reason);
+    void SwitchHistory(bool on);
+    void TakeSnapshot();
+    // The controlling thread's.
+    bool WaitHeld();
+    unsigned DesiredHooks() const;
+    void Arm(int plan, uint16_t target);
+    void Command(int plan, uint16_t target);
+    void BeforeStart();  // the board's switch starts the CPU
+    void UpdateWatchBits();
+
     CKestrelDoc& board_;
     std::unique_ptr<State> state_;
     std::atomic<uint64_t> revision_{0};
