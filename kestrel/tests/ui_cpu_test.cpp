@@ -6,6 +6,7 @@
 // `kestrel --listing FILE PROGRAM.hex` run as a program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -86,8 +88,14 @@ class CpuWindowTest : public ::testing::Test {
     // A command's key pressed in the CPU window, then its stop awaited.
     bool Press(QKeySequence key) {
         const uint64_t before = Debug().Revision();
+        Activate();
         QTest::keySequence(&Cpu(), key);
         return WaitStop(before);
+    }
+    // The CPU window active, as after a click on it: its commands' keys are its own.
+    void Activate() {
+        Cpu().activateWindow();
+        Eventually([&] { return QApplication::activeWindow() == &Cpu(); }, 2000);
     }
     int RowOfSourceLine(int line) {
         const auto& rows = Cpu().Code().Rows();
@@ -97,13 +105,6 @@ class CpuWindowTest : public ::testing::Test {
     }
     const CodeRow& CurrentRow() { return Cpu().Code().Rows()[std::size_t(Cpu().Code().CurrentRow())]; }
     // The program typed in and its listing loaded, the CPU window open.
-    // TEMPORARY until the debugger layer is merged: its interface alone holds no breakpoints.
-    bool LayerMissing() {
-        Debug().AddBreakpoint(0x1234);
-        const bool layer = Debug().HasBreakpoint(0x1234);
-        Debug().ClearBreakpoints();
-        return !layer;
-    }
     void LoadCounter() {
         Assemble();
         ASSERT_TRUE(frame_->OnLoadProgram(Temp("counter.hex")));
@@ -211,7 +212,8 @@ TEST_F(CpuWindowTest, ListingIsFlaggedUntilMemoryMatchesIt) {
     EXPECT_FALSE(Cpu().ListingMatches());
     EXPECT_TRUE(Cpu().ListingLabel().text().contains("passt nicht zum Speicher: 16 Anweisungen weichen ab"))
         << Cpu().ListingLabel().text().toStdString();
-    EXPECT_TRUE(Cpu().Code().Rows().empty());
+    for (const CodeRow& row : Cpu().Code().Rows())
+        EXPECT_TRUE(row.SourceLine.isEmpty());  // decoded code only
     ASSERT_TRUE(frame_->OnLoadProgram(Temp("counter.hex")));
     ASSERT_TRUE(WaitTyped());
     ASSERT_TRUE(Eventually([&] { return Cpu().ListingMatches(); }));  // the frame's status timer
@@ -232,7 +234,6 @@ TEST_F(CpuWindowTest, ListingIsFlaggedUntilMemoryMatchesIt) {
 }
 
 TEST_F(CpuWindowTest, SteppingThroughTheCounterWithItsListing) {
-    if (LayerMissing()) GTEST_SKIP() << "the debugger layer is not merged yet";
     LoadCounter();
     // A breakpoint on source line 25 ("call HEX2" at 8013) by a click in its margin.
     const int callRow = RowOfSourceLine(25);
@@ -268,18 +269,26 @@ TEST_F(CpuWindowTest, SteppingThroughTheCounterWithItsListing) {
     EXPECT_EQ(Cpu().RegisterBox("SP")->palette().color(QPalette::Text), CpuWindow::kChangedColour);
     EXPECT_NE(Cpu().RegisterBox("A")->palette().color(QPalette::Text), CpuWindow::kChangedColour);
 
-    // Shift+F11 back to the caller, on its source line; the display buffer changed on the way.
+    // The memory browser marks the bytes the CALL pushed.
     frame_->OnMemoryBrowser();
+    const uint16_t sp = Debug().Registers().SP;
+    const int stackLine = [&] {
+        const QString label = QString("%1").arg(sp & 0xFFF0, 4, 16, QChar('0')).toUpper();
+        for (int i = 0; i < frame_->MemoryBrowser().List().count(); ++i)
+            if (frame_->MemoryBrowser().List().item(i)->text().startsWith(label)) return i;
+        return -1;
+    }();
+    ASSERT_GE(stackLine, 0);
+    const std::vector<int> changed = frame_->MemoryBrowser().List().ChangedBytes(stackLine);
+    EXPECT_NE(std::find(changed.begin(), changed.end(), sp & 15), changed.end());
+    frame_->MemoryBrowser().List().scrollToItem(frame_->MemoryBrowser().List().item(stackLine));
+    EXPECT_GT(
+        Around(Picture(*frame_->MemoryBrowser().List().viewport()), CMemDump::kChangedMarkColour).width(), 3);
+
+    // Shift+F11 back to the caller, on its source line.
     ASSERT_TRUE(Press(QKeySequence("Shift+F11")));
     EXPECT_EQ(Debug().Registers().PC, 0x8016);
     EXPECT_EQ(CurrentRow().SourceLine, "26");
-    const int bufferLine = [&] {
-        for (int i = 0; i < frame_->MemoryBrowser().List().count(); ++i)
-            if (frame_->MemoryBrowser().List().item(i)->text().startsWith("83F0")) return i;
-        return -1;
-    }();
-    ASSERT_GE(bufferLine, 0);
-    EXPECT_FALSE(frame_->MemoryBrowser().List().ChangedBytes(bufferLine).empty());
 
     // F10 over "mov a,e" and over the second call, which runs whole.
     ASSERT_TRUE(Press(QKeySequence("F10")));
@@ -301,13 +310,22 @@ TEST_F(CpuWindowTest, SteppingThroughTheCounterWithItsListing) {
     carry->click();
     EXPECT_EQ(Debug().Registers().Flag(CpuRegisters::kFlagC), !wasCarry);
 
-    // Step back undoes the call stepped over: PC back on it.
+    // One step on, and back: the step undone, the edit before it kept.
+    const CpuRegisters edited = Debug().Registers();
+    ASSERT_TRUE(Press(QKeySequence("F11")));
+    EXPECT_EQ(Debug().Registers().PC, 0x801B);
+    EXPECT_EQ(Debug().Registers().DE, uint16_t(edited.DE + 1));
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(ID_DEBUG_STEP_BACK)->isEnabled());
     ASSERT_TRUE(Press(QKeySequence("Shift+F10")));
-    EXPECT_EQ(Debug().Registers().PC, 0x8017);
-    EXPECT_TRUE(Cpu().StopLabel().text().startsWith(QString::fromUtf8("Schritt zurück: bei 8017")));
+    EXPECT_EQ(Debug().Registers(), edited);
+    EXPECT_EQ(CurrentRow().Instruction, "inx d");
+    EXPECT_TRUE(Cpu().StopLabel().text().startsWith(QString::fromUtf8("Schritt zurück: bei 801A")))
+        << Cpu().StopLabel().text().toStdString();
 
     // F9 on the cursor row clears the breakpoint; F5 runs on, Anhalten holds it again.
     code.SetCursorRow(callRow);
+    Activate();
     QTest::keySequence(&Cpu(), QKeySequence("F9"));
     EXPECT_FALSE(Debug().HasBreakpoint(0x8013));
     QTest::keySequence(&Cpu(), QKeySequence("F5"));
@@ -324,16 +342,27 @@ TEST_F(CpuWindowTest, SteppingThroughTheCounterWithItsListing) {
 
 // "Ausführen bis hier" on a source line.
 TEST_F(CpuWindowTest, RunToCursorStopsOnTheChosenLine) {
-    if (LayerMissing()) GTEST_SKIP() << "the debugger layer is not merged yet";
     LoadCounter();
-    const int row = RowOfSourceLine(29);  // lxi b,TICKS at 801B
-    ASSERT_GE(row, 0);
-    Cpu().Code().SetCursorRow(row);
-    const uint64_t before = Debug().Revision();
+    ASSERT_GE(RowOfSourceLine(29), 0);  // lxi b,TICKS at 801B
     frame_->TypeKeys("8000@R");
     ASSERT_TRUE(WaitTyped());
+    // Not while the program runs; from a halt.
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(ID_DEBUG_RUN_TO_CURSOR)->isEnabled());
+    uint64_t before = Debug().Revision();
+    frame_->Action(ID_DEBUG_PAUSE)->trigger();
+    ASSERT_TRUE(WaitStop(before));
+    Cpu().Code().SetCursorRow(RowOfSourceLine(29));  // the code pane may show the monitor's code now
+    if (Cpu().Code().CursorRow() < 0) {
+        ASSERT_TRUE(Press(QKeySequence("Shift+F11")));  // out of the monitor's DELAY, back to the listing
+        Cpu().Code().SetCursorRow(RowOfSourceLine(29));
+    }
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(ID_DEBUG_RUN_TO_CURSOR)->isEnabled());
+    before = Debug().Revision();
     frame_->Action(ID_DEBUG_RUN_TO_CURSOR)->trigger();
     ASSERT_TRUE(WaitStop(before));
+    const int row = RowOfSourceLine(29);
     EXPECT_EQ(Debug().Registers().PC, 0x801B);
     EXPECT_EQ(Cpu().Code().CurrentRow(), row);
 }
@@ -341,7 +370,6 @@ TEST_F(CpuWindowTest, RunToCursorStopsOnTheChosenLine) {
 // The program as a student starts it: kestrel --listing FILE PROGRAM.hex, here stopped at a breakpoint,
 // stepped and pictured by its script options.
 TEST_F(CpuWindowTest, KestrelStartsWithProgramAndListing) {
-    if (LayerMissing()) GTEST_SKIP() << "the debugger layer is not merged yet";
     Assemble();
     QProcess kestrel;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

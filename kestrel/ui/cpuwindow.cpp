@@ -349,8 +349,14 @@ void CpuWindow::RunToCursor() {
     Refresh();
 }
 
+// Held: the board runs and the debugger holds its CPU. A board switched off counts as paused too (its
+// registers can be read and written), but only a step starts it.
+bool CpuWindow::IsHeld() const {
+    return board_.IsRunning() && Debug().IsPaused();
+}
+
 bool CpuWindow::CanContinue() const {
-    return Debug().IsPaused();
+    return IsHeld();
 }
 
 bool CpuWindow::CanPause() const {
@@ -362,7 +368,7 @@ bool CpuWindow::CanStep() const {
 }
 
 bool CpuWindow::CanStepBack() const {
-    return Debug().IsPaused() && Debug().UndoableSteps() > 0;
+    return IsHeld() && Debug().UndoableSteps() > 0;
 }
 
 bool CpuWindow::CanToggleBreakpoint() const {

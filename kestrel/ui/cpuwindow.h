@@ -75,6 +75,7 @@ class CpuWindow : public CToolWindow {
     void ToggleBreakpoint();  // on the cursor row of the code pane, else at PC
     void RunToCursor();       // "Ausführen bis hier": to the cursor row
     // ---- their enabled rules ----
+    bool IsHeld() const;
     bool CanContinue() const;
     bool CanPause() const;
     bool CanStep() const;  // paused, or the board switched off (a step starts it held)

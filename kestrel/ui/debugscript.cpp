@@ -40,7 +40,7 @@ void DebugScript::Tick() {
         Finish(1);
         return;
     }
-    if (!debug.IsPaused()) return;
+    if (!frame_.Doc().IsRunning() || !debug.IsPaused()) return;
     if (stepping_ && debug.Revision() == revision_) return;  // the step has not ended yet
     stepping_ = false;
     if (stepsLeft_ > 0) {

@@ -4,7 +4,7 @@
 // main window, and end the program. The README's picture of the CPU window is made this way.
 //
 //     auto* script = new DebugScript(frame, 3, {"A=42"}, "cpu.png", {});
-//     script->Start();   // after the program has been typed in
+//     script->Start();   // waits for the board to run into a breakpoint
 #pragma once
 
 #include <QElapsedTimer>

@@ -87,16 +87,13 @@ int main(int argc, char** argv) {
     }
     frame.CpuWnd().Refresh();
     if (parser.isSet(screenshotCpu)) {
-        // After the typing: the first stop (a breakpoint), the steps one stop at a time, the registers
-        // written as a person types them into their boxes, then the pictures.
+        // The first stop (a breakpoint; the typing of the keys that ran into it waits with the CPU), the
+        // steps one stop at a time, the registers written as a person types them into their boxes, then
+        // the pictures.
         auto* script =
             new kestrel::DebugScript(frame, parser.value(steps).toInt(), parser.values(setRegister),
                                      parser.value(screenshotCpu), parser.value(screenshot));
-        if (frame.IsTyping())
-            QObject::connect(&frame, &kestrel::CMainFrame::TypingFinished, script,
-                             &kestrel::DebugScript::Start);
-        else
-            script->Start();
+        script->Start();
     } else if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         auto take = [&frame, file] {
