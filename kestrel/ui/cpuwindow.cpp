@@ -217,7 +217,8 @@ void CpuWindow::BuildWindow() {
     stack_ = new QListWidget(stackGroup);
     stack_->setObjectName("stack");
     stack_->setFont(fixed);
-    stack_->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(27, 'M')));
+    stack_->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(30, 'M')));
+    stack_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stackLayout->addWidget(stack_);
     middle->addWidget(stackGroup);
     connect(code_, &CodePane::MarginClicked, this, [this](int row) { ToggleBreakpointAtRow(row); });
@@ -600,7 +601,11 @@ void CpuWindow::ShowNotes(bool paused) {
                 text = QString::fromUtf8("Schritt zurück: bei %1").arg(at);
                 break;
             case StopKind::StepDone:
-                text = QString::fromUtf8("Angehalten bei %1 nach %2 Befehlen").arg(at).arg(stop.Instructions);
+                text = stop.Instructions == 1
+                           ? QString::fromUtf8("Angehalten bei %1 nach einem Befehl").arg(at)
+                           : QString::fromUtf8("Angehalten bei %1 nach %2 Befehlen")
+                                 .arg(at)
+                                 .arg(stop.Instructions);
                 break;
             default:
                 text = QString::fromUtf8("Angehalten bei %1").arg(at);
