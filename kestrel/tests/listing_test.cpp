@@ -13,21 +13,12 @@
 #include <sstream>
 
 #include "intelhex.h"
+#include "tree_dirs.h"
 
 namespace kestrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path SourceDir() {
-    if (const char* dir = std::getenv("KIT_SOURCE_DIR")) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-fs::path BinDir() {
-    if (const char* dir = std::getenv("KIT_BIN_DIR")) return dir;
-    return SourceDir() / "build/bin";
-}
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -120,13 +120,6 @@ class CpuWindowTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame_;
 };
 
-QStringList MenuTexts(QMenu* menu) {
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        if (a->isVisible()) texts << (a->isSeparator() ? QString("-") : a->text());
-    return texts;
-}
-
 TEST_F(CpuWindowTest, CommandsInTheMenusWithShortcutsThatLeaveTheBoardKeysAlone) {
     QMenu* debug = frame_->menuBar()->actions()[3]->menu();
     EXPECT_EQ(frame_->menuBar()->actions()[3]->text(), "&Debuggen");

@@ -131,13 +131,6 @@ class FrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame_;
 };
 
-QStringList MenuTexts(QMenu* menu) {
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        if (a->isVisible()) texts << (a->isSeparator() ? QString("-") : a->text());
-    return texts;
-}
-
 TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
     QStringList titles;
     for (QAction* a : frame_->menuBar()->actions()) titles << a->text();

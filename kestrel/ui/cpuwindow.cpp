@@ -303,29 +303,25 @@ void CpuWindow::Continue() {
     Refresh();
 }
 
+// Each command acts only where its rule lets it (a key held down repeats faster than the CPU stops).
 void CpuWindow::Pause() {
-    if (!CanPause()) return;
-    Debug().Pause();
+    if (CanPause()) Debug().Pause();
 }
 
 void CpuWindow::StepInto() {
-    if (!CanStep()) return;
-    Debug().StepInto();
+    if (CanStep()) Debug().StepInto();
 }
 
 void CpuWindow::StepOver() {
-    if (!CanStep()) return;
-    Debug().StepOver();
+    if (CanStep()) Debug().StepOver();
 }
 
 void CpuWindow::StepOut() {
-    if (!CanStep()) return;
-    Debug().StepOut();
+    if (CanStep()) Debug().StepOut();
 }
 
 void CpuWindow::StepBack() {
-    if (!CanStepBack()) return;
-    Debug().StepBack();
+    if (CanStepBack()) Debug().StepBack();
 }
 
 void CpuWindow::ToggleBreakpoint() {
