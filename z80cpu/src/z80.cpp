@@ -49,7 +49,7 @@ uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, vo
 
 uint8_t z80::OnMemoryReadBreak(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
-    if (m1State && core->BreakBitAt(address) && core->ReplaceFetch(address)) return 0x00;
+    if (m1State && core->BreakBitAt(address)) return core->BreakRead(address);
     return ReadCell(core->mem_cell(address));
 }
 
@@ -205,6 +205,10 @@ bool z80::ReplaceFetch(uint16_t address) {
     fetchReplaced_ = true;
     replacedAt_ = address;
     return true;
+}
+
+uint8_t z80::BreakRead(uint16_t address) {
+    return ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
 }
 
 int z80::StepWithoutRequests() {
