@@ -221,8 +221,13 @@ class z80 {
     static constexpr unsigned kRequestHooks = 32;
 
     int ExecuteInstruction();
-    int ExecuteHooked();
+    int ExecutePlain();
+    [[gnu::always_inline]] inline int ExecuteHooked();
+    [[gnu::noinline]] int ExecuteHookedOutOfLine();
     int ExecuteTrapped();
+    // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
+    template <bool Hooked>
+    bool RunLoop(uint64_t& sliceTStates);
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
     void Pace(uint32_t hz, uint64_t tstates);
