@@ -2,8 +2,8 @@
 #include "output/outputs.h"
 
 #include "engine/hex_text.h"
-#include "output/object_writers.h"
 #include "fileio/data_files.h"
+#include "output/object_writers.h"
 
 namespace anvil {
 

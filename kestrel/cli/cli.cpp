@@ -117,59 +117,44 @@ uint16_t ParseAddress(const std::string& option, const std::string& text) {
     return uint16_t(ParseHex(text, 0xFFFF, option + " needs a hex address 0000-FFFF"));
 }
 
-// --set REG=HHHH: the register's name (upper case) and its value.
-std::pair<std::string, uint16_t> ParseRegisterSetting(const std::string& text) {
+// The registers --set writes: a whole pair, or its high or low byte.
+struct RegisterField {
+    const char* Name;
+    uint16_t CpuRegisters::*Pair;
+    int Shift;  // -1: the whole word; 8: the high byte; 0: the low byte
+};
+constexpr RegisterField kRegisterFields[] = {
+    {"PC", &CpuRegisters::PC, -1}, {"SP", &CpuRegisters::SP, -1}, {"AF", &CpuRegisters::AF, -1},
+    {"BC", &CpuRegisters::BC, -1}, {"DE", &CpuRegisters::DE, -1}, {"HL", &CpuRegisters::HL, -1},
+    {"IX", &CpuRegisters::IX, -1}, {"IY", &CpuRegisters::IY, -1}, {"A", &CpuRegisters::AF, 8},
+    {"F", &CpuRegisters::AF, 0},   {"B", &CpuRegisters::BC, 8},   {"C", &CpuRegisters::BC, 0},
+    {"D", &CpuRegisters::DE, 8},   {"E", &CpuRegisters::DE, 0},   {"H", &CpuRegisters::HL, 8},
+    {"L", &CpuRegisters::HL, 0}};
+
+// --set REG=HHHH: the register's field and its value.
+std::pair<const RegisterField*, uint16_t> ParseRegisterSetting(const std::string& text) {
     const size_t eq = text.find('=');
     std::string name = text.substr(0, eq);
     for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    static const std::string kWords[] = {"PC", "SP", "AF", "BC", "DE", "HL", "IX", "IY"};
-    static const std::string kBytes = "ABCDEFHL";
-    const bool word = std::find(std::begin(kWords), std::end(kWords), name) != std::end(kWords);
-    const bool byte = name.size() == 1 && kBytes.find(name[0]) != std::string::npos;
-    if (eq == std::string::npos || (!word && !byte))
+    const RegisterField* field = nullptr;
+    for (const RegisterField& f : kRegisterFields)
+        if (name == f.Name) field = &f;
+    if (eq == std::string::npos || field == nullptr)
         throw UsageError(
             "--set needs REG=HHHH with REG one of PC SP AF BC DE HL IX IY A B C D E F H L, not \"" + text +
             "\"");
-    const std::string value = text.substr(eq + 1);
-    return {name,
-            uint16_t(ParseHex(value, word ? 0xFFFF : 0xFF,
+    const bool word = field->Shift < 0;
+    return {field,
+            uint16_t(ParseHex(text.substr(eq + 1), word ? 0xFFFF : 0xFF,
                               "--set " + name + " needs a hex value " + (word ? "0000-FFFF" : "00-FF")))};
 }
 
-void SetRegister(CpuRegisters& r, const std::string& name, uint16_t v) {
-    const uint8_t b = uint8_t(v);
-    if (name == "PC")
-        r.PC = v;
-    else if (name == "SP")
-        r.SP = v;
-    else if (name == "AF")
-        r.AF = v;
-    else if (name == "BC")
-        r.BC = v;
-    else if (name == "DE")
-        r.DE = v;
-    else if (name == "HL")
-        r.HL = v;
-    else if (name == "IX")
-        r.IX = v;
-    else if (name == "IY")
-        r.IY = v;
-    else if (name == "A")
-        r.SetA(b);
-    else if (name == "F")
-        r.SetF(b);
-    else if (name == "B")
-        r.SetB(b);
-    else if (name == "C")
-        r.SetC(b);
-    else if (name == "D")
-        r.SetD(b);
-    else if (name == "E")
-        r.SetE(b);
-    else if (name == "H")
-        r.SetH(b);
-    else if (name == "L")
-        r.SetL(b);
+void SetRegister(CpuRegisters& r, const RegisterField& field, uint16_t value) {
+    uint16_t& pair = r.*field.Pair;
+    if (field.Shift < 0)
+        pair = value;
+    else
+        pair = uint16_t((pair & ~(0xFF << field.Shift)) | (value << field.Shift));
 }
 
 // The keys of the board as SetKey takes them (letters in either case), and the blanks kept for reading.
@@ -215,10 +200,11 @@ std::string ProgramKeys(const std::string& path) {
 struct Action {
     enum class Kind { Keys, Program, Steps, Display, Dump, Tape, Break, Trace, Regs, Set };
     Kind What;
-    // Keys: the keys; Program: the keys of a --type-hex file's records; Tape: the file; Set: the register
+    // Keys: the keys; Program: the keys of a --type-hex file's records; Tape: the file
     std::string Text;
-    uint64_t Count = 0;    // Steps, Trace: instructions; Dump: bytes
-    uint16_t Address = 0;  // Dump, Break; Set: the value
+    uint64_t Count = 0;                       // Steps, Trace: instructions; Dump: bytes
+    uint16_t Address = 0;                     // Dump, Break; Set: the value
+    const RegisterField* Register = nullptr;  // Set
 };
 
 struct Options {
@@ -276,8 +262,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
             noValue();
             o.Actions.push_back({Action::Kind::Regs, {}, 0, 0});
         } else if (a == "--set") {
-            auto [name, setting] = ParseRegisterSetting(value());
-            o.Actions.push_back({Action::Kind::Set, name, 0, setting});
+            auto [field, setting] = ParseRegisterSetting(value());
+            o.Actions.push_back({Action::Kind::Set, {}, 0, setting, field});
         } else if (a == "--display") {
             noValue();
             o.Actions.push_back({Action::Kind::Display, {}, 0, 0});
@@ -464,7 +450,7 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
                 break;
             case Action::Kind::Set: {
                 CpuRegisters r = board.Debug().Registers();
-                SetRegister(r, action.Text, action.Address);
+                SetRegister(r, *action.Register, action.Address);
                 board.Debug().SetRegisters(r);
                 break;
             }

@@ -375,8 +375,10 @@ TEST(DebuggerThread, BreakpointsWatchpointsAndEditsOnARunningBoard) {
     ASSERT_TRUE(debug.WaitUntilStopped(5s));
     debug.SetHistoryEnabled(true);
     board.StartStop();
-    std::this_thread::sleep_for(5ms);
-    debug.AddBreakpoint(0x000A);  // the jmp, set while running
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (board.ReadMemory(0x8180) != 0x05 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);  // a first round of the loop
+    debug.AddBreakpoint(0x000A);           // the jmp, set while running
     ASSERT_TRUE(debug.WaitUntilStopped(5s));
     EXPECT_EQ(debug.LastStop().Kind, StopKind::Breakpoint);
     EXPECT_EQ(debug.Registers().PC, 0x000A);

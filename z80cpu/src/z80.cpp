@@ -49,7 +49,7 @@ uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, vo
 
 uint8_t z80::OnMemoryReadBreak(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
-    if (m1State && core->BreakBitAt(address) && core->ReplaceFetch(address)) return 0x00;
+    if (m1State && core->BreakBitAt(address)) return core->BreakRead(address);
     return ReadCell(core->mem_cell(address));
 }
 
@@ -134,18 +134,8 @@ uint8_t z80::OnInterruptRead(_z80_cpu_context*, void* self) {
 
 // ---- execution ----
 
-// The plain path is kept small and inlined into step and run; the hooks live out of line.
-inline int z80::ExecuteInstruction() {
-    if (hooks_ != kHookNone) return ExecuteHooked();
-    int tstates = 0;
-    do tstates += z80ex_step(cpu_);
-    while (z80ex_last_op_type(cpu_) != 0);
-    tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
-    instructions_.store(instructions_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return tstates;
-}
-
-int z80::ExecuteHooked() {
+// The hooked step, inlined into step and run behind the plain path's one test of the hooks.
+inline int z80::ExecuteHooked() {
     const uint64_t count = instructions_.load(std::memory_order_relaxed);
     if (count >= dueAt_.load(std::memory_order_relaxed)) [[unlikely]]
         dueAt_.store(InstructionsDue(), std::memory_order_relaxed);
@@ -167,6 +157,26 @@ int z80::ExecuteHooked() {
     tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
     instructions_.store(count + 1, std::memory_order_relaxed);
     return tstates;
+}
+
+// The plain path is kept small and inlined into step and run; the traps live out of line.
+inline int z80::ExecutePlain() {
+    int tstates = 0;
+    do tstates += z80ex_step(cpu_);
+    while (z80ex_last_op_type(cpu_) != 0);
+    tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
+    instructions_.store(instructions_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return tstates;
+}
+
+int z80::ExecuteHookedOutOfLine() {
+    return ExecuteHooked();
+}
+
+// Step's instruction: the hooked path out of line, so that the plain one stays small.
+inline int z80::ExecuteInstruction() {
+    if (hooks_ != kHookNone) return ExecuteHookedOutOfLine();
+    return ExecutePlain();
 }
 
 int z80::ExecuteTrapped() {
@@ -205,6 +215,10 @@ bool z80::ReplaceFetch(uint16_t address) {
     fetchReplaced_ = true;
     replacedAt_ = address;
     return true;
+}
+
+uint8_t z80::BreakRead(uint16_t address) {
+    return ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
 }
 
 int z80::StepWithoutRequests() {
@@ -275,22 +289,38 @@ bool z80::ServiceRunRequests() {
     }
 }
 
+// run keeps one loop for the plain path and one for the hooked path, each with its step inlined, and
+// picks between them after servicing requests (the hooks change only there, or while paused).
 void z80::run() {
     stopRequestedByHook_ = false;
     pacedHz_ = 0;
     uint64_t sliceTStates = 0;
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0 && !ServiceRunRequests()) return;
-        if (hooks_ & kHookNextStep) {
-            const int answer = nextstep();
-            if (answer > 0) return;
-            if (answer < 0) {
-                Post(kRequestPause);
-                continue;
+        const bool more = hooks_ == kHookNone ? RunLoop<false>(sliceTStates) : RunLoop<true>(sliceTStates);
+        if (!more) return;
+    }
+}
+
+template <bool Hooked>
+bool z80::RunLoop(uint64_t& sliceTStates) {
+    for (;;) {
+        if (requests_.load(std::memory_order_relaxed) != 0) return true;
+        int tstates = 0;
+        if constexpr (Hooked) {
+            if (hooks_ & kHookNextStep) {
+                const int answer = nextstep();
+                if (answer > 0) return false;
+                if (answer < 0) {
+                    Post(kRequestPause);
+                    return true;
+                }
             }
+            tstates = ExecuteHooked();
+        } else {
+            tstates = ExecutePlain();
         }
-        int tstates = ExecuteInstruction();
-        if (stopRequestedByHook_) return;
+        if (stopRequestedByHook_) return false;
         uint32_t hz = clockHz_.load(std::memory_order_relaxed);
         if (hz != 0) {
             sliceTStates += uint64_t(tstates);

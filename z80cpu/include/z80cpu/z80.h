@@ -175,9 +175,10 @@ class z80 {
             },
             [](_z80_cpu_context*, uint16_t a, int m1State, void* self) -> uint8_t {
                 auto* core = static_cast<z80*>(self);
-                // One branch, rarely taken: the break bit is read for every access and masked by m1State.
+                // One branch, rarely taken: the break bit is read for every access and masked by m1State;
+                // the rare path is a tail call, so that the common one needs no stack frame.
                 if ((m1State != 0) & core->BreakBitAt(a)) [[unlikely]]
-                    if (core->ReplaceFetch(a)) return 0x00;
+                    return core->BreakRead(a);
                 return ReadCell(static_cast<Machine*>(core)->Machine::mem_cell(a));
             },
             [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
@@ -209,6 +210,7 @@ class z80 {
         return (watchBits_[a >> 6].load(std::memory_order_relaxed) >> (a & 63)) & 1;
     }
     bool ReplaceFetch(uint16_t address);
+    [[gnu::noinline]] uint8_t BreakRead(uint16_t address);  // an opcode fetch at a break bit
 
     // Requests waiting for the core's thread, as bits of requests_.
     static constexpr unsigned kRequestReset = 1;
@@ -219,8 +221,13 @@ class z80 {
     static constexpr unsigned kRequestHooks = 32;
 
     int ExecuteInstruction();
-    [[gnu::noinline]] int ExecuteHooked();
+    int ExecutePlain();
+    [[gnu::always_inline]] inline int ExecuteHooked();
+    [[gnu::noinline]] int ExecuteHookedOutOfLine();
     int ExecuteTrapped();
+    // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
+    template <bool Hooked>
+    bool RunLoop(uint64_t& sliceTStates);
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
     void Pace(uint32_t hz, uint64_t tstates);
