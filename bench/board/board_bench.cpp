@@ -20,6 +20,7 @@
 #include <ctime>
 #include <thread>
 
+#include "debugger.h"
 #include "kestreldoc.h"
 #include "monitor_rom.h"
 
@@ -32,6 +33,7 @@ using kestrel::MonitorRom;
 
 constexpr uint32_t kNominalClockHz = 2'000'000;  // the board's 8080-family CPU at 2 MHz
 constexpr double kSpeedGoal = 0.80;              // the board keeps 80% of the bare core's speed
+constexpr double kDebugGoal = 0.90;              // and under the debugger, 90% of its own speed
 constexpr double kPacedCpuGoal = 0.05;           // under 5% of one core when paced
 constexpr double kPacedClockTolerance = 0.02;    // and the clock achieved within 2% of the nominal
 
@@ -113,8 +115,16 @@ double BoardStepRate(uint64_t instructions) {
 
 // T-states per second of CPU time of the board's own CPU thread, unthrottled. This thread only sleeps
 // meanwhile and the beep thread is idle, so the process's CPU time is the CPU thread's.
-double BoardThreadTStateRate(std::chrono::milliseconds span) {
+// With `debugging`, the debugger is on as a student would have it: ten breakpoints (none of them on the
+// program's path), a watchpoint on a range it never writes, and the step-back history.
+double BoardThreadTStateRate(std::chrono::milliseconds span, bool debugging) {
     CKestrelDoc board(BenchBoard(true));
+    if (debugging) {
+        kestrel::Debugger& debug = board.Debug();
+        for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
+        debug.AddWatchpoint({0x0200, 0x02FF});
+        debug.SetHistoryEnabled(true);
+    }
     board.StartStop();
     while (board.TStates() == 0) std::this_thread::yield();
     uint64_t t0 = board.TStates();
@@ -131,11 +141,12 @@ int main(int argc, char** argv) {
     const uint64_t instructions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 30'000'000;
     const int rounds = 5;
 
-    double bare = 0, step = 0, thread = 0, tpi = 0;
+    double bare = 0, step = 0, thread = 0, debugged = 0, tpi = 0;
     for (int r = 0; r < rounds; ++r) {
         bare = std::max(bare, BareRate(instructions, tpi));
         step = std::max(step, BoardStepRate(instructions));
-        thread = std::max(thread, BoardThreadTStateRate(std::chrono::milliseconds(500)) / tpi);
+        thread = std::max(thread, BoardThreadTStateRate(std::chrono::milliseconds(500), false) / tpi);
+        debugged = std::max(debugged, BoardThreadTStateRate(std::chrono::milliseconds(500), true) / tpi);
     }
     std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
                 sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
@@ -144,6 +155,10 @@ int main(int argc, char** argv) {
                 step / 1e6, 100 * step / bare);
     std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n",
                 thread / 1e6, 100 * thread / bare);
+    std::printf(
+        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare, %.0f%% of "
+        "run())\n",
+        debugged / 1e6, 100 * debugged / bare, 100 * debugged / thread);
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
@@ -168,13 +183,18 @@ int main(int argc, char** argv) {
     // The goal is on the board's own path, run() on its CPU thread; Step() (one call per instruction
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
+    bool debugMet = debugged >= kDebugGoal * thread;
     bool clockMet = std::abs(achievedHz - kNominalClockHz) <= kPacedClockTolerance * kNominalClockHz;
     bool pacedMet = cpuShare < kPacedCpuGoal;
     std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal,
                 speedMet ? "met" : "MISSED");
+    std::printf(
+        "goal: under the debugger (10 breakpoints, a watchpoint, step-back history) >= %.0f%% of "
+        "board run(): %s\n",
+        100 * kDebugGoal, debugMet ? "met" : "MISSED");
     std::printf("goal: paced clock %.1f MHz within %.0f%%: %s\n", kNominalClockHz / 1e6,
                 100 * kPacedClockTolerance, clockMet ? "met" : "MISSED");
     std::printf("goal: paced host CPU < %.0f%% of one core: %s\n", 100 * kPacedCpuGoal,
                 pacedMet ? "met" : "MISSED");
-    return speedMet && clockMet && pacedMet ? 0 : 1;
+    return speedMet && debugMet && clockMet && pacedMet ? 0 : 1;
 }

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "code_decoder.h"
+#include "debugger.h"
+#include "fileio/data_files.h"
 #include "fileio/read.h"
 #include "fileio/write.h"
 #include "kestreldoc.h"
@@ -40,7 +43,15 @@ const char kUsage[] =
     "  --type-hex FILE    key the data records of an Intel HEX file or a saved tape into memory\n"
     "                     through the monitor (RAM 8000-83FF and EEPROM 0300-03FF only)\n"
     "  --steps N          run N instructions (without any --steps, 1000000 run after the last\n"
-    "                     --keys or --type-hex)\n"
+    "                     --keys or --type-hex); at a breakpoint the run stops and prints\n"
+    "                     \"break XXXX after N instructions\"\n"
+    "  --break ADDR       set a breakpoint at hex address ADDR (repeatable): --steps and --trace stop\n"
+    "                     before the instruction there (the instruction where a run starts executes)\n"
+    "  --trace N          run N instructions like --steps, printing each before it executes: address,\n"
+    "                     bytes, the instruction as chisel-cli writes it, and the registers as --regs\n"
+    "  --regs             print the registers: PC SP AF BC DE HL IX IY as hex, and F as eight\n"
+    "                     characters for bits 7 to 0 (S Z Y H X P N C when set, - when clear)\n"
+    "  --set REG=HHHH     write a register (PC SP AF BC DE HL IX IY, or A B C D E F H L with HH)\n"
     "  --display          print the eight digits as one line of text\n"
     "  --dump ADDR[:LEN]  print LEN bytes (decimal, default 16) from hex address ADDR, 16 to a line;\n"
     "                     the dump ends at FFFF\n"
@@ -58,6 +69,8 @@ const char kUsage[] =
     "  kestrel-cli --keys 8000@3EW05W --dump 8000:2\n"
     "\n"
     "  kestrel-cli --type-hex prog.hex --keys 8000@R --steps 200000 --display --keys Q --display\n"
+    "\n"
+    "  kestrel-cli --type-hex prog.hex --set PC=8000 --break 8010 --steps 100000 --regs --trace 5\n"
     "\n"
     "  kestrel-cli --type-hex prog.hex --keys 8000@801FS --tape tape.hex\n";
 
@@ -92,12 +105,56 @@ uint64_t ParseCount(const std::string& option, const std::string& text) {
     return value;
 }
 
-uint16_t ParseAddress(const std::string& text) {
+unsigned ParseHex(const std::string& text, unsigned limit, const std::string& complaint) {
     unsigned value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
-        throw UsageError("--dump needs a hex address 0000-FFFF, not \"" + text + "\"");
-    return uint16_t(value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > limit)
+        throw UsageError(complaint + ", not \"" + text + "\"");
+    return value;
+}
+
+uint16_t ParseAddress(const std::string& option, const std::string& text) {
+    return uint16_t(ParseHex(text, 0xFFFF, option + " needs a hex address 0000-FFFF"));
+}
+
+// The registers --set writes: a whole pair, or its high or low byte.
+struct RegisterField {
+    const char* Name;
+    uint16_t CpuRegisters::*Pair;
+    int Shift;  // -1: the whole word; 8: the high byte; 0: the low byte
+};
+constexpr RegisterField kRegisterFields[] = {
+    {"PC", &CpuRegisters::PC, -1}, {"SP", &CpuRegisters::SP, -1}, {"AF", &CpuRegisters::AF, -1},
+    {"BC", &CpuRegisters::BC, -1}, {"DE", &CpuRegisters::DE, -1}, {"HL", &CpuRegisters::HL, -1},
+    {"IX", &CpuRegisters::IX, -1}, {"IY", &CpuRegisters::IY, -1}, {"A", &CpuRegisters::AF, 8},
+    {"F", &CpuRegisters::AF, 0},   {"B", &CpuRegisters::BC, 8},   {"C", &CpuRegisters::BC, 0},
+    {"D", &CpuRegisters::DE, 8},   {"E", &CpuRegisters::DE, 0},   {"H", &CpuRegisters::HL, 8},
+    {"L", &CpuRegisters::HL, 0}};
+
+// --set REG=HHHH: the register's field and its value.
+std::pair<const RegisterField*, uint16_t> ParseRegisterSetting(const std::string& text) {
+    const size_t eq = text.find('=');
+    std::string name = text.substr(0, eq);
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const RegisterField* field = nullptr;
+    for (const RegisterField& f : kRegisterFields)
+        if (name == f.Name) field = &f;
+    if (eq == std::string::npos || field == nullptr)
+        throw UsageError(
+            "--set needs REG=HHHH with REG one of PC SP AF BC DE HL IX IY A B C D E F H L, not \"" + text +
+            "\"");
+    const bool word = field->Shift < 0;
+    return {field,
+            uint16_t(ParseHex(text.substr(eq + 1), word ? 0xFFFF : 0xFF,
+                              "--set " + name + " needs a hex value " + (word ? "0000-FFFF" : "00-FF")))};
+}
+
+void SetRegister(CpuRegisters& r, const RegisterField& field, uint16_t value) {
+    uint16_t& pair = r.*field.Pair;
+    if (field.Shift < 0)
+        pair = value;
+    else
+        pair = uint16_t((pair & ~(0xFF << field.Shift)) | (value << field.Shift));
 }
 
 // The keys of the board as SetKey takes them (letters in either case), and the blanks kept for reading.
@@ -141,16 +198,19 @@ std::string ProgramKeys(const std::string& path) {
 
 // One step of the command line, carried out in the order given.
 struct Action {
-    enum class Kind { Keys, Program, Steps, Display, Dump, Tape };
+    enum class Kind { Keys, Program, Steps, Display, Dump, Tape, Break, Trace, Regs, Set };
     Kind What;
-    std::string Text;    // Keys: the keys; Program: the keys of a --type-hex file's records; Tape: the file
-    uint64_t Count = 0;  // Steps: instructions; Dump: bytes
-    uint16_t Address = 0;
+    // Keys: the keys; Program: the keys of a --type-hex file's records; Tape: the file
+    std::string Text;
+    uint64_t Count = 0;                       // Steps, Trace: instructions; Dump: bytes
+    uint16_t Address = 0;                     // Dump, Break; Set: the value
+    const RegisterField* Register = nullptr;  // Set
 };
 
 struct Options {
     std::vector<Action> Actions;
     uint64_t KeySteps = kKeyHoldSteps;
+    bool Trace = false;  // a --trace needs the decoder's page files
     bool Help = false, Version = false;
 };
 
@@ -192,6 +252,18 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--steps") {
             o.Actions.push_back({Action::Kind::Steps, {}, ParseCount(a, value()), 0});
             anySteps = true;
+        } else if (a == "--break") {
+            o.Actions.push_back({Action::Kind::Break, {}, 0, ParseAddress(a, value())});
+        } else if (a == "--trace") {
+            o.Actions.push_back({Action::Kind::Trace, {}, ParseCount(a, value()), 0});
+            anySteps = true;
+            o.Trace = true;
+        } else if (a == "--regs") {
+            noValue();
+            o.Actions.push_back({Action::Kind::Regs, {}, 0, 0});
+        } else if (a == "--set") {
+            auto [field, setting] = ParseRegisterSetting(value());
+            o.Actions.push_back({Action::Kind::Set, {}, 0, setting, field});
         } else if (a == "--display") {
             noValue();
             o.Actions.push_back({Action::Kind::Display, {}, 0, 0});
@@ -200,7 +272,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--dump") {
             const std::string dumpArg = value();
             const size_t colon = dumpArg.find(':');
-            Action d{Action::Kind::Dump, dumpArg, 16, ParseAddress(dumpArg.substr(0, colon))};
+            Action d{Action::Kind::Dump, dumpArg, 16, ParseAddress("--dump", dumpArg.substr(0, colon))};
             if (colon != std::string::npos) d.Count = ParseCount("--dump length", dumpArg.substr(colon + 1));
             o.Actions.push_back(d);
         } else {
@@ -212,6 +284,61 @@ Options ParseArgs(const std::vector<std::string>& args) {
                          {Action::Kind::Steps, {}, kDefaultSteps, 0});
     }
     return o;
+}
+
+// The registers as --regs and --trace print them.
+std::string RegisterLine(const CpuRegisters& r) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "PC=%04X SP=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X F=", r.PC, r.SP, r.AF,
+                  r.BC, r.DE, r.HL, r.IX, r.IY);
+    std::string text = line;
+    static const char kLetters[] = "SZYHXPNC";
+    for (int bit = 7; bit >= 0; --bit) text += (r.F() >> bit) & 1 ? kLetters[7 - bit] : '-';
+    return text;
+}
+
+void PrintBreak(const StopReason& stop, std::ostream& out) {
+    char line[64];
+    std::snprintf(line, sizeof line, "break %04X after %llu instructions", stop.Address,
+                  static_cast<unsigned long long>(stop.Instructions));
+    out << line << "\n";
+}
+
+// --steps with breakpoints: the run stops at one.
+void RunSteps(CKestrelDoc& board, uint64_t instructions, std::ostream& out) {
+    if (board.Debug().Breakpoints().empty()) {
+        for (uint64_t n = 0; n < instructions; ++n) board.Step();
+        return;
+    }
+    const StopReason stop = board.Debug().Execute(instructions);
+    if (stop.Kind == StopKind::Breakpoint) PrintBreak(stop, out);
+}
+
+// --trace: each instruction printed before it executes, the run stopping at breakpoints as --steps does.
+void Trace(CKestrelDoc& board, const CodeDecoder& decoder, uint64_t instructions, std::ostream& out) {
+    Debugger& debug = board.Debug();
+    for (uint64_t n = 0; n < instructions; ++n) {
+        const CpuRegisters r = debug.Registers();
+        const CodeLine code = decoder.Decode(board, r.PC);
+        std::string bytes;
+        for (uint8_t b : code.Bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%s%02X", bytes.empty() ? "" : " ", b);
+            bytes += hex;
+        }
+        bytes.resize(std::max<size_t>(bytes.size() + 1, 10), ' ');
+        std::string text = code.Text();
+        text.resize(std::max<size_t>(text.size() + 1, 13), ' ');
+        char address[8];
+        std::snprintf(address, sizeof address, "%04X  ", r.PC);
+        out << address << bytes << text << RegisterLine(r) << "\n";
+        const StopReason stop = debug.Execute(1);
+        if (stop.Kind == StopKind::Breakpoint) {
+            PrintBreak({stop.Kind, stop.Address, stop.PC, n + 1}, out);
+            return;
+        }
+    }
 }
 
 void StepBoard(CKestrelDoc& board, uint64_t instructions) {
@@ -287,6 +414,16 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
         return 0;
     }
 
+    std::unique_ptr<CodeDecoder> decoder;
+    if (options.Trace) {
+        std::string problem;
+        decoder = CodeDecoder::Load(fileio::ProgramPath(), &problem);
+        if (!decoder) {
+            err << "kestrel-cli: --trace: " << problem << "\n";
+            return 2;
+        }
+    }
+
     CKestrelDoc board({.MonitorImage = MonitorRom(), .CpuThread = false, .TapeByteDelayMs = 0});
     // Tape files are written in full as their action comes and replace their targets only when every
     // one of them could be written, so a failed run leaves every tape file as it was.
@@ -300,8 +437,23 @@ int RunKestrelCli(const std::vector<std::string>& args, std::ostream& out, std::
                 TypeProgram(board, action.Text, options.KeySteps);
                 break;
             case Action::Kind::Steps:
-                StepBoard(board, action.Count);
+                RunSteps(board, action.Count, out);
                 break;
+            case Action::Kind::Break:
+                board.Debug().AddBreakpoint(action.Address);
+                break;
+            case Action::Kind::Trace:
+                Trace(board, *decoder, action.Count, out);
+                break;
+            case Action::Kind::Regs:
+                out << RegisterLine(board.Debug().Registers()) << "\n";
+                break;
+            case Action::Kind::Set: {
+                CpuRegisters r = board.Debug().Registers();
+                SetRegister(r, *action.Register, action.Address);
+                board.Debug().SetRegisters(r);
+                break;
+            }
             case Action::Kind::Display:
                 out << DisplayLine(board) << "\n";
                 break;

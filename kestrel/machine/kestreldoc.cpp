@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "debugger.h"
+
 namespace kestrel {
 
 #ifdef __linux__
@@ -35,7 +37,9 @@ CKestrelDoc::CKestrelDoc(const KestrelSettings& settings)
                }),
       strokes_(settings.KeyHoldSteps),
       lowestPriority_(settings.LowestPriority),
-      threadEnded_(settings.ThreadEnded) {
+      hasCpuThread_(settings.CpuThread),
+      threadEnded_(settings.ThreadEnded),
+      debugger_(std::make_unique<Debugger>(*this)) {
     BindFinalSlots<CKestrelDoc>();
     if (settings.MonitorImage.size() > kRomSize)
         throw std::invalid_argument("monitor image larger than 768 bytes");
@@ -76,10 +80,12 @@ uint8_t CKestrelDoc::ReadMemory(uint16_t address) {
 
 void CKestrelDoc::WriteMemory(uint16_t address, uint8_t value) {
     WriteCell(mem_cell(address), value);
+    outsideWrites_.fetch_add(1, std::memory_order_release);
+    RequestDue();
 }
 
 void CKestrelDoc::PortOut(uint16_t port, uint8_t value) {
-    if (port != kPortC) return;  // the control word at FB included
+    if (port != kPortC || portMode_ == PortMode::Replay) return;  // the control word at FB included
     portCLatch_ = value & kRowSelects;
     if (value & kScanWrite) return;
     TapeBit(value & 1);
@@ -99,6 +105,12 @@ void CKestrelDoc::TapeBit(int bit) {
 }
 
 uint8_t CKestrelDoc::PortIn(uint16_t port) {
+    if (portMode_ != PortMode::Live) [[unlikely]]
+        return DebugPortIn(port);
+    return LivePortIn(port);
+}
+
+uint8_t CKestrelDoc::LivePortIn(uint16_t port) {
     if (port != kPortA) return 0xFF;  // port B (the tape input) and C read FF
     if (Instructions() >= keyDue_.load(std::memory_order_relaxed)) ApplyStrokes();
     switch (((~portCLatch_) & kRowSelects) >> 4) {
@@ -195,11 +207,19 @@ void CKestrelDoc::ApplyStrokes() {
 }
 
 void CKestrelDoc::StartStop() {
-    if (running_.load(std::memory_order_relaxed))
+    if (running_.load(std::memory_order_relaxed)) {
         RequestPause();
-    else
+    } else {
+        debugger_->BeforeStart();
         RequestResume();
+    }
     running_.store(!running_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    std::lock_guard lock(keyMutex_);
+    StrokesChanged();
+}
+
+void CKestrelDoc::StartHeld() {
+    running_.store(true, std::memory_order_relaxed);
     std::lock_guard lock(keyMutex_);
     StrokesChanged();
 }

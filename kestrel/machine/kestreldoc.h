@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -36,6 +37,8 @@
 #include "z80cpu/z80.h"
 
 namespace kestrel {
+
+class Debugger;
 
 // Instructions a key is held down and then up, at least: enough for the monitor's 32 scans in a row
 // (about 1300 instructions) with room to spare. kestrel-cli's --key-steps defaults to it too.
@@ -104,7 +107,8 @@ class CKestrelDoc : public z80cpu::z80 {
     void ReleaseKey(uint64_t stroke);
     bool KeyStrokesIdle();  // no stroke down or waiting
 
-    void WriteMemory(uint16_t address, uint8_t value);  // through the map, from any thread
+    // Through the map, from any thread; the debugger's step-back history takes it as a change from outside.
+    void WriteMemory(uint16_t address, uint8_t value);
 
     // Whether an address is writable memory at its own address, where a program is kept: RAM
     // (8000-83FF) or EEPROM (0300-03FF). Not the ROM, and not the mirrors of any area (the CPU still
@@ -124,10 +128,27 @@ class CKestrelDoc : public z80cpu::z80 {
 
     CTapefile Tapefile;
 
+    // The board's debugger (debugger.h): breakpoints, stepping, registers, step back.
+    Debugger& Debug() { return *debugger_; }
+    bool HasCpuThread() const { return hasCpuThread_; }
+
     // The CPU thread's body: ends with -1 without a document, else 0 when run has returned.
     static int CpuThreadProc(CKestrelDoc* doc);
 
+  protected:
+    // The debugger's hooks (debugger.cpp), called on the core's thread when it has switched them on.
+    int nextstep() final;
+    int busack() final;
+    void MemoryWriting(uint16_t address) final;
+    bool BreakFetch(uint16_t address) final;
+    void WatchWrite(uint16_t address) final;
+    uint64_t InstructionsDue() final;
+
   private:
+    friend class Debugger;
+    uint8_t LivePortIn(uint16_t port);
+    uint8_t DebugPortIn(uint16_t port);  // debugger.cpp: recorded, or replayed from the record
+    void StartHeld();                    // the board runs, its CPU held by the debugger
     void TapeBit(int bit);
     void WriteKeyRows(char key);  // key down (0: none); with keyMutex_ held
     void StrokesChanged();        // with keyMutex_ held
@@ -156,7 +177,15 @@ class CKestrelDoc : public z80cpu::z80 {
     std::atomic<bool> running_{false};
     std::atomic<bool> cpuEnded_{false};
     const bool lowestPriority_;
+    const bool hasCpuThread_;
     std::function<void(std::string_view)> threadEnded_;
+    // What the debugger does with the ports (core's thread): nothing, record the keypad bytes read, or
+    // replay them with the outputs held.
+    enum class PortMode : uint8_t { Live, Record, Replay };
+    PortMode portMode_ = PortMode::Live;
+    std::atomic<uint64_t> outsideWrites_{0};  // WriteMemory calls: the debugger's history marks them
+
+    std::unique_ptr<Debugger> debugger_;  // made before the CPU thread starts, kept until it has ended
     std::thread cpuThread_;
 };
 

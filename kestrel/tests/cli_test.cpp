@@ -194,6 +194,17 @@ TEST(Program, UsageErrorsExitWithTwo) {
         {"--type-hex " + scratch.Path("rom.hex"),
          "kestrel-cli: " + scratch.Path("rom.hex") +
              ":2: address 02FE is neither in RAM (8000-83FF) nor in EEPROM (0300-03FF)"},
+        {"--break 10000", "kestrel-cli: --break needs a hex address 0000-FFFF, not \"10000\""},
+        {"--trace x", "kestrel-cli: --trace needs a decimal number, not \"x\""},
+        {"--regs=1", "kestrel-cli: --regs takes no value"},
+        {"--set Q=1",
+         "kestrel-cli: --set needs REG=HHHH with REG one of PC SP AF BC DE HL IX IY A B C D E F H L, not "
+         "\"Q=1\""},
+        {"--set PC",
+         "kestrel-cli: --set needs REG=HHHH with REG one of PC SP AF BC DE HL IX IY A B C D E F H L, "
+         "not \"PC\""},
+        {"--set A=100", "kestrel-cli: --set A needs a hex value 00-FF, not \"100\""},
+        {"--set hl=1G", "kestrel-cli: --set HL needs a hex value 0000-FFFF, not \"1G\""},
         {"--keys '8000@ 8O00'",
          "kestrel-cli: --keys \"8000@ 8O00\": \"O\" at position 8 is no key (keys: 0-9 A-F R X @ - + W S L, "
          "Q = RESET)"},
@@ -268,6 +279,42 @@ TEST(Program, ActionsTakePlaceInTheOrderGiven) {
         ProgramRun run = RunCli(args);
         EXPECT_EQ(run.ExitCode, 0) << args;
         EXPECT_EQ(run.Out, expected) << args;
+    }
+}
+
+// The debugger's actions: registers set and printed, breakpoints stopping --steps and --trace (the
+// instruction where a run starts executes first), and each traced instruction printed before it runs.
+TEST(Program, BreakpointsTraceAndRegisters) {
+    // 8000: mvi a,5 / 8002: inr a / 8003: jmp 8002, keyed in through the monitor; the registers set.
+    const std::string program =
+        "--keys 8000@3EW05W3CWC3W02W80W --set AF=0000 --set BC=0 --set DE=0 --set HL=83F8 --set IX=0 "
+        "--set IY=0 --set SP=83F0 --set PC=8000 ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--regs", "PC=8000 SP=83F0 AF=0000 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 F=--------\n"},
+        {"--trace 3",
+         "8000  3E 05     mvi a,005H   PC=8000 SP=83F0 AF=0000 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 "
+         "F=--------\n"
+         "8002  3C        inr a        PC=8002 SP=83F0 AF=0500 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 "
+         "F=--------\n"
+         "8003  C3 02 80  jmp 08002H   PC=8003 SP=83F0 AF=0600 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 "
+         "F=--------\n"},
+        {"--break 8002 --steps 100 --regs --steps 100 --regs",
+         "break 8002 after 1 instructions\n"
+         "PC=8002 SP=83F0 AF=0500 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 F=--------\n"
+         "break 8002 after 2 instructions\n"
+         "PC=8002 SP=83F0 AF=0600 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 F=--------\n"},
+        {"--break 8003 --break 8002 --steps 1 --set A=FF --set F=D7 --trace 5",
+         "break 8002 after 1 instructions\n"
+         "8002  3C        inr a        PC=8002 SP=83F0 AF=FFD7 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 "
+         "F=SZ-H-PNC\n"
+         "break 8003 after 1 instructions\n"},
+        {"--break 9000 --steps 7 --regs",
+         "PC=8002 SP=83F0 AF=0808 BC=0000 DE=0000 HL=83F8 IX=0000 IY=0000 F=----X---\n"},
+    };
+    for (const auto& [actions, expected] : cases) {
+        ProgramRun run = RunCli(program + actions);
+        EXPECT_EQ(run.ExitCode, 0) << actions;
+        EXPECT_EQ(run.Out, expected) << actions;
     }
 }
 

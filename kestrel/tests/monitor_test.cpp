@@ -14,6 +14,7 @@
 
 #include "cli.h"
 #include "monitor_rom.h"
+#include "tree_dirs.h"
 
 namespace kestrel {
 
@@ -38,17 +39,6 @@ std::string DisplayAfter(const std::string& keys, const std::string& keySteps = 
     CliRun run = Kestrel({"--keys", keys, "--key-steps", keySteps, "--steps", "5000", "--display"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     return run.Out.substr(0, run.Out.find('\n'));
-}
-
-// The tree: from the test's environment, else from where this file lies (kestrel/tests/).
-fs::path SourceDir() {
-    if (const char* dir = std::getenv("KIT_SOURCE_DIR")) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-fs::path BinDir() {
-    if (const char* dir = std::getenv("KIT_BIN_DIR")) return dir;
-    return SourceDir() / "build/bin";
 }
 
 // A scratch folder per test, removed afterwards.

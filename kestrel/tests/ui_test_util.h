@@ -1,11 +1,13 @@
 // Helpers of the window tests: pumping the event loop until something holds (with a deadline, a hang
-// and not a speed check), and reading pixels of a widget's picture.
+// and not a speed check), reading pixels of a widget's picture, and a menu's texts.
 #pragma once
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMenu>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 #include <ostream>
@@ -51,6 +53,14 @@ inline QRect Around(const QImage& image, QColor colour) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y) == colour) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// A menu's visible entries as their texts, "-" for a separator.
+inline QStringList MenuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (a->isVisible()) texts << (a->isSeparator() ? QString("-") : a->text());
+    return texts;
 }
 
 // Readable QStrings in test failures.

@@ -135,31 +135,24 @@ class FrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame_;
 };
 
-QStringList MenuTexts(QMenu* menu) {
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        if (a->isVisible()) texts << (a->isSeparator() ? QString("-") : a->text());
-    return texts;
-}
-
 TEST_F(FrameTest, MenusWithShortcutTextsAndDisabledEditCommands) {
     QStringList titles;
     for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "&Takt", "&?"}));
+    EXPECT_EQ(titles, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "&Debuggen", "&Takt", "&?"}));
     auto menu = [&](int i) { return frame_->menuBar()->actions()[i]->menu(); };
-    EXPECT_EQ(
-        MenuTexts(menu(0)),
-        QStringList({"&Neu\tStrg+N", QString::fromUtf8("Ö&ffnen...\tStrg+O"), "S&peichern\tStrg+S",
-                     "Speichern &unter...", "-", "&Programm laden...", "-", "&Drucken...\tStrg+P",
-                     "Sei&tenansicht", "Drucker&einrichtung...", "-", "Letzte Datei", "-", "&Beenden"}));
+    EXPECT_EQ(MenuTexts(menu(0)),
+              QStringList({"&Neu\tStrg+N", QString::fromUtf8("Ö&ffnen...\tStrg+O"), "S&peichern\tStrg+S",
+                           "Speichern &unter...", "-", "&Programm laden...", "&Listing laden...", "-",
+                           "&Drucken...\tStrg+P", "Sei&tenansicht", "Drucker&einrichtung...", "-",
+                           "Letzte Datei", "-", "&Beenden"}));
     EXPECT_FALSE(frame_->Action(ID_FILE_MRU_FILE1)->isEnabled());
     EXPECT_EQ(MenuTexts(menu(1)),
               QStringList({QString::fromUtf8("&Rückgängig\tStrg+Z"), "-", "&Ausschneiden\tStrg+X",
                            "&Kopieren\tStrg+C", QString::fromUtf8("E&infügen\tStrg+V")}));
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         EXPECT_FALSE(frame_->Action(id)->isEnabled());
-    EXPECT_EQ(MenuTexts(menu(2)), QStringList({"&Symbolleiste", "S&tatusleiste"}));
-    EXPECT_EQ(MenuTexts(menu(4)), QStringList({"&Tastatur...", QString::fromUtf8("Inf&o über Kestrel...")}));
+    EXPECT_EQ(MenuTexts(menu(2)), QStringList({"&Symbolleiste", "S&tatusleiste", "-", "&CPU-Fenster"}));
+    EXPECT_EQ(MenuTexts(menu(5)), QStringList({"&Tastatur...", QString::fromUtf8("Inf&o über Kestrel...")}));
     EXPECT_EQ(frame_->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(frame_->Action(ID_EDIT_UNDO)->shortcuts(),
               QList<QKeySequence>({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}));
@@ -184,7 +177,7 @@ TEST_F(FrameTest, ToolbarStatusBarAndFixedFrameAtTopLeft) {
     for (QAction* a : frame_->ToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
     EXPECT_EQ(ids, QList<int>({ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
                                ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT, ID_CPU_STARTSTOP,
-                               ID_MEMORY_BROWSER, ID_TAPE_FILE}));
+                               ID_MEMORY_BROWSER, ID_TAPE_FILE, ID_CPU_WINDOW}));
     for (QAction* a : frame_->ToolBar()->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();

@@ -313,6 +313,14 @@ QPixmap PaintToolbarImage(int index) {
             p.drawEllipse(QPoint(5, 6), 1, 1);
             p.drawEllipse(QPoint(10, 6), 1, 1);
             break;
+        case 11:  // CPU window: a chip under a magnifying glass
+            p.setBrush(kChip);
+            p.drawRect(1, 1, 9, 9);
+            p.setBrush(QColor(220, 235, 255));
+            p.drawEllipse(QPoint(9, 8), 4, 4);
+            p.setPen(QPen(QColor(40, 40, 40), 2));
+            p.drawLine(12, 11, 15, 14);
+            break;
     }
     return pixmap;
 }

@@ -32,8 +32,8 @@ const QImage& BoardPicture();
 const QImage& SwitchImage();
 
 // Toolbar 128: eleven 16 x 15 images, in the toolbar's order: New, Open, Save, Cut, Copy, Paste, Print,
-// About, CPU Start/Stop, memory browser, tape.
-constexpr int kToolbarImages = 11;
+// About, CPU Start/Stop, memory browser, tape; and a twelfth of our own, the CPU window.
+constexpr int kToolbarImages = 12;
 QPixmap ToolbarImage(int index);
 
 // The program's icon (a small board with its display), at a few sizes.

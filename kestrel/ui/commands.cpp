@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "artwork.h"
+#include "cpuwindow.h"
 #include "documents.h"
 #include "kestrelview.h"
 #include "mainfrm.h"
@@ -32,10 +33,13 @@ struct Menu {
 };
 const std::initializer_list<Menu> kMenus = {
     {"&Datei",
-     {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_LOAD_PROGRAM, 0, ID_FILE_PRINT,
-      ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}},
+     {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_LOAD_PROGRAM, ID_LOAD_LISTING, 0,
+      ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}},
     {"&Bearbeiten", {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
-    {"&Ansicht", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}},
+    {"&Ansicht", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_CPU_WINDOW}},
+    {"&Debuggen",
+     {ID_DEBUG_CONTINUE, ID_DEBUG_PAUSE, 0, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT,
+      ID_DEBUG_RUN_TO_CURSOR, ID_DEBUG_STEP_BACK, 0, ID_DEBUG_BREAKPOINT}},
     {"&Takt", {ID_CLOCK_UNLIMITED, ID_CLOCK_REALTIME}},
     {"&?", {ID_HELP_KEYBOARD, ID_APP_ABOUT}},
 };
@@ -47,7 +51,14 @@ const std::initializer_list<int> kToolBar = {ID_FILE_NEW,       ID_FILE_OPEN,
                                              ID_EDIT_PASTE,     0,
                                              ID_FILE_PRINT,     0,
                                              ID_APP_ABOUT,      ID_CPU_STARTSTOP,
-                                             ID_MEMORY_BROWSER, ID_TAPE_FILE};
+                                             ID_MEMORY_BROWSER, ID_TAPE_FILE,
+                                             ID_CPU_WINDOW};
+
+// The CPU window's toolbar, left to right (0 is a separator): the debugger's commands and the listing.
+const std::initializer_list<int> kCpuToolBar = {
+    ID_DEBUG_CONTINUE, ID_DEBUG_PAUSE,     0, ID_DEBUG_STEP_INTO,  ID_DEBUG_STEP_OVER,
+    ID_DEBUG_STEP_OUT, ID_DEBUG_STEP_BACK, 0, ID_DEBUG_BREAKPOINT, 0,
+    ID_LOAD_LISTING};
 
 // The status bar's panes after the message pane, with their texts. Qt does not report the lock keys'
 // states, so those panes show their names greyed.
@@ -332,6 +343,119 @@ void CMainFrame::CreateActions() {
          nullptr,
          [](const CMainFrame& f) { return !f.tapeWnd_->isVisible(); },
          false},
+        // The CPU window: enabled while it is hidden, as the other tool windows' commands.
+        {ID_CPU_WINDOW,
+         "&CPU-Fenster",
+         "Zeigt Register, Flags, Code und Stapel der CPU",
+         "CPU-Fenster",
+         {},
+         11,
+         false,
+         [](CMainFrame& f) { f.OnCpuWindow(); },
+         nullptr,
+         [](const CMainFrame& f) { return !f.cpuWnd_->isVisible(); },
+         false},
+        {ID_LOAD_LISTING,
+         "&Listing laden...",
+         "Liest das Listing eines mit Anvil übersetzten Programms (Text oder RTF) für das CPU-Fenster",
+         nullptr,
+         {},
+         -1,
+         false,
+         [](CMainFrame& f) { f.OnLoadListing(); },
+         nullptr,
+         nullptr,
+         false},
+        // The debugger's commands, on the F keys, which the board's keypad does not use. They act where
+        // they can: stepping while the CPU is held or the board is off, halting while it runs.
+        {ID_DEBUG_CONTINUE,
+         "&Weiter\tF5",
+         "Lässt die angehaltene CPU weiterlaufen",
+         nullptr,
+         {"F5"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->Continue(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanContinue(); },
+         false},
+        {ID_DEBUG_PAUSE,
+         "&Anhalten\tPause",
+         "Hält die CPU vor ihrem nächsten Befehl an",
+         nullptr,
+         {"Pause"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->Pause(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanPause(); },
+         false},
+        {ID_DEBUG_STEP_INTO,
+         "&Einzelschritt\tF11",
+         "Führt einen Befehl aus",
+         nullptr,
+         {"F11"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->StepInto(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanStep(); },
+         false},
+        {ID_DEBUG_STEP_OVER,
+         "&Prozedurschritt\tF10",
+         "Führt einen Befehl aus, einen Unterprogrammaufruf ganz",
+         nullptr,
+         {"F10"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->StepOver(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanStep(); },
+         false},
+        {ID_DEBUG_STEP_OUT,
+         "Ausführen bis &Rücksprung\tUmschalt+F11",
+         "Lässt die CPU laufen, bis das Unterprogramm zu seinem Aufrufer zurückkehrt",
+         nullptr,
+         {"Shift+F11"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->StepOut(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanStep(); },
+         false},
+        {ID_DEBUG_RUN_TO_CURSOR,
+         "Ausführen bis &hier\tStrg+F10",
+         "Lässt die CPU bis zur gewählten Zeile des CPU-Fensters laufen",
+         nullptr,
+         {"Ctrl+F10"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->RunToCursor(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanRunToCursor(); },
+         false},
+        {ID_DEBUG_STEP_BACK,
+         "Schritt &zurück\tUmschalt+F10",
+         "Macht den letzten Befehl rückgängig (Register und Speicher; nicht Kassette und Tastenfeld)",
+         nullptr,
+         {"Shift+F10"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->StepBack(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanStepBack(); },
+         false},
+        {ID_DEBUG_BREAKPOINT,
+         "&Haltepunkt ein/aus\tF9",
+         "Setzt oder löscht einen Haltepunkt auf der gewählten Zeile des CPU-Fensters",
+         nullptr,
+         {"F9"},
+         -1,
+         false,
+         [](CMainFrame& f) { f.cpuWnd_->ToggleBreakpoint(); },
+         nullptr,
+         [](const CMainFrame& f) { return f.cpuWnd_->CanToggleBreakpoint(); },
+         false},
         // F6 and Shift+F6 move the focus to the next or previous pane of the window.
         {ID_NEXT_PANE,
          "",
@@ -376,6 +500,11 @@ void CMainFrame::CreateActions() {
         if (c.WindowShortcut) addAction(action);
         actions_[c.Id] = action;
     }
+    // The CPU window carries the debugger's commands on its own toolbar, their shortcuts with them.
+    QList<QAction*> cpuTools;
+    for (int id : kCpuToolBar) cpuTools << (id == 0 ? nullptr : Action(id));
+    cpuWnd_->AddCommands(cpuTools);
+    cpuWnd_->addAction(Action(ID_DEBUG_RUN_TO_CURSOR));
     auto* clock = new QActionGroup(this);
     clock->addAction(Action(ID_CLOCK_UNLIMITED));
     clock->addAction(Action(ID_CLOCK_REALTIME));
@@ -456,6 +585,7 @@ void CMainFrame::UpdateCommandUi() {
         if (u.Enabled) u.Action->setEnabled(u.Enabled(*this));
     }
     if (boardView_->UpdateCounters()) panes_[ID_INDICATOR_COUNTERS]->setText(boardView_->CountersText());
+    cpuWnd_->Poll();
 }
 
 }  // namespace kestrel

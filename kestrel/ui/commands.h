@@ -1,6 +1,7 @@
 // The command identifiers of Kestrel's main frame, with the numbers of the board's original resources:
 // the framework's standard commands (57600 ...), the board's three (32773-32775), the status bar's panes
-// and the frame's own beyond the original menu (32780 ...). The frame builds its actions, menus,
+// and the frame's own beyond the original menu (32780 ...: programs and the clock, then the CPU window
+// and the debugger's commands). The frame builds its actions, menus,
 // toolbar and update rules from one table of these (commands.cpp).
 #pragma once
 
@@ -38,6 +39,17 @@ enum : int {
     ID_CLOCK_UNLIMITED = 32781,
     ID_CLOCK_REALTIME = 32782,
     ID_HELP_KEYBOARD = 32783,
+    // The CPU window, Anvil's listing for it, and the debugger's commands.
+    ID_CPU_WINDOW = 32784,
+    ID_LOAD_LISTING = 32785,
+    ID_DEBUG_CONTINUE = 32786,
+    ID_DEBUG_PAUSE = 32787,
+    ID_DEBUG_STEP_INTO = 32788,
+    ID_DEBUG_STEP_OVER = 32789,
+    ID_DEBUG_STEP_OUT = 32790,
+    ID_DEBUG_STEP_BACK = 32791,
+    ID_DEBUG_BREAKPOINT = 32792,
+    ID_DEBUG_RUN_TO_CURSOR = 32793,
 };
 
 }  // namespace kestrel

@@ -26,6 +26,8 @@ const char* const kDocumentFilter = "Dateityp Kestrel (*.kst)|*.kst|Alle Dateien
 const char* const kHexFilter = "Intel Hex (*.hex)|*.hex|Alle Dateien (*.*)|*.*";
 const char* const kUntitled = "Unbenannt";
 const char* const kLoadProgramTitle = "Programm laden";
+const char* const kLoadListingTitle = "Listing laden";
+const char* const kListingFilter = "Anvil-Listing (*.ls *.lst *.rtf *.txt);;Alle Dateien (*.*)";
 
 // Reads a file the user named through the kit's checked reader: folders, FIFOs and devices are refused
 // at once with the system's reason, so that no file can block the window.
@@ -120,6 +122,24 @@ bool Documents::LoadProgram(const QString& chosen) {
         return false;
     }
     return programs_.Load(path, file.Text, kLoadProgramTitle) == ProgramLoader::Result::Typing;
+}
+
+std::optional<Listing> Documents::ReadListingFile(const QString& chosen, QString* path) {
+    QString name = chosen;
+    if (name.isEmpty()) name = dialogs_.OpenFileName(&frame_, {kLoadListingTitle, kListingFilter, {}, {}});
+    if (name.isEmpty()) return std::nullopt;
+    if (path) *path = name;
+    const fileio::ReadResult file = ReadUserFile(name);
+    QString problem;
+    if (!file) {
+        problem = GermanCannotRead(name, file.Reason);
+    } else {
+        ListingResult read = ParseListing(file.Text);
+        if (read) return std::move(read.Listing);
+        problem = GermanListingProblem(QDir::toNativeSeparators(name), read);
+    }
+    dialogs_.Message(&frame_, QMessageBox::Warning, kLoadListingTitle, problem, QMessageBox::Ok);
+    return std::nullopt;
 }
 
 bool Documents::Save() {

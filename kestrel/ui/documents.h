@@ -12,12 +12,18 @@
 // The recent list keeps four files, newest first, in the settings ("Recent File List/File1" ...) and in
 // the "Datei" menu in place of "Letzte Datei", which shows greyed while the list is empty; a file that
 // fails to open leaves the list.
+//
+// "Listing laden..." reads an Anvil listing (plain text or RTF) for the CPU window; a file that is no
+// listing is refused with a message naming the line.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "listing.h"
 
 class QAction;
 class QMainWindow;
@@ -53,6 +59,9 @@ class Documents : public QObject {
     bool Take(const QString& path);
     // "Programm laden...": with a path, no file dialog. Returns false when the file is refused.
     bool LoadProgram(const QString& path = {});
+    // "Listing laden...": with a path, no file dialog. The listing read, or nothing (cancelled, or
+    // refused with a message); `path` gets the file's name.
+    std::optional<Listing> ReadListingFile(const QString& chosen, QString* path);
 
   private:
     void SetPath(const QString& path);

@@ -11,6 +11,7 @@
 
 #include "fileio/read.h"
 #include "intelhex.h"
+#include "listing.h"
 
 namespace kestrel {
 
@@ -84,6 +85,22 @@ QString GermanHexProblem(const IntelHexError& error) {
             break;
     }
     return QString("Zeile %1: %2").arg(error.Line).arg(problem);
+}
+
+QString GermanListingProblem(const QString& name, const ListingResult& result) {
+    switch (result.Problem) {
+        case ListingProblem::None:
+            break;
+        case ListingProblem::Unreadable:
+            return GermanCannotRead(name, result.Reason);
+        case ListingProblem::NotAListing:
+            return QString::fromUtf8("Die Datei %1 ist kein Anvil-Listing: Zeile %2 passt nicht dazu.")
+                .arg(name)
+                .arg(result.Line);
+        case ListingProblem::NoStatements:
+            return QString::fromUtf8("Die Datei %1 enthält keine Zeile eines Anvil-Listings.").arg(name);
+    }
+    return {};
 }
 
 }  // namespace kestrel

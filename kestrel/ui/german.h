@@ -16,6 +16,7 @@ class QCoreApplication;
 namespace kestrel {
 
 struct IntelHexError;
+struct ListingResult;
 
 // Loads Qt's German translation "qtbase_de" from folder (empty: Qt's translations folder) into app and
 // makes German the default locale. Without the translation (Debian package qt6-translations-l10n) Qt's
@@ -32,5 +33,8 @@ QString GermanCannotRead(const QString& path, const std::string& reason);
 
 // What is wrong with an Intel HEX text, with its line: "Zeile 2: Prüfsummenfehler".
 QString GermanHexProblem(const IntelHexError& error);
+
+// Why a text is no Anvil listing: "Die Datei NAME ist kein Anvil-Listing (Zeile 3)." and the like.
+QString GermanListingProblem(const QString& name, const ListingResult& result);
 
 }  // namespace kestrel

@@ -1,5 +1,5 @@
-// CMainFrame: the frame's own: its windows, the board's commands, the clock, printing, the about box,
-// drops, the start-up sound and shutdown.
+// CMainFrame: the frame's own: its windows, the board's commands, the CPU window and its listing, the
+// clock, printing, the about box, drops, the start-up sound and shutdown.
 #include "mainfrm.h"
 
 #include <QApplication>
@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include "artwork.h"
+#include "code_decoder.h"
+#include "cpuwindow.h"
 #include "dialogs.h"
 #include "documents.h"
 #include "kestrelview.h"
@@ -45,6 +48,23 @@ CMainFrame::CMainFrame(KestrelEnvironment environment)
     memDump_ = new CMemDump(this);
     memDump_->SetDocument(board_.get());
     tapeWnd_ = new CTapefileWnd(board_->Tapefile, *env_.Dialogs, this);
+    // The CPU window decodes with the kit's decoder; without its page files it shows the listing only.
+    std::string decoderProblem;
+    const QString programPath =
+        env_.ProgramPath.isEmpty() ? QCoreApplication::applicationFilePath() : env_.ProgramPath;
+    auto decoder = CodeDecoder::Load(QFile::encodeName(programPath).toStdString(), &decoderProblem);
+    cpuWnd_ = new CpuWindow(*board_, std::move(decoder),
+                            QString::fromUtf8("Die Seitendateien des Disassemblers fehlen: %1")
+                                .arg(QString::fromLocal8Bit(decoderProblem.c_str())),
+                            this);
+    // At each stop of the CPU: the memory browser repaints with the bytes that changed marked, the
+    // digits and the commands follow.
+    connect(cpuWnd_, &CpuWindow::Stopped, this, [this] {
+        memDump_->Refresh();
+        boardView_->update();
+        UpdateCommandUi();
+    });
+    connect(cpuWnd_, &CpuWindow::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
     connect(memDump_, &CMemDump::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
     connect(tapeWnd_, &CTapefileWnd::VisibilityChanged, this, &CMainFrame::UpdateCommandUi);
     // The first byte of a recording, on the CPU thread, asks for the recorder's window: the request is
@@ -76,7 +96,8 @@ CMainFrame::CMainFrame(KestrelEnvironment environment)
 }
 
 // The typing and the files go first (they hold on to the board), then the board with its CPU and beep
-// threads; then the windows that showed it; the sound device, which the beep thread played on, last.
+// threads (the CPU thread's last stop report is a queued call to the CPU window, dropped with it); then
+// the windows that showed it; the sound device, which the beep thread played on, last.
 CMainFrame::~CMainFrame() {
     statusTimer_.stop();
     documents_.reset();
@@ -85,6 +106,7 @@ CMainFrame::~CMainFrame() {
     delete boardView_;
     delete memDump_;
     delete tapeWnd_;
+    delete cpuWnd_;
     soundOut_.reset();
 }
 
@@ -227,6 +249,23 @@ void CMainFrame::OnTapeFile() {
     UpdateCommandUi();
 }
 
+// The CPU window, filled anew.
+void CMainFrame::OnCpuWindow() {
+    if (cpuWnd_->isVisible()) return;
+    cpuWnd_->ShowWindow();
+    UpdateCommandUi();
+}
+
+bool CMainFrame::OnLoadListing(const QString& path) {
+    QString name;
+    std::optional<Listing> listing = documents_->ReadListingFile(path, &name);
+    if (!listing) return false;
+    OnCpuWindow();
+    cpuWnd_->SetListing(name, std::move(*listing));
+    UpdateCommandUi();
+    return true;
+}
+
 // Sound 137 plays once, when the window first shows.
 void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -239,6 +278,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     programs_->Stop();
     memDump_->hide();
     tapeWnd_->hide();
+    cpuWnd_->hide();
     event->accept();
 }
 

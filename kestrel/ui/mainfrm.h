@@ -1,9 +1,10 @@
-// CMainFrame: Kestrel's main window. It owns the board (CKestrelDoc), the board view, the two tool
-// windows (memory browser and recorder window), the files (Documents: the ".kst" document, the recent
-// list, every file that comes in) and the typing of programs (ProgramLoader: "Programm laden..."). Its
+// CMainFrame: Kestrel's main window. It owns the board (CKestrelDoc), the board view, the three tool
+// windows (memory browser, recorder window and CPU window), the files (Documents: the ".kst" document, the
+// recent list, every file that comes in) and the typing of programs (ProgramLoader: "Programm laden..."). Its
 // commands, menus, toolbar, shortcuts and update rules are one table (commands.cpp); this file holds what
 // is the frame's own: building the windows, the board's commands (CPU start and stop, memory browser,
-// recorder), the clock, printing, the about box and keyboard help, drops, the start-up sound, shutdown.
+// recorder, CPU window, "Listing laden..."), the clock, printing, the about box and keyboard help, drops, the
+// start-up sound, shutdown.
 //
 // Threads: the board's CPU thread and the recorder's beep thread belong to the board. This window talks
 // to them only through the board's setters and atomics; the recorder's request to show its window
@@ -35,6 +36,7 @@ namespace kestrel {
 
 class CKestrelView;
 class CMemDump;
+class CpuWindow;
 class CTapefileWnd;
 class Documents;
 class ProgramLoader;
@@ -46,6 +48,9 @@ struct KestrelEnvironment {
     bool LowestPriority = true;               // the CPU thread at the host's lowest priority
     int KeyPhaseInstructions = 8000;  // "Programm laden...": instructions a key is held, then released
     std::function<void(std::string_view)> ThreadEnded;  // the board's threads as they end (tests)
+    // Where the decoder's page files are looked for, as for a program at this path (beside it, then the
+    // installed data folder); empty: the running program's path.
+    QString ProgramPath;
 };
 
 class CMainFrame : public QMainWindow {
@@ -60,6 +65,7 @@ class CMainFrame : public QMainWindow {
     CKestrelView& View() { return *boardView_; }
     CMemDump& MemoryBrowser() { return *memDump_; }
     CTapefileWnd& TapeWindow() { return *tapeWnd_; }
+    CpuWindow& CpuWnd() { return *cpuWnd_; }
     SoundDevice& Sound() { return *soundOut_; }
     QAction* Action(int id) const;
     QToolBar* ToolBar() const { return tools_; }
@@ -71,6 +77,10 @@ class CMainFrame : public QMainWindow {
     void OnCpuStartStop();
     void OnMemoryBrowser();
     void OnTapeFile();
+    void OnCpuWindow();
+    // "Listing laden...": with a path, no file dialog; the listing goes to the CPU window, which opens.
+    // Returns false when the file is refused.
+    bool OnLoadListing(const QString& path = {});
     void OnFileNew();
     void OnFileOpen();
     bool OnFileSave();
@@ -129,6 +139,7 @@ class CMainFrame : public QMainWindow {
     CKestrelView* boardView_ = nullptr;
     CMemDump* memDump_ = nullptr;
     CTapefileWnd* tapeWnd_ = nullptr;
+    CpuWindow* cpuWnd_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<ProgramLoader> programs_;
     std::unique_ptr<Documents> documents_;

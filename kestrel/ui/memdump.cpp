@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "debugger.h"
 #include "dialogunits.h"
 #include "kestreldoc.h"
 #include "memlines.h"
@@ -17,6 +18,8 @@ const QColor CMemDump::kRomColour(170, 170, 255);
 const QColor CMemDump::kEepromColour(170, 255, 170);
 const QColor CMemDump::kRamColour(255, 170, 170);
 const QColor CMemDump::kSelectedColour(221, 221, 221);
+const QColor CMemDump::kChangedColour(200, 0, 0);
+const QColor CMemDump::kChangedMarkColour(255, 240, 120);
 
 namespace {
 
@@ -32,8 +35,21 @@ class MemLineDelegate : public QStyledItemDelegate {
         painter->setPen(Qt::black);
         painter->setFont(option.font);
         const QFontMetrics metrics(option.font);
-        painter->drawText(option.rect.left(), option.rect.top() + metrics.ascent(),
-                          list_.LineText(index.row()));
+        const QString text = list_.LineText(index.row());
+        const int baseline = option.rect.top() + metrics.ascent();
+        painter->drawText(option.rect.left(), baseline, text);
+        // The bytes that changed between the CPU's last two stops, on a mark of their own, in red.
+        const QString label = list_.item(index.row())->text();
+        for (int i : list_.ChangedBytes(index.row())) {
+            const int at = int(label.size()) + 3 * i + 1;
+            const int x = option.rect.left() + metrics.horizontalAdvance(text.left(at));
+            const QString digits = text.mid(at, 2);
+            painter->fillRect(
+                QRect(x, option.rect.top(), metrics.horizontalAdvance(digits), option.rect.height()),
+                CMemDump::kChangedMarkColour);
+            painter->setPen(CMemDump::kChangedColour);
+            painter->drawText(x, baseline, digits);
+        }
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const QFontMetrics metrics(option.font);
@@ -62,6 +78,16 @@ QString CMemListBox::LineText(int row) const {
     const QListWidgetItem* line = item(row);
     if (line == nullptr || doc_ == nullptr) return {};
     return QString::fromStdString(MemoryLine(*doc_, line->text().toStdString()));
+}
+
+std::vector<int> CMemListBox::ChangedBytes(int row) const {
+    std::vector<int> changed;
+    const QListWidgetItem* line = item(row);
+    if (line == nullptr || doc_ == nullptr || !doc_->Debug().IsPaused()) return changed;
+    const uint16_t address = uint16_t(line->text().left(4).toUInt(nullptr, 16));
+    for (int i = 0; i < 16; ++i)
+        if (doc_->Debug().MemoryChanged(uint16_t(address + i))) changed.push_back(i);
+    return changed;
 }
 
 QColor CMemListBox::LineColour(int row) const {
@@ -108,6 +134,10 @@ void CMemDump::ShowAndFill(CKestrelDoc* doc) {
         }
     }
     emit VisibilityChanged();
+}
+
+void CMemDump::Refresh() {
+    listBox_->viewport()->update();
 }
 
 void CMemDump::done(int result) {

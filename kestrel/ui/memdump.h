@@ -1,12 +1,14 @@
 // CMemDump: the memory browser, a modeless tool window with the board's whole physical memory (ROM,
 // EEPROM, RAM) as 128 dump lines of 16 bytes, each area in its own colour. CMemListBox paints the lines
-// straight from the board's memory whenever Qt repaints them (scrolling, uncovering, resizing); nothing
-// refreshes them by itself. It opens beside the board, or where the user left it (CToolWindow); Enter,
+// straight from the board's memory whenever Qt repaints them (scrolling, uncovering, resizing) and when
+// the CPU stops under the debugger (Refresh); then the bytes that changed since the stop before are marked
+// in red. It opens beside the board, or where the user left it (CToolWindow); Enter,
 // Escape and closing hide it.
 #pragma once
 
 #include <QColor>
 #include <QListWidget>
+#include <vector>
 
 #include "toolwindow.h"
 
@@ -25,6 +27,8 @@ class CMemListBox : public QListWidget {
     // The text of a line: its label, the 16 bytes in hex and as characters.
     QString LineText(int row) const;
     QColor LineColour(int row) const;
+    // The bytes of a line (0-15) that changed between the CPU's last two stops, while it is held.
+    std::vector<int> ChangedBytes(int row) const;
 
   private:
     CKestrelDoc* doc_ = nullptr;
@@ -35,12 +39,15 @@ class CMemDump : public CToolWindow {
   public:
     static constexpr int kLines = 128;
     static const QColor kRomColour, kEepromColour, kRamColour, kSelectedColour;
+    static const QColor kChangedColour, kChangedMarkColour;  // a changed byte's digits and their mark
 
     explicit CMemDump(QWidget* parent = nullptr);
     void SetDocument(CKestrelDoc* doc);
     // Command 32774: shows and enables the window and fills the list anew with the 128 labels.
     void ShowAndFill(CKestrelDoc* doc);
     CMemListBox& List() { return *listBox_; }
+    // Paints the lines anew from memory (the CPU stopped).
+    void Refresh();
 
     void done(int result) override;  // OK (Enter), Cancel (Escape): hide and disable
 

@@ -4,6 +4,7 @@
 
 #include <z80ex/z80ex.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace z80cpu {
@@ -16,7 +17,12 @@ constexpr std::chrono::milliseconds kFallBehindLimit{100};  // beyond this the p
 constexpr uint32_t kSlicesPerSecond = 100;                  // pace in slices of 10 ms of board time
 }  // namespace
 
-z80::z80() : memoryRead_(&z80::OnMemoryRead), flatMemory_(new uint8_t[0x10000]()) {
+z80::z80()
+    : memoryRead_(&z80::OnMemoryRead),
+      memoryWrite_(&z80::OnMemoryWrite),
+      breakRead_(&z80::OnMemoryReadBreak),
+      watchWrite_(&z80::OnMemoryWriteWatch),
+      flatMemory_(new uint8_t[0x10000]()) {
     cpu_ = z80ex_create(&z80::OnMemoryRead, this, &z80::OnMemoryWrite, this, &z80::OnPortRead, this,
                         &z80::OnPortWrite, this, &z80::OnInterruptRead, this);
     if (cpu_ == nullptr) throw std::bad_alloc();
@@ -36,24 +42,79 @@ uint8_t z80::OnMemoryRead(_z80_cpu_context*, uint16_t address, int, void* self) 
 uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
     if (m1State) core->m1(address);
+    if (m1State && (core->hooks_ & kHookBreak) && core->BreakBitAt(address) && core->ReplaceFetch(address))
+        return 0x00;
     return ReadCell(core->mem_cell(address));
 }
 
-void z80::SetHooks(unsigned hooks) {
-    hooks_ = hooks;
-    z80ex_set_memread_callback(cpu_, (hooks & kHookM1) ? &z80::OnMemoryReadM1 : memoryRead_, this);
+uint8_t z80::OnMemoryReadBreak(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
+    auto* core = static_cast<z80*>(self);
+    if (m1State && core->BreakBitAt(address)) return core->BreakRead(address);
+    return ReadCell(core->mem_cell(address));
 }
 
-void z80::BindCallbacks(MemoryReadFn read, MemoryWriteFn write, PortReadFn in, PortWriteFn out) {
-    memoryRead_ = read;
-    z80ex_set_memread_callback(cpu_, (hooks_ & kHookM1) ? &z80::OnMemoryReadM1 : read, this);
+void z80::InstallCallbacks() {
+    MemoryReadFn read = memoryRead_;
+    if (hooks_ & kHookM1)
+        read = &z80::OnMemoryReadM1;
+    else if (hooks_ & kHookBreak)
+        read = breakRead_;
+    MemoryWriteFn write = memoryWrite_;
+    if (hooks_ & kHookWrite)
+        write = &z80::OnMemoryWriteHooked;
+    else if (hooks_ & kHookWatch)
+        write = watchWrite_;
+    z80ex_set_memread_callback(cpu_, read, this);
     z80ex_set_memwrite_callback(cpu_, write, this);
+}
+
+void z80::SetHooks(unsigned hooks) {
+    if ((hooks & kHookBreak) && breakBits_ == nullptr) hooks &= ~kHookBreak;
+    if ((hooks & kHookWatch) && watchBits_ == nullptr) hooks &= ~kHookWatch;
+    hooks_ = hooks;
+    InstallCallbacks();
+}
+
+void z80::SetDebugBits(const std::atomic<uint64_t>* breakBits, const std::atomic<uint64_t>* watchBits) {
+    breakBits_ = breakBits;
+    watchBits_ = watchBits;
+}
+
+void z80::RequestDue() {
+    dueAt_.store(0, std::memory_order_relaxed);
+}
+
+void z80::RequestHooks(unsigned hooks) {
+    requestedHooks_.store(hooks, std::memory_order_relaxed);
+    Post(kRequestHooks);
+}
+
+void z80::BindCallbacks(MemoryReadFn read, MemoryWriteFn write, MemoryReadFn breakRead,
+                        MemoryWriteFn watchWrite, PortReadFn in, PortWriteFn out) {
+    memoryRead_ = read;
+    memoryWrite_ = write;
+    breakRead_ = breakRead;
+    watchWrite_ = watchWrite;
+    InstallCallbacks();
     z80ex_set_portread_callback(cpu_, in, this);
     z80ex_set_portwrite_callback(cpu_, out, this);
 }
 
 void z80::OnMemoryWrite(_z80_cpu_context*, uint16_t address, uint8_t value, void* self) {
     WriteCell(static_cast<z80*>(self)->mem_cell(address), value);
+}
+
+// Installed instead of the write callback while kHookWrite is on.
+void z80::OnMemoryWriteHooked(_z80_cpu_context* cpu, uint16_t address, uint8_t value, void* self) {
+    auto* core = static_cast<z80*>(self);
+    core->MemoryWriting(address);
+    core->memoryWrite_(cpu, address, value, self);
+}
+
+void z80::OnMemoryWriteWatch(_z80_cpu_context*, uint16_t address, uint8_t value, void* self) {
+    auto* core = static_cast<z80*>(self);
+    WriteCell(core->mem_cell(address), value);
+    if (core->WatchBitAt(address)) core->WatchWrite(address);
 }
 
 // libz80ex puts B or A on the upper address lines; the board decodes only the lower eight.
@@ -73,21 +134,52 @@ uint8_t z80::OnInterruptRead(_z80_cpu_context*, void* self) {
 
 // ---- execution ----
 
-// The plain path is kept small and inlined into step and run; the hooks live out of line.
-inline int z80::ExecuteInstruction() {
+// The hooked step, inlined into step and run behind the plain path's one test of the hooks.
+inline int z80::ExecuteHooked() {
+    const uint64_t count = instructions_.load(std::memory_order_relaxed);
+    if (count >= dueAt_.load(std::memory_order_relaxed)) [[unlikely]]
+        dueAt_.store(InstructionsDue(), std::memory_order_relaxed);
     int tstates = 0;
-    if (hooks_ == kHookNone) {
+    if ((hooks_ & (kHookHalt | kHookTraps)) == 0) {
         do tstates += z80ex_step(cpu_);
         while (z80ex_last_op_type(cpu_) != 0);
     } else {
-        tstates = ExecuteHooked();
+        tstates = ExecuteTrapped();
     }
+    if (fetchReplaced_) [[unlikely]] {
+        // The opcode at a breakpoint was read as a NOP: the instruction has not run, and nor has the NOP.
+        fetchReplaced_ = false;
+        z80ex_set_reg(cpu_, regPC, replacedAt_);
+        const uint16_t r = z80ex_get_reg(cpu_, regR);
+        z80ex_set_reg(cpu_, regR, uint16_t((r & 0x80) | ((r - 1) & 0x7F)));
+        return 0;
+    }
+    tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
+    instructions_.store(count + 1, std::memory_order_relaxed);
+    return tstates;
+}
+
+// The plain path is kept small and inlined into step and run; the traps live out of line.
+inline int z80::ExecutePlain() {
+    int tstates = 0;
+    do tstates += z80ex_step(cpu_);
+    while (z80ex_last_op_type(cpu_) != 0);
     tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
     instructions_.store(instructions_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return tstates;
 }
 
-int z80::ExecuteHooked() {
+int z80::ExecuteHookedOutOfLine() {
+    return ExecuteHooked();
+}
+
+// Step's instruction: the hooked path out of line, so that the plain one stays small.
+inline int z80::ExecuteInstruction() {
+    if (hooks_ != kHookNone) return ExecuteHookedOutOfLine();
+    return ExecutePlain();
+}
+
+int z80::ExecuteTrapped() {
     int tstates = 0;
     bool cbAfterIndex = false;  // the CB of DD CB / FD CB was already reported with its prefix
     for (;;) {
@@ -116,25 +208,58 @@ int z80::ExecuteHooked() {
     return tstates;
 }
 
+// An opcode fetch at a breakpoint's address (kHookBreak): the first byte of an instruction, not one
+// after a prefix, and the machine wants to stop there.
+bool z80::ReplaceFetch(uint16_t address) {
+    if (z80ex_last_op_type(cpu_) != 0 || !BreakFetch(address)) return false;
+    fetchReplaced_ = true;
+    replacedAt_ = address;
+    return true;
+}
+
+uint8_t z80::BreakRead(uint16_t address) {
+    return ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
+}
+
+int z80::StepWithoutRequests() {
+    int tstates = 0;
+    do tstates += z80ex_step(cpu_);
+    while (z80ex_last_op_type(cpu_) != 0);
+    return tstates;
+}
+
 void z80::ApplyRequests(unsigned pending) {
+    if (pending & kRequestHooks) {
+        requests_.fetch_and(~unsigned(kRequestHooks));
+        SetHooks(requestedHooks_.load(std::memory_order_relaxed));
+    }
     if (pending & kRequestReset) {
         requests_.fetch_and(~unsigned(kRequestReset));
         z80ex_reset(cpu_);
+        ++appliedRequests_;
+        dueAt_.store(0, std::memory_order_relaxed);
     }
     if (pending & kRequestNmi) {
         requests_.fetch_and(~unsigned(kRequestNmi));
-        z80ex_nmi(cpu_);
+        if (z80ex_nmi(cpu_) != 0) {
+            ++appliedRequests_;
+            dueAt_.store(0, std::memory_order_relaxed);
+        }
     }
     if (pending & kRequestInt) {
         // The interrupt line stays asserted until the core accepts it (interrupts enabled).
         intAckIndex_ = 0;
-        if (z80ex_int(cpu_) != 0) requests_.fetch_and(~unsigned(kRequestInt));
+        if (z80ex_int(cpu_) != 0) {
+            requests_.fetch_and(~unsigned(kRequestInt));
+            ++appliedRequests_;
+            dueAt_.store(0, std::memory_order_relaxed);
+        }
     }
 }
 
 int z80::Step() {
-    unsigned pending =
-        requests_.load(std::memory_order_acquire) & (kRequestReset | kRequestNmi | kRequestInt);
+    unsigned pending = requests_.load(std::memory_order_acquire) &
+                       (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks);
     if (pending) ApplyRequests(pending);
     return ExecuteInstruction();
 }
@@ -146,30 +271,56 @@ bool z80::ServiceRunRequests() {
             requests_.fetch_and(~unsigned(kRequestEnd));
             return false;
         }
-        ApplyRequests(pending & (kRequestReset | kRequestNmi | kRequestInt));
+        ApplyRequests(pending & (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks));
         if (!(pending & kRequestPause)) return true;
 
+        // A resume wakes the core even when a new pause request has come before it woke: it then pauses
+        // anew, with busack, so that each resume is followed by a busack whenever the core pauses again.
         busack();
         std::unique_lock lock(requestMutex_);
         paused_.store(true, std::memory_order_release);
-        requestSignal_.wait(lock, [this] {
+        const uint64_t resumes = resumes_;
+        requestSignal_.wait(lock, [this, resumes] {
             unsigned r = requests_.load(std::memory_order_relaxed);
-            return !(r & kRequestPause) || (r & kRequestEnd);
+            return !(r & kRequestPause) || (r & kRequestEnd) || resumes_ != resumes;
         });
         paused_.store(false, std::memory_order_release);
         pacedHz_ = 0;  // the pause is not board time: start pacing afresh
     }
 }
 
+// run keeps one loop for the plain path and one for the hooked path, each with its step inlined, and
+// picks between them after servicing requests (the hooks change only there, or while paused).
 void z80::run() {
     stopRequestedByHook_ = false;
     pacedHz_ = 0;
     uint64_t sliceTStates = 0;
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0 && !ServiceRunRequests()) return;
-        if ((hooks_ & kHookNextStep) && nextstep() != 0) return;
-        int tstates = ExecuteInstruction();
-        if (stopRequestedByHook_) return;
+        const bool more = hooks_ == kHookNone ? RunLoop<false>(sliceTStates) : RunLoop<true>(sliceTStates);
+        if (!more) return;
+    }
+}
+
+template <bool Hooked>
+bool z80::RunLoop(uint64_t& sliceTStates) {
+    for (;;) {
+        if (requests_.load(std::memory_order_relaxed) != 0) return true;
+        int tstates = 0;
+        if constexpr (Hooked) {
+            if (hooks_ & kHookNextStep) {
+                const int answer = nextstep();
+                if (answer > 0) return false;
+                if (answer < 0) {
+                    Post(kRequestPause);
+                    return true;
+                }
+            }
+            tstates = ExecuteHooked();
+        } else {
+            tstates = ExecutePlain();
+        }
+        if (stopRequestedByHook_) return false;
         uint32_t hz = clockHz_.load(std::memory_order_relaxed);
         if (hz != 0) {
             sliceTStates += uint64_t(tstates);
@@ -227,6 +378,7 @@ void z80::RequestResume() {
     {
         std::lock_guard lock(requestMutex_);
         requests_.fetch_and(~unsigned(kRequestPause), std::memory_order_release);
+        ++resumes_;
     }
     requestSignal_.notify_all();
 }
@@ -301,6 +453,14 @@ int z80::trap_ddcb(int) {
 }
 int z80::trap_fdcb(int) {
     return 0;
+}
+void z80::MemoryWriting(uint16_t) {}
+bool z80::BreakFetch(uint16_t) {
+    return false;
+}
+void z80::WatchWrite(uint16_t) {}
+uint64_t z80::InstructionsDue() {
+    return std::numeric_limits<uint64_t>::max();
 }
 
 }  // namespace z80cpu

@@ -29,8 +29,9 @@
 // Clock. `SetClockHz(0)` runs unthrottled; any other rate paces `run` to that many T-states per second of
 // wall-clock time, sleeping in slices of about 10 ms. `Step` is never paced.
 //
-// Hooks. The protected slots m1, halt, nextstep and the traps are called only when enabled with
-// `SetHooks`, so a machine that does not need them pays one predictable branch per instruction.
+// Hooks. The protected slots m1, halt, nextstep, the traps and MemoryWriting are called only when enabled
+// with `SetHooks` (or `RequestHooks` from another thread), so a machine that does not need them pays one
+// predictable branch per instruction.
 #pragma once
 
 #include <atomic>
@@ -57,6 +58,12 @@ class z80 {
     static constexpr unsigned kHookHalt = 2;      // halt(address) after every step spent in the HALT state
     static constexpr unsigned kHookNextStep = 4;  // nextstep() before every instruction of run
     static constexpr unsigned kHookTraps = 8;     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
+    static constexpr unsigned kHookWrite = 16;    // MemoryWriting(address) before every memory write
+    // The debugger's hooks, each a test of one bit per access (SetDebugBits gives the 64 K bit sets):
+    static constexpr unsigned kHookBreak = 32;  // BreakFetch(address) at an instruction's opcode fetch
+                                                // from an address whose break bit is set
+    static constexpr unsigned kHookWatch = 64;  // WatchWrite(address) after a write to a watched address
+    static constexpr unsigned kHookDue = 128;   // only InstructionsDue, when due (it is with any hook)
 
     z80();
     z80(const z80&) = delete;
@@ -83,7 +90,8 @@ class z80 {
 
   protected:
     // Hooks returning int: a non-zero answer makes run return after the current instruction (nextstep:
-    // before the next one).
+    // before the next one). A negative answer of nextstep instead pauses the core before the instruction,
+    // as RequestPause would (busack follows); after RequestResume nextstep is asked again.
     virtual int busack();                     // 13: the core has paused and released the bus
     virtual int nextstep();                   // 14: before each instruction of run (kHookNextStep)
     virtual int op_notimpl();                 // 15: never called: libz80ex decodes every opcode
@@ -93,11 +101,26 @@ class z80 {
     virtual int trap_fd();                    // 19: FD prefix fetched, not followed by CB
     virtual int trap_ddcb(int displacement);  // 20: DD CB d op fetched; d as a signed byte
     virtual int trap_fdcb(int displacement);  // 21: FD CB d op fetched
+    // Before the core writes a byte to `address` (kHookWrite); the cell still holds the old value.
+    virtual void MemoryWriting(uint16_t address);
+    // kHookBreak: true stops the instruction at `address` before it runs: the core reads its opcode as
+    // a NOP and then undoes the NOP (PC, R, the counts), so nothing has changed. The machine pauses
+    // the core itself (RequestPause) to stop there.
+    virtual bool BreakFetch(uint16_t address);
+    // kHookWatch: the instruction being executed has written to a watched address.
+    virtual void WatchWrite(uint16_t address);
+    // Called before an instruction once Instructions() has reached the due count (any hook on; the
+    // count is set by the answer, RequestDue makes it due at once, and so does a reset or interrupt
+    // taken). Returns the next due count.
+    virtual uint64_t InstructionsDue();
 
   public:
     // Execute one whole instruction on the calling thread, after applying pending reset and interrupt
     // requests (pause and end requests are left to run). Returns the T-states it took.
     int Step();
+    // One whole instruction, leaving every request pending, not counted and without the breakpoint
+    // and due hooks: a debugger running a stretch again.
+    int StepWithoutRequests();
 
     void RequestPause();
     void RequestResume();
@@ -107,7 +130,18 @@ class z80 {
     void SetClockHz(uint32_t hz) { clockHz_.store(hz, std::memory_order_relaxed); }
     uint32_t ClockHz() const { return clockHz_.load(std::memory_order_relaxed); }
 
-    void SetHooks(unsigned hooks);  // before run, on the core's thread
+    void SetHooks(unsigned hooks);             // before run, on the core's thread
+    unsigned Hooks() const { return hooks_; }  // on the core's thread
+    // From any thread: SetHooks(hooks) on the core's thread before its next instruction (run or Step).
+    void RequestHooks(unsigned hooks);
+    // The breakpoint and watch bit sets (1024 words each, bit a & 63 of word a >> 6), kept by the caller
+    // as long as kHookBreak or kHookWatch is on; set before hooks use them.
+    void SetDebugBits(const std::atomic<uint64_t>* breakBits, const std::atomic<uint64_t>* watchBits);
+    // From any thread: InstructionsDue before the next instruction.
+    void RequestDue();
+    // Resets, NMIs and interrupts the core has taken so far (on the core's thread): each changes the
+    // registers between two instructions.
+    uint64_t AppliedRequests() const { return appliedRequests_; }
 
     uint16_t GetReg(Reg r) const;
     void SetReg(Reg r, uint16_t value);
@@ -139,6 +173,20 @@ class z80 {
             [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
                 WriteCell(static_cast<Machine*>(static_cast<z80*>(self))->Machine::mem_cell(a), v);
             },
+            [](_z80_cpu_context*, uint16_t a, int m1State, void* self) -> uint8_t {
+                auto* core = static_cast<z80*>(self);
+                // One branch, rarely taken: the break bit is read for every access and masked by m1State;
+                // the rare path is a tail call, so that the common one needs no stack frame.
+                if ((m1State != 0) & core->BreakBitAt(a)) [[unlikely]]
+                    return core->BreakRead(a);
+                return ReadCell(static_cast<Machine*>(core)->Machine::mem_cell(a));
+            },
+            [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
+                auto* core = static_cast<z80*>(self);
+                WriteCell(static_cast<Machine*>(core)->Machine::mem_cell(a), v);
+                if (core->WatchBitAt(a)) [[unlikely]]
+                    core->WatchWrite(a);
+            },
             [](_z80_cpu_context*, uint16_t port, void* self) -> uint8_t {
                 return static_cast<Machine*>(static_cast<z80*>(self))->Machine::port_in(uint8_t(port & 0xFF));
             },
@@ -152,7 +200,17 @@ class z80 {
     using MemoryWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
     using PortReadFn = uint8_t (*)(_z80_cpu_context*, uint16_t, void*);
     using PortWriteFn = void (*)(_z80_cpu_context*, uint16_t, uint8_t, void*);
-    void BindCallbacks(MemoryReadFn, MemoryWriteFn, PortReadFn, PortWriteFn);
+    void BindCallbacks(MemoryReadFn read, MemoryWriteFn write, MemoryReadFn breakRead,
+                       MemoryWriteFn watchWrite, PortReadFn in, PortWriteFn out);
+    void InstallCallbacks();  // the read and write callbacks the hooks ask for
+    bool BreakBitAt(uint16_t a) const {
+        return (breakBits_[a >> 6].load(std::memory_order_relaxed) >> (a & 63)) & 1;
+    }
+    bool WatchBitAt(uint16_t a) const {
+        return (watchBits_[a >> 6].load(std::memory_order_relaxed) >> (a & 63)) & 1;
+    }
+    bool ReplaceFetch(uint16_t address);
+    [[gnu::noinline]] uint8_t BreakRead(uint16_t address);  // an opcode fetch at a break bit
 
     // Requests waiting for the core's thread, as bits of requests_.
     static constexpr unsigned kRequestReset = 1;
@@ -160,9 +218,16 @@ class z80 {
     static constexpr unsigned kRequestInt = 4;
     static constexpr unsigned kRequestPause = 8;
     static constexpr unsigned kRequestEnd = 16;
+    static constexpr unsigned kRequestHooks = 32;
 
     int ExecuteInstruction();
-    [[gnu::noinline]] int ExecuteHooked();
+    int ExecutePlain();
+    [[gnu::always_inline]] inline int ExecuteHooked();
+    [[gnu::noinline]] int ExecuteHookedOutOfLine();
+    int ExecuteTrapped();
+    // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
+    template <bool Hooked>
+    bool RunLoop(uint64_t& sliceTStates);
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
     void Pace(uint32_t hz, uint64_t tstates);
@@ -171,24 +236,38 @@ class z80 {
     static uint8_t OnMemoryRead(_z80_cpu_context*, uint16_t, int, void*);
     static uint8_t OnMemoryReadM1(_z80_cpu_context*, uint16_t, int, void*);
     static void OnMemoryWrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static void OnMemoryWriteHooked(_z80_cpu_context*, uint16_t, uint8_t, void*);
+    static uint8_t OnMemoryReadBreak(_z80_cpu_context*, uint16_t, int, void*);
+    static void OnMemoryWriteWatch(_z80_cpu_context*, uint16_t, uint8_t, void*);
     static uint8_t OnPortRead(_z80_cpu_context*, uint16_t, void*);
     static void OnPortWrite(_z80_cpu_context*, uint16_t, uint8_t, void*);
     static uint8_t OnInterruptRead(_z80_cpu_context*, void*);
 
     _z80_cpu_context* cpu_;
-    MemoryReadFn memoryRead_;                // the read callback in use when kHookM1 is off
+    MemoryReadFn memoryRead_;    // the read callback in use when kHookM1 is off
+    MemoryWriteFn memoryWrite_;  // the write callback (called by the hooked one under kHookWrite)
+    MemoryReadFn breakRead_;     // the read callback under kHookBreak
+    MemoryWriteFn watchWrite_;   // the write callback under kHookWatch
+    const std::atomic<uint64_t>* breakBits_ = nullptr;
+    const std::atomic<uint64_t>* watchBits_ = nullptr;
+    bool fetchReplaced_ = false;  // a breakpoint's opcode was read as a NOP in this step
+    uint16_t replacedAt_ = 0;
     std::unique_ptr<uint8_t[]> flatMemory_;  // backs the default mem_cell: 64 KB, zero
     unsigned hooks_ = kHookNone;
     bool stopRequestedByHook_ = false;
     uint32_t intAckIndex_ = 0;
+    uint64_t appliedRequests_ = 0;
 
     std::atomic<unsigned> requests_{0};
     std::atomic<bool> paused_{false};
     std::atomic<uint32_t> clockHz_{0};
+    std::atomic<unsigned> requestedHooks_{0};
+    std::atomic<uint64_t> dueAt_{~uint64_t(0)};
     std::atomic<uint64_t> tStates_{0};
     std::atomic<uint64_t> instructions_{0};
     std::mutex requestMutex_;
     std::condition_variable requestSignal_;
+    uint64_t resumes_ = 0;  // RequestResume calls, under requestMutex_: each wakes a paused core once
 
     // Pacing state, used only on the core's thread.
     std::chrono::steady_clock::time_point paceEpoch_;
