@@ -29,12 +29,15 @@
 #include "kestrelview.h"
 #include "mainfrm.h"
 #include "memdump.h"
+#include "richtext_qt/dialogs.h"
 #include "sound.h"
 #include "ui_test_util.h"
 
 namespace kestrel {
 
 namespace {
+
+using richtext_qt::ScriptedDialogs;
 
 class CpuWindowTest : public ::testing::Test {
   protected:
@@ -46,6 +49,7 @@ class CpuWindowTest : public ::testing::Test {
         bin_ = bin;
         source_ = source;
         KestrelEnvironment environment;
+        dialogs_.Unexpected = [](const QString&) {};  // unscripted: cancelled, or answered OK
         environment.Dialogs = &dialogs_;
         environment.Sound = std::make_unique<CountingSoundDevice>();
         environment.LowestPriority = false;  // tests share a busy host
@@ -180,20 +184,21 @@ TEST_F(CpuWindowTest, FilesThatAreNoListingAreRefusedWithTheirReason) {
         {dir_.path(), "Ist ein Verzeichnis"},
     };
     for (const auto& c : cases) {
-        dialogs_.Messages.clear();
+        dialogs_.Clear();
         EXPECT_FALSE(frame_->OnLoadListing(c.Path));
-        ASSERT_EQ(dialogs_.Messages.size(), 1u);
-        EXPECT_EQ(dialogs_.Messages[0].Title, "Listing laden");
-        EXPECT_TRUE(dialogs_.Messages[0].Text.contains(QString::fromUtf8(c.Expected)))
-            << dialogs_.Messages[0].Text.toStdString();
+        const auto messages = dialogs_.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Title, "Listing laden");
+        EXPECT_TRUE(messages[0].Text.contains(QString::fromUtf8(c.Expected)))
+            << messages[0].Text.toStdString();
         EXPECT_FALSE(Cpu().HasListing());
     }
-    dialogs_.Messages.clear();
-    dialogs_.FileAnswers = {};
+    dialogs_.Clear();
+    dialogs_.QueueFile(richtext_qt::FileAnswer::Cancelled());
     EXPECT_FALSE(frame_->OnLoadListing());  // the file dialog cancelled
-    EXPECT_TRUE(dialogs_.Messages.empty());
-    ASSERT_EQ(dialogs_.FileRequests.size(), 1u);
-    EXPECT_EQ(dialogs_.FileRequests[0].Title, "Listing laden");
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    ASSERT_EQ(dialogs_.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs_.FileRequests()[0].Title, "Listing laden");
 }
 
 // A listing loaded before its program is flagged and not shown; once the program is typed in it matches

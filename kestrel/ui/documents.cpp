@@ -27,7 +27,8 @@ const char* const kHexFilter = "Intel Hex (*.hex)|*.hex|Alle Dateien (*.*)|*.*";
 const char* const kUntitled = "Unbenannt";
 const char* const kLoadProgramTitle = "Programm laden";
 const char* const kLoadListingTitle = "Listing laden";
-const char* const kListingFilter = "Anvil-Listing (*.ls *.lst *.rtf *.txt);;Alle Dateien (*.*)";
+const char* const kListingFilter =
+    "Anvil-Listing (*.ls, *.lst, *.rtf, *.txt)|*.ls;*.lst;*.rtf;*.txt|Alle Dateien (*.*)|*.*";
 
 // Reads a file the user named through the kit's checked reader: folders, FIFOs and devices are refused
 // at once with the system's reason, so that no file can block the window.
@@ -126,7 +127,10 @@ bool Documents::LoadProgram(const QString& chosen) {
 
 std::optional<Listing> Documents::ReadListingFile(const QString& chosen, QString* path) {
     QString name = chosen;
-    if (name.isEmpty()) name = dialogs_.OpenFileName(&frame_, {kLoadListingTitle, kListingFilter, {}, {}});
+    if (name.isEmpty())
+        name = richtext_qt::AskOpenFile(dialogs_, &frame_,
+                                        FileQuestion(kLoadListingTitle, kListingFilter, {}, {}))
+                   .value_or(QString());
     if (name.isEmpty()) return std::nullopt;
     if (path) *path = name;
     const fileio::ReadResult file = ReadUserFile(name);
@@ -138,7 +142,8 @@ std::optional<Listing> Documents::ReadListingFile(const QString& chosen, QString
         if (read) return std::move(read.Listing);
         problem = GermanListingProblem(QDir::toNativeSeparators(name), read);
     }
-    dialogs_.Message(&frame_, QMessageBox::Warning, kLoadListingTitle, problem, QMessageBox::Ok);
+    dialogs_.Message(&frame_,
+                     {kLoadListingTitle, problem, richtext_qt::MessageIcon::Warning, richtext_qt::Ok});
     return std::nullopt;
 }
 
