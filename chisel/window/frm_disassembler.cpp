@@ -177,13 +177,14 @@ void frmDisAssembler::CreateControls() {
 
     // The boxes start as the flags do, and set them as they change.
     const Options start;
-    for (auto [box, flag] :
+    for (const auto& [box, member] :
          {std::pair{chkGenAscii, &Options::AsciiColumn}, std::pair{chkPrintEQUs16, &Options::Write16BitEqus},
           std::pair{chkPrintEQUs8, &Options::Write8BitEqus},
           // "ASM Compatable" stays usable during a run; the engine reads it at every EQU line.
           std::pair{chkAsmComp, &Options::AsmCompatible}, std::pair{chkAllPasses, &Options::ListAllPasses},
           std::pair{chkAll16Add, &Options::All16BitEqusAsAddress},
           std::pair{chkAll8Byte, &Options::All8BitEqusAsByte}}) {
+        bool Options::*const flag = member;  // a lambda captures a variable, not a structured binding
         box->setChecked(start.*flag);
         connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { engine_.Opt.*flag = on; });
     }

@@ -302,12 +302,12 @@ void z80::run() {
     }
 }
 
-template <bool Hooked>
+template <bool kHooked>
 bool z80::RunLoop(uint64_t& sliceTStates) {
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0) return true;
         int tstates = 0;
-        if constexpr (Hooked) {
+        if constexpr (kHooked) {
             if (hooks_ & kHookNextStep) {
                 const int answer = nextstep();
                 if (answer > 0) return false;

@@ -226,7 +226,7 @@ class z80 {
     [[gnu::noinline]] int ExecuteHookedOutOfLine();
     int ExecuteTrapped();
     // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
-    template <bool Hooked>
+    template <bool kHooked>
     bool RunLoop(uint64_t& sliceTStates);
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
