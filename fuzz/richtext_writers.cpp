@@ -5,7 +5,9 @@
 // lone CR or LF, as one paragraph mark).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         point += t.size();
     };
     while (in.More()) {
-        switch (in.Byte() % 6) {
+        switch (in.Byte() % 7) {
             case 0:
                 current = in.Color();
                 doc.SetColor(current);
@@ -190,6 +192,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 colors.clear();
                 point = 0;
                 break;
+            case 5: {  // a line of pieces, each of its own colour
+                std::vector<std::string> texts;
+                std::vector<Rgb> pieceColors;
+                for (int n = in.Byte() % 5; n > 0; --n) {
+                    pieceColors.push_back(in.Color());
+                    texts.push_back(in.Text());
+                }
+                std::vector<richtext::Piece> pieces;
+                for (std::size_t k = 0; k < texts.size(); ++k) pieces.push_back({pieceColors[k], texts[k]});
+                doc.Append(std::span<const richtext::Piece>(pieces));
+                point = text.size();
+                for (std::size_t k = 0; k < texts.size(); ++k) {
+                    current = pieceColors[k];
+                    insertModel(texts[k]);
+                }
+                FUZZ_CHECK(doc.Color() == current, "the colour after a line of pieces");
+                break;
+            }
             default: {
                 const std::string t = in.Text();
                 doc.Insert(t);

@@ -1,5 +1,8 @@
 // The listing: one coloured, tab-separated line per statement, and at the end of a listed pass the
 // statistics and the two symbol tables.
+#include <array>
+#include <span>
+
 #include "engine/hex_text.h"
 #include "engine/mod_anvil.h"
 
@@ -10,11 +13,16 @@ using namespace listing_colors;
 void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::string_view label,
                         std::string_view mnemonic, std::string_view operands, std::string_view comment) {
     if (!ListingMade()) return;
-    richtext::View& v = views_.rtbListing;
-    auto put = [&](richtext::Rgb color, std::string_view text) { v.Append(color, "\t", text); };
+    // The line's pieces go to the view in one call.
+    std::array<richtext::Piece, 12> pieces;
+    std::size_t n = 0;
+    auto put = [&](richtext::Rgb color, std::string_view text) {
+        pieces[n++] = {color, "\t"};
+        pieces[n++] = {color, text};
+    };
     const bool onlyComment = label.empty() && mnemonic.empty() && operands.empty();
     if (!SkipFlag) {
-        v.Append(kPlain, address);
+        pieces[n++] = {kPlain, address};
         put(UsedZ180 ? kZ180 : (UsedIndexReg || UsedZ80) ? kZ80 : DirectiveLine ? kDirective : kPlain, hex);
         if (!onlyComment) {
             put(kPlain, label);
@@ -30,7 +38,8 @@ void ModAnvil::ListLine(std::string_view address, std::string_view hex, std::str
         }
     }
     put(kComment, comment);
-    v.Append("\r\n");
+    pieces[n++] = {kComment, "\r\n"};
+    views_.rtbListing.Append(std::span<const richtext::Piece>(pieces.data(), n));
 }
 
 void ModAnvil::ListStatistics() {

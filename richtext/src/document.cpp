@@ -176,6 +176,21 @@ void Document::Append(Rgb color, std::string_view text, std::string_view more) {
     insertionPoint_ = text_.size();
 }
 
+void Document::Append(std::span<const Piece> pieces) {
+    const std::size_t at = text_.size();
+    for (const Piece& p : pieces) {
+        color_ = p.Color;
+        if (p.Text.empty()) continue;
+        if (runStarts_.empty() || !(runColors_[runColors_.Size() - 1] == color_)) {
+            runStarts_.push_back(Offset(text_.size()));
+            runColors_.PushBack(color_);
+        }
+        text_.append(p.Text);
+    }
+    IndexLines(at, std::string_view(text_).substr(at));
+    insertionPoint_ = text_.size();
+}
+
 void Document::Insert(std::string_view text) {
     if (text.empty()) return;
     const std::size_t at = insertionPoint_;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "richtext/cp1252.h"
 #include "richtext/document.h"
+#include "richtext/stream_views.h"
 #include "richtext/writers.h"
 
 using richtext::Document;
@@ -202,4 +207,68 @@ TEST(Document, MoreThan256ColoursKeepEveryRunsOwnColour) {
     d.Clear();
     d.Append(kTeal, "x");
     EXPECT_EQ(Describe(d), "0,160,160:x|");
+}
+
+namespace {
+// Lines of several colours as the listing makes them: empty pieces, neighbours of one colour, breaks
+// inside a piece and at its end.
+std::vector<std::vector<richtext::Piece>> PieceLines() {
+    std::vector<std::vector<richtext::Piece>> lines = {
+        {{richtext::kBlack, "0100"},
+         {kGreen, "\t"},
+         {kGreen, "3E05"},
+         {richtext::kBlack, "\t"},
+         {richtext::kBlack, ""},
+         {kRed, "\t"},
+         {kRed, "; c"},
+         {kRed, "\r\n"}},
+        {{kRed, "\r\n"}},                                      // the colour of the last line goes on
+        {{kTeal, ""}, {kGreen, ""}},                           // nothing but colours
+        {{kGreen, "a\nb"}, {kGreen, "\r\n\n"}, {kTeal, "c"}},  // breaks inside a piece
+        {},
+    };
+    for (int i = 0; i < 40; ++i)  // past several marks of the line index
+        lines.push_back({{i % 2 ? kRed : kTeal, "line"}, {kGreen, "\t"}, {kGreen, "\r\n"}});
+    return lines;
+}
+}  // namespace
+
+TEST(Document, AppendOfPiecesIsTheAppendOfEachPiece) {
+    Document whole, each;
+    whole.Append(kTeal, "start ");
+    each.Append(kTeal, "start ");
+    for (const auto& line : PieceLines()) {
+        whole.Append(std::span<const richtext::Piece>(line));
+        for (const richtext::Piece& p : line) each.Append(p.Color, p.Text);
+        ASSERT_EQ(Describe(whole), Describe(each));
+        ASSERT_EQ(whole.InsertionPoint(), whole.Length());
+        ASSERT_EQ(whole.Color(), each.Color());
+    }
+    ExpectLinesMatchScan(whole);
+    EXPECT_EQ(whole.LineCount(), each.LineCount());
+}
+
+TEST(FileView, AppendOfPiecesWritesTheBytesAcrossBlocks) {
+    // Lines that cross the view's blocks, one of them longer than a block.
+    const std::string dir = ::testing::TempDir();
+    const std::string big(70000, 'x');
+    richtext::FileView whole(dir + "richtext_pieces_whole.txt"), each(dir + "richtext_pieces_each.txt");
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<richtext::Piece> line = {
+            {kGreen, "0100\t"},
+            {kRed, i == 1500 ? std::string_view(big) : std::string_view("ld a,5")},
+            {kTeal, "\r\n"}};
+        whole.Append(std::span<const richtext::Piece>(line));
+        for (const richtext::Piece& p : line) each.Append(p.Color, p.Text);
+    }
+    EXPECT_EQ(whole.Length(), each.Length());
+    EXPECT_EQ(whole.Color(), kTeal);
+    ASSERT_EQ(whole.File().Commit(), "");
+    ASSERT_EQ(each.File().Commit(), "");
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(whole.Path()), read(each.Path()));
+    EXPECT_EQ(read(whole.Path()).size(), whole.Length());
 }

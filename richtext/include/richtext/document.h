@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ struct Rgb {
 };
 
 inline constexpr Rgb kBlack{0, 0, 0};
+
+// A piece of text in its colour, for appending a whole line of several colours in one call.
+struct Piece {
+    Rgb Color;
+    std::string_view Text;
+};
 
 // What an engine needs of a view: append at the end, or insert at a remembered position, in a
 // current colour.
@@ -53,6 +60,11 @@ class View {
         SetColor(color);
         Append(text);
         Append(more);
+    }
+    // Appends the pieces in order, each as Append(color, text) would: the current colour ends as the
+    // last piece's. A view may implement it in one step.
+    virtual void Append(std::span<const Piece> pieces) {
+        for (const Piece& p : pieces) Append(p.Color, p.Text);
     }
 };
 
@@ -101,6 +113,7 @@ class Document final : public View {
     void SetColor(Rgb color) override { color_ = color; }
     void Insert(std::string_view text) override;
     void Append(Rgb color, std::string_view text, std::string_view more = {}) override;
+    void Append(std::span<const Piece> pieces) override;
     using View::Append;
 
     // Room for this much text and this many runs, so that a long run of appends never copies.

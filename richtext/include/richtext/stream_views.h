@@ -34,6 +34,10 @@ class CountingView : public View {
         color_ = color;
         length_ += text.size() + more.size();
     }
+    void Append(std::span<const Piece> pieces) override {
+        for (const Piece& p : pieces) length_ += p.Text.size();
+        if (!pieces.empty()) color_ = pieces.back().Color;
+    }
     using View::Append;
 
   protected:
@@ -62,6 +66,18 @@ class FileView final : public CountingView {
         }
         Put(text);
         Put(more);
+    }
+    void Append(std::span<const Piece> pieces) override {
+        if (pieces.empty()) return;
+        color_ = pieces.back().Color;
+        std::size_t size = 0;
+        for (const Piece& p : pieces) size += p.Text.size();
+        if (used_ + size <= kBlock) {  // the usual case: the whole line into the block
+            for (const Piece& p : pieces) Copy(p.Text);
+            length_ += size;
+            return;
+        }
+        for (const Piece& p : pieces) Put(p.Text);
     }
     using View::Append;
 
