@@ -124,9 +124,10 @@ double BoardStepRate(uint64_t instructions) {
 // debugger's cost. This thread only sleeps during a slice and the beep threads are idle, so the
 // process's CPU time is the running board's CPU thread's.
 struct ThreadRates {
-    double Plain = 0;     // best of the plain slices, instructions per CPU second
-    double Debugged = 0;  // best of the debugged slices
-    double Ratio = 0;     // median over the pairs of debugged / plain
+    double Plain = 0;                // best of the plain slices, instructions per CPU second
+    double Debugged = 0;             // best of the debugged slices
+    double Ratio = 0;                // median over the pairs of debugged / plain
+    double Lowest = 0, Highest = 0;  // the pairs' ratios' spread
 };
 
 ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double tstatesPerInstruction) {
@@ -168,6 +169,8 @@ ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double 
     std::sort(ratios.begin(), ratios.end());
     const size_t n = ratios.size();
     rates.Ratio = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    rates.Lowest = ratios.front();
+    rates.Highest = ratios.back();
     return rates;
 }
 
@@ -194,8 +197,9 @@ int main(int argc, char** argv) {
                 thread / 1e6, 100 * thread / bare);
     std::printf(
         "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare; %.0f%% of "
-        "run(), the median of %d pairs of slices run in turns)\n",
-        debugged / 1e6, 100 * debugged / bare, 100 * threadRates.Ratio, pairs);
+        "run(), the median of %d pairs of slices run in turns, which range from %.0f%% to %.0f%%)\n",
+        debugged / 1e6, 100 * debugged / bare, 100 * threadRates.Ratio, pairs, 100 * threadRates.Lowest,
+        100 * threadRates.Highest);
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
