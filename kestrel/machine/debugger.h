@@ -169,10 +169,6 @@ class Debugger {
     // Paused under the debugger (the board runs, the CPU is held between instructions and may be
     // inspected). Any thread.
     bool IsPaused() const;
-    // A single step (StepInto) is under way on the CPU thread: it stops after one instruction, and the
-    // next command waits for that stop instead of being lost (a key held down repeats faster than a
-    // step may take to come back). Controlling thread.
-    bool IsStepping() const;
     // Counts the stops; increases by one each time the CPU has stopped (after the stop is complete).
     // Any thread.
     uint64_t Revision() const { return revision_.load(std::memory_order_acquire); }
