@@ -36,7 +36,7 @@
 // commands only arm what is to run; `Execute` runs it on the calling thread and calls the stop handler
 // there before it returns.
 //
-// Step back. With the history on, the debugger keeps a copy of the board's state every few hundred
+// Step back. With the history on, the debugger keeps a copy of the board's state every 8192
 // instructions and the keypad bytes the CPU read in between, and undoes an instruction by going back to the
 // copy before it and running forward again with the same keypad bytes, the tape output held. At least
 // `kHistoryDepth` instructions since the history was switched on or last cleared can be undone; a
