@@ -28,6 +28,9 @@ constexpr uint64_t kSnapshotInterval = 8192;
 constexpr size_t kSnapshotSlots = Debugger::kHistoryDepth / kSnapshotInterval + 16;
 constexpr size_t kCells = CKestrelDoc::kRomSize + CKestrelDoc::kEepromSize + CKestrelDoc::kRamSize;
 constexpr int kRegCount = int(Reg::IFF2) + 1;
+// How long a command waits for a single step under way to stop (a CPU thread at the lowest priority on
+// a busy host); after that the command is dropped rather than blocking the window.
+constexpr std::chrono::milliseconds kStepWait{2000};
 
 // The registers as the core keeps them (R and its bit 7 apart), for restoring exactly.
 using RawRegisters = std::array<uint16_t, kRegCount>;
@@ -491,12 +494,22 @@ bool Debugger::IsPaused() const {
     return !state_->Executing.load(std::memory_order_acquire) && board_.z80::IsPaused();
 }
 
+// From the command until the core sits in its pause again: the step under way, done, or the core on its
+// way into the pause after it (a stop is published before the core is held).
+bool Debugger::IsStepping() const {
+    const State& s = *state_;
+    return board_.HasCpuThread() && board_.IsRunning() &&
+           (s.ArmedPlan == Plan::Steps || (s.ArmedPlan == Plan::Over && !s.OverCall));
+}
+
 // With a CPU thread: waits for the core to be held between instructions, unless it runs freely or a
-// command is under way (false). The wait is short: the core is then on its way into the pause.
+// command other than a single step is under way (false). The wait is short: the core is then on its way
+// into the pause, or executing the one instruction of a step.
 bool Debugger::WaitHeld() {
     if (!board_.HasCpuThread()) return true;
     if (board_.State() == CKestrelDoc::CpuState::Ended) return false;
     State& s = *state_;
+    if (IsStepping() && !WaitUntilStopped(kStepWait)) return false;
     if (board_.IsRunning() && s.Executing.load(std::memory_order_acquire)) return false;
     while (s.Executing.load(std::memory_order_acquire) || !board_.z80::IsPaused()) {
         if (board_.State() == CKestrelDoc::CpuState::Ended) return false;

@@ -169,6 +169,11 @@ class Debugger {
     // Paused under the debugger (the board runs, the CPU is held between instructions and may be
     // inspected). Any thread.
     bool IsPaused() const;
+    // The last command was one instruction (a single step, or a step over an instruction that is no
+    // call) and the board runs: the step is under way on the CPU thread or has stopped. The next command
+    // waits for that stop instead of being lost (a key held down repeats faster than a step may take to
+    // come back). Controlling thread.
+    bool IsStepping() const;
     // Counts the stops; increases by one each time the CPU has stopped (after the stop is complete).
     // Any thread.
     uint64_t Revision() const { return revision_.load(std::memory_order_acquire); }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -336,6 +337,34 @@ TEST_F(CpuWindowTest, SteppingThroughTheCounterWithItsListing) {
     before = Debug().Revision();
     frame_->Action(ID_DEBUG_PAUSE)->trigger();
     ASSERT_TRUE(WaitStop(before));
+}
+
+// F11 held down as a keyboard holds it: the first press and 999 repeats through the window system, the
+// events processed after each as the event loop would, then the release. Every press is one step, also
+// one that comes while the step before it is still under way on the CPU thread: none lost, none doubled,
+// and once the events are processed the window shows where the last one stopped.
+TEST_F(CpuWindowTest, HoldingF11StepsOncePerPress) {
+    frame_->Action(ID_CPU_WINDOW)->trigger();
+    ASSERT_TRUE(Press(QKeySequence("F11")));  // the board starts held, one step from RESET
+    const uint64_t instructions = frame_->Doc().Instructions();
+    const uint64_t undoable = Debug().UndoableSteps();
+    QWindow* window = Cpu().windowHandle();
+    ASSERT_NE(window, nullptr);
+    constexpr int kPresses = 1000;
+    for (int i = 0; i < kPresses; ++i) {
+        QTest::simulateEvent(window, true, Qt::Key_F11, Qt::NoModifier, QString(), i > 0);
+        QCoreApplication::processEvents();  // the commands' update rules get their turn between repeats
+    }
+    QTest::simulateEvent(window, false, Qt::Key_F11, Qt::NoModifier, QString(), false);
+    ASSERT_TRUE(Eventually([&] {
+        return Debug().IsPaused() &&
+               Cpu().RegisterBox("PC")->text() ==
+                   QString("%1").arg(Debug().Registers().PC, 4, 16, QChar('0')).toUpper();
+    }));
+    EXPECT_EQ(frame_->Doc().Instructions() - instructions, uint64_t(kPresses));
+    EXPECT_EQ(Debug().UndoableSteps() - undoable, uint64_t(kPresses));
+    EXPECT_EQ(Debug().LastStop().Kind, StopKind::StepDone);
+    EXPECT_EQ(CurrentRow().Address, Debug().Registers().PC);
 }
 
 // "Ausführen bis hier" on a source line.

@@ -303,7 +303,7 @@ void CpuWindow::Continue() {
     Refresh();
 }
 
-// Each command acts only where its rule lets it (a key held down repeats faster than the CPU stops).
+// Each command acts only where its rule lets it.
 void CpuWindow::Pause() {
     if (CanPause()) Debug().Pause();
 }
@@ -360,8 +360,9 @@ bool CpuWindow::CanPause() const {
     return board_.IsRunning() && !Debug().IsPaused();
 }
 
+// A step still under way counts as held: the next one waits for it (a key held down repeats faster).
 bool CpuWindow::CanStep() const {
-    return !board_.IsRunning() || Debug().IsPaused();
+    return !board_.IsRunning() || Debug().IsPaused() || Debug().IsStepping();
 }
 
 bool CpuWindow::CanStepBack() const {
