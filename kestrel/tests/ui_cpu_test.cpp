@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -365,6 +366,32 @@ TEST_F(CpuWindowTest, HoldingF11StepsOncePerPress) {
     EXPECT_EQ(Debug().UndoableSteps() - undoable, uint64_t(kPresses));
     EXPECT_EQ(Debug().LastStop().Kind, StopKind::StepDone);
     EXPECT_EQ(CurrentRow().Address, Debug().Registers().PC);
+}
+
+// The program typed in and started with a breakpoint early in it, as `kestrel --break 800F counter.hex
+// --keys 8000@R` does: the CPU stops while RUN is still held (keys are timed in instructions), so the
+// typing waits. Its dialog steps aside meanwhile, so the CPU window takes commands, and the typing ends
+// once the CPU runs on.
+TEST_F(CpuWindowTest, TypingHeldByABreakpointLeavesTheCpuWindowUsable) {
+    Assemble();
+    frame_->Action(ID_CPU_WINDOW)->trigger();
+    Debug().ToggleBreakpoint(0x800F);
+    ASSERT_TRUE(frame_->OnLoadProgram(Temp("counter.hex")));
+    frame_->TypeKeys("8000@R");
+    ASSERT_TRUE(Eventually(
+        [&] { return Debug().IsPaused() && Debug().LastStop().Kind == StopKind::Breakpoint; }, 60000));
+    EXPECT_EQ(Debug().Registers().PC, 0x800F);
+    EXPECT_TRUE(frame_->IsTyping());
+    ASSERT_TRUE(Eventually([&] { return QApplication::activeModalWidget() == nullptr; }, 2000));
+    EXPECT_EQ(frame_->statusBar()->currentMessage(), "Das Eintippen wartet, bis die CPU weiterläuft");
+    ASSERT_TRUE(Press(QKeySequence("F11")));
+    EXPECT_EQ(Debug().Registers().PC, 0x8012);
+    Debug().ToggleBreakpoint(0x800F);
+    Activate();
+    QTest::keySequence(&Cpu(), QKeySequence("F5"));
+    EXPECT_TRUE(WaitTyped());
+    EXPECT_FALSE(Debug().IsPaused());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // "Ausführen bis hier" on a source line.

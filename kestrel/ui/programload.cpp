@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <sstream>
 
+#include "debugger.h"
 #include "dialogs.h"
 #include "german.h"
 #include "intelhex.h"
@@ -81,6 +82,7 @@ ProgramLoader::Result ProgramLoader::Load(const QString& path, const std::string
 void ProgramLoader::Type(const std::string& keys) {
     if (IsTyping()) {
         typing_.Type(keys);
+        if (progress_) progress_->setMaximum(int(typing_.Count()));
         return;
     }
     typing_.Type(keys);
@@ -92,9 +94,10 @@ void ProgramLoader::Type(const std::string& keys) {
 void ProgramLoader::Tick() {
     if (!IsTyping()) return;
     typing_.Advance();
-    if (progress_) progress_->setValue(int(typing_.Typed()));
+    if (progress_) ShowProgress();
     if (IsTyping()) return;
     timer_.stop();
+    aside_ = false;
     if (progress_) {
         progress_->disconnect(this);  // closing a progress dialog reports a cancel
         progress_->close();
@@ -103,9 +106,29 @@ void ProgramLoader::Tick() {
     emit Finished();
 }
 
+// The keys are timed in executed instructions, so while the debugger holds the CPU (a breakpoint, a
+// step) they wait. The dialog, which keeps the board's windows from input while keys are typed, then
+// steps aside so that the CPU window can be used, and comes back when the CPU runs freely again.
+void ProgramLoader::ShowProgress() {
+    Debugger& debug = board_.Debug();
+    const bool held = board_.IsRunning() && (debug.IsPaused() || debug.IsStepping());
+    if (held != aside_) {
+        aside_ = held;
+        if (held) {
+            progress_->hide();
+            frame_.statusBar()->showMessage("Das Eintippen wartet, bis die CPU weiterläuft");
+        } else {
+            frame_.statusBar()->clearMessage();
+            progress_->show();
+        }
+    }
+    if (!held) progress_->setValue(int(typing_.Typed()));
+}
+
 void ProgramLoader::Cancel() {
     typing_.Cancel();
     timer_.stop();
+    aside_ = false;
     frame_.statusBar()->showMessage("Programm laden abgebrochen", 5000);
 }
 

@@ -60,6 +60,7 @@ class ProgramLoader : public QObject {
 
   private:
     void Tick();
+    void ShowProgress();
     void Cancel();
 
     QMainWindow& frame_;
@@ -69,6 +70,7 @@ class ProgramLoader : public QObject {
     KeyTyping typing_;
     QTimer timer_;
     QPointer<QProgressDialog> progress_;
+    bool aside_ = false;  // the dialog hidden while the debugger holds the CPU
 };
 
 }  // namespace kestrel
