@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -383,7 +383,10 @@ TEST_F(CpuWindowTest, TypingHeldByABreakpointLeavesTheCpuWindowUsable) {
     EXPECT_EQ(Debug().Registers().PC, 0x800F);
     EXPECT_TRUE(frame_->IsTyping());
     ASSERT_TRUE(Eventually([&] { return QApplication::activeModalWidget() == nullptr; }, 2000));
-    EXPECT_EQ(frame_->statusBar()->currentMessage(), "Das Eintippen wartet, bis die CPU weiterläuft");
+    const QString waiting = "Das Eintippen wartet, bis die CPU weiterläuft";
+    EXPECT_EQ(frame_->statusBar()->currentMessage(), waiting);
+    frame_->statusBar()->clearMessage();  // as the pointer leaving a command does
+    EXPECT_EQ(frame_->statusBar()->currentMessage(), waiting);
     ASSERT_TRUE(Press(QKeySequence("F11")));
     EXPECT_EQ(Debug().Registers().PC, 0x8012);
     Debug().ToggleBreakpoint(0x800F);
@@ -392,6 +395,20 @@ TEST_F(CpuWindowTest, TypingHeldByABreakpointLeavesTheCpuWindowUsable) {
     EXPECT_TRUE(WaitTyped());
     EXPECT_FALSE(Debug().IsPaused());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The program ends while a register box holds an edit not yet written: the board goes before the CPU
+// window, whose box then loses the focus; the edit is dropped, not written into a board that is gone.
+TEST_F(CpuWindowTest, EndingWithAnEditInARegisterBox) {
+    frame_->Action(ID_CPU_WINDOW)->trigger();
+    ASSERT_TRUE(Press(QKeySequence("F11")));
+    QLineEdit* a = Cpu().RegisterBox("A");
+    a->setFocus();
+    a->selectAll();
+    QTest::keyClicks(a, "4");
+    ASSERT_TRUE(a->isModified());
+    ASSERT_EQ(QApplication::focusWidget(), a);
+    frame_.reset();  // as the program's end destroys the frame, without closing its windows first
 }
 
 // "Ausführen bis hier" on a source line.

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <array>
@@ -17,6 +18,7 @@
 #include "kestrelview.h"
 #include "mainfrm.h"
 #include "memdump.h"
+#include "programload.h"
 #include "tapedialog.h"
 
 namespace kestrel {
@@ -547,10 +549,14 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("59393");
-    // The message pane shows a command's prompt while the pointer is on it, else "Bereit".
-    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
-        if (text.isEmpty()) bar->showMessage(kReady);
-    });
+    // The message pane shows a command's prompt while the pointer is on it, else "Bereit" (or why the
+    // typing of a program waits).
+    connect(bar, &QStatusBar::messageChanged, bar,
+            [bar, loader = QPointer<ProgramLoader>(programs_.get())](const QString& text) {
+                if (!text.isEmpty()) return;
+                const QString waiting = loader ? loader->WaitingMessage() : QString();
+                bar->showMessage(waiting.isEmpty() ? QString(kReady) : waiting);
+            });
     bar->showMessage(kReady);
     for (auto [id, text] : kPanes) {
         auto* pane = new QLabel(text, bar);

@@ -128,7 +128,11 @@ CpuWindow::CpuWindow(CKestrelDoc& board, std::unique_ptr<CodeDecoder> decoder, c
     Debug().SetStopHandler([this](const StopReason&) { OnStopHandler(); });
 }
 
-CpuWindow::~CpuWindow() = default;
+// The frame ends the board before this window; when the dialog hides, a register box that loses the
+// focus must not write into it, so the boxes and the code pane stop talking to this window first.
+CpuWindow::~CpuWindow() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 Debugger& CpuWindow::Debug() const {
     return board_.Debug();

@@ -116,13 +116,17 @@ void ProgramLoader::ShowProgress() {
         aside_ = held;
         if (held) {
             progress_->hide();
-            frame_.statusBar()->showMessage("Das Eintippen wartet, bis die CPU weiterläuft");
+            frame_.statusBar()->showMessage(WaitingMessage());
         } else {
             frame_.statusBar()->clearMessage();
             progress_->show();
         }
     }
     if (!held) progress_->setValue(int(typing_.Typed()));
+}
+
+QString ProgramLoader::WaitingMessage() const {
+    return aside_ ? QString::fromUtf8("Das Eintippen wartet, bis die CPU weiterläuft") : QString();
 }
 
 void ProgramLoader::Cancel() {

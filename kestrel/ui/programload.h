@@ -51,6 +51,8 @@ class ProgramLoader : public QObject {
     // Keys typed one after the other (after those still waiting); the board is started when stopped.
     void Type(const std::string& keys);
     bool IsTyping() const { return typing_.Typing(); }
+    // While the debugger holds the CPU and keys wait: the status line's text, else empty.
+    QString WaitingMessage() const;
     int KeysLeft() const { return int(typing_.Count() - typing_.Typed()); }
     // Stops advancing the typing (the window closes).
     void Stop() { timer_.stop(); }
