@@ -382,9 +382,9 @@ TEST_F(CpuWindowTest, TypingHeldByABreakpointLeavesTheCpuWindowUsable) {
         [&] { return Debug().IsPaused() && Debug().LastStop().Kind == StopKind::Breakpoint; }, 60000));
     EXPECT_EQ(Debug().Registers().PC, 0x800F);
     EXPECT_TRUE(frame_->IsTyping());
-    ASSERT_TRUE(Eventually([&] { return QApplication::activeModalWidget() == nullptr; }, 2000));
     const QString waiting = "Das Eintippen wartet, bis die CPU weiterläuft";
-    EXPECT_EQ(frame_->statusBar()->currentMessage(), waiting);
+    ASSERT_TRUE(Eventually([&] { return frame_->statusBar()->currentMessage() == waiting; }, 2000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     frame_->statusBar()->clearMessage();  // as the pointer leaving a command does
     EXPECT_EQ(frame_->statusBar()->currentMessage(), waiting);
     ASSERT_TRUE(Press(QKeySequence("F11")));

@@ -73,6 +73,8 @@ ProgramLoader::Result ProgramLoader::Load(const QString& path, const std::string
     progress_->setWindowTitle("Programm laden");
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);  // closed when the last key is let go, not when it goes down
+    progress_->setAutoReset(false);
     progress_->setAttribute(Qt::WA_DeleteOnClose);
     connect(progress_, &QProgressDialog::canceled, this, &ProgramLoader::Cancel);
     progress_->show();
