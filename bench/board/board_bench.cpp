@@ -4,7 +4,9 @@
 // 1. Speed, unthrottled: one program (a RAM walk with a keypad scan write and read every ten
 //    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
 //    mem_cell, the memory map and the ports, both by Step() on this thread and by run() on the CPU
-//    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept.
+//    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept. The CPU
+//    thread's run, plain and under the debugger, in turns of short slices on two boards; the debugger's
+//    goal is on the median of the pairs' ratios.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
 //    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
 //    seconds of wall time as a share of one core are reported. A pacer that sleeps too long saves host
@@ -13,12 +15,14 @@
 // Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
 #include <z80ex/z80ex.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "debugger.h"
 #include "kestreldoc.h"
@@ -113,26 +117,61 @@ double BoardStepRate(uint64_t instructions) {
     return double(instructions) / (ThreadCpuSeconds() - start);
 }
 
-// T-states per second of CPU time of the board's own CPU thread, unthrottled. This thread only sleeps
-// meanwhile and the beep thread is idle, so the process's CPU time is the CPU thread's.
-// With `debugging`, the debugger is on as a student would have it: ten breakpoints (none of them on the
-// program's path), a watchpoint on a range it never writes, and the step-back history.
-double BoardThreadTStateRate(std::chrono::milliseconds span, bool debugging) {
-    CKestrelDoc board(BenchBoard(true));
-    if (debugging) {
-        kestrel::Debugger& debug = board.Debug();
-        for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
-        debug.AddWatchpoint({0x0200, 0x02FF});
-        debug.SetHistoryEnabled(true);
+// The board's own CPU thread, unthrottled, plain and under the debugger as a student has it: ten
+// breakpoints (none of them on the program's path), a watchpoint on a range it never writes, and the
+// step-back history. Both boards live through the whole measurement and run in turns of a short slice
+// each, so that the two figures of a pair see the same load on the shared host; the pair's ratio is the
+// debugger's cost. This thread only sleeps during a slice and the beep threads are idle, so the
+// process's CPU time is the running board's CPU thread's.
+struct ThreadRates {
+    double Plain = 0;                // best of the plain slices, instructions per CPU second
+    double Debugged = 0;             // best of the debugged slices
+    double Ratio = 0;                // median over the pairs of debugged / plain
+    double Lowest = 0, Highest = 0;  // the pairs' ratios' spread
+};
+
+ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double tstatesPerInstruction) {
+    CKestrelDoc plain(BenchBoard(true));
+    CKestrelDoc debugged(BenchBoard(true));
+    kestrel::Debugger& debug = debugged.Debug();
+    for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
+    debug.AddWatchpoint({0x0200, 0x02FF});
+    debug.SetHistoryEnabled(true);
+    auto run = [&](CKestrelDoc& board) {
+        board.StartStop();
+        const uint64_t before = board.TStates();
+        while (board.TStates() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t t0 = board.TStates();
+        const double cpu0 = ProcessCpuSeconds();
+        std::this_thread::sleep_for(slice);
+        const uint64_t t1 = board.TStates();
+        const double cpu1 = ProcessCpuSeconds();
+        board.StartStop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // its pause taken before the other runs
+        return double(t1 - t0) / (cpu1 - cpu0) / tstatesPerInstruction;
+    };
+    ThreadRates rates;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        // The order alternates too, so that neither case always follows the other.
+        double p = 0, d = 0;
+        if (i % 2 == 0) {
+            p = run(plain);
+            d = run(debugged);
+        } else {
+            d = run(debugged);
+            p = run(plain);
+        }
+        rates.Plain = std::max(rates.Plain, p);
+        rates.Debugged = std::max(rates.Debugged, d);
+        ratios.push_back(d / p);
     }
-    board.StartStop();
-    while (board.TStates() == 0) std::this_thread::yield();
-    uint64_t t0 = board.TStates();
-    double cpu0 = ProcessCpuSeconds();
-    std::this_thread::sleep_for(span);
-    uint64_t t1 = board.TStates();
-    double cpu1 = ProcessCpuSeconds();
-    return double(t1 - t0) / (cpu1 - cpu0);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    rates.Ratio = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    rates.Lowest = ratios.front();
+    rates.Highest = ratios.back();
+    return rates;
 }
 
 }  // namespace
@@ -141,13 +180,14 @@ int main(int argc, char** argv) {
     const uint64_t instructions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 30'000'000;
     const int rounds = 5;
 
-    double bare = 0, step = 0, thread = 0, debugged = 0, tpi = 0;
+    double bare = 0, step = 0, tpi = 0;
     for (int r = 0; r < rounds; ++r) {
         bare = std::max(bare, BareRate(instructions, tpi));
         step = std::max(step, BoardStepRate(instructions));
-        thread = std::max(thread, BoardThreadTStateRate(std::chrono::milliseconds(500), false) / tpi);
-        debugged = std::max(debugged, BoardThreadTStateRate(std::chrono::milliseconds(500), true) / tpi);
     }
+    const int pairs = 15;
+    const ThreadRates threadRates = BoardThreadRates(pairs, std::chrono::milliseconds(150), tpi);
+    const double thread = threadRates.Plain, debugged = threadRates.Debugged;
     std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
                 sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
     std::printf("bare libz80ex, flat memory:   %7.1f M instructions per CPU second\n", bare / 1e6);
@@ -156,9 +196,10 @@ int main(int argc, char** argv) {
     std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n",
                 thread / 1e6, 100 * thread / bare);
     std::printf(
-        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare, %.0f%% of "
-        "run())\n",
-        debugged / 1e6, 100 * debugged / bare, 100 * debugged / thread);
+        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare; %.0f%% of "
+        "run(), the median of %d pairs of slices run in turns, which range from %.0f%% to %.0f%%)\n",
+        debugged / 1e6, 100 * debugged / bare, 100 * threadRates.Ratio, pairs, 100 * threadRates.Lowest,
+        100 * threadRates.Highest);
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
@@ -183,7 +224,7 @@ int main(int argc, char** argv) {
     // The goal is on the board's own path, run() on its CPU thread; Step() (one call per instruction
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
-    bool debugMet = debugged >= kDebugGoal * thread;
+    bool debugMet = threadRates.Ratio >= kDebugGoal;
     bool clockMet = std::abs(achievedHz - kNominalClockHz) <= kPacedClockTolerance * kNominalClockHz;
     bool pacedMet = cpuShare < kPacedCpuGoal;
     std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal,
