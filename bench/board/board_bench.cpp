@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,18 +86,25 @@ double ProcessCpuSeconds() {
     return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// The bare core's loop, whole instructions; returns their T-states. Out of line, so that a profile can
+// count it alone (bench/board/callgrind).
+[[gnu::noinline]] uint64_t BareSteps(Z80EX_CONTEXT* cpu, uint64_t instructions) {
+    uint64_t tstates = 0;
+    for (uint64_t n = 0; n < instructions; ++n) {
+        do tstates += uint64_t(z80ex_step(cpu));
+        while (z80ex_last_op_type(cpu) != 0);
+    }
+    return tstates;
+}
+
 // Instructions per second of the bare core; tstatesPerInstruction receives the program's average.
 double BareRate(uint64_t instructions, double& tstatesPerInstruction) {
     auto* flat = new Flat;
     std::copy(std::begin(kProgram), std::end(kProgram), flat->Memory);
     Z80EX_CONTEXT* cpu = z80ex_create(FlatRead, flat, FlatWrite, flat, PortRead, nullptr, PortWrite, nullptr,
                                       IntRead, nullptr);
-    uint64_t tstates = 0;
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) {
-        do tstates += uint64_t(z80ex_step(cpu));
-        while (z80ex_last_op_type(cpu) != 0);
-    }
+    const uint64_t tstates = BareSteps(cpu, instructions);
     double seconds = ThreadCpuSeconds() - start;
     z80ex_destroy(cpu);
     delete flat;
@@ -123,6 +131,13 @@ double BoardStepRate(uint64_t instructions) {
 // each, so that the two figures of a pair see the same load on the shared host; the pair's ratio is the
 // debugger's cost. This thread only sleeps during a slice and the beep threads are idle, so the
 // process's CPU time is the running board's CPU thread's.
+void DebugAsAStudent(CKestrelDoc& board) {
+    kestrel::Debugger& debug = board.Debug();
+    for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
+    debug.AddWatchpoint({0x0200, 0x02FF});
+    debug.SetHistoryEnabled(true);
+}
+
 struct ThreadRates {
     double Plain = 0;                // best of the plain slices, instructions per CPU second
     double Debugged = 0;             // best of the debugged slices
@@ -133,10 +148,7 @@ struct ThreadRates {
 ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double tstatesPerInstruction) {
     CKestrelDoc plain(BenchBoard(true));
     CKestrelDoc debugged(BenchBoard(true));
-    kestrel::Debugger& debug = debugged.Debug();
-    for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
-    debug.AddWatchpoint({0x0200, 0x02FF});
-    debug.SetHistoryEnabled(true);
+    DebugAsAStudent(debugged);
     auto run = [&](CKestrelDoc& board) {
         board.StartStop();
         const uint64_t before = board.TStates();
@@ -174,9 +186,41 @@ ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double 
     return rates;
 }
 
+// One case alone, for a profiler: "bare" runs BareSteps on this thread, "plain" and "debugged" run the
+// board's run() on its CPU thread until at least `instructions` have executed. Prints the instructions
+// executed, which a profile's count divides.
+int ProfileOne(std::string_view which, uint64_t instructions) {
+    if (which == "bare") {
+        double tpi = 0;
+        BareRate(instructions, tpi);
+        std::printf("instructions: %llu\n", static_cast<unsigned long long>(instructions));
+        return 0;
+    }
+    if (which != "plain" && which != "debugged") {
+        std::fprintf(stderr, "kestrel-bench: --profile takes bare, plain or debugged, not '%.*s'\n",
+                     int(which.size()), which.data());
+        return 2;
+    }
+    CKestrelDoc board(BenchBoard(true));
+    if (which == "debugged") DebugAsAStudent(board);
+    board.StartStop();
+    while (board.Instructions() < instructions) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    board.StartStop();
+    board.Debug().WaitUntilStopped(std::chrono::seconds(10));
+    std::printf("instructions: %llu\n", static_cast<unsigned long long>(board.Instructions()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--profile") {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: kestrel-bench --profile bare|plain|debugged [INSTRUCTIONS]\n");
+            return 2;
+        }
+        return ProfileOne(argv[2], argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 3'000'000);
+    }
     const uint64_t instructions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 30'000'000;
     const int rounds = 5;
 

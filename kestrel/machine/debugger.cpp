@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -83,7 +82,7 @@ struct Debugger::State {
     std::vector<Snapshot> Ring = std::vector<Snapshot>(kSnapshotSlots);
     size_t First = 0;  // oldest copy
     size_t Count = 0;
-    std::deque<uint8_t> Log;  // keypad bytes read, from LogBase on
+    std::vector<uint8_t> Log;  // keypad bytes read, from LogBase on
     uint64_t LogBase = 0;
     uint64_t ReplayIndex = 0;
 
@@ -178,6 +177,17 @@ void WriteRegisters(CKestrelDoc& board, const CpuRegisters& r) {
 
 bool TestBit(const std::array<std::atomic<uint64_t>, 1024>& bits, uint16_t address) {
     return (bits[address >> 6].load(std::memory_order_relaxed) >> (address & 63)) & 1;
+}
+
+// The board's cells as the core's thread reads them while other threads may write (relaxed, a byte at a
+// time), eight to an iteration: with the pointers in registers this is about two host instructions a
+// byte.
+void CopyCells(const uint8_t* from, uint8_t* to) {
+    static_assert(kCells % 8 == 0);
+    for (size_t i = 0; i < kCells; i += 8) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) to[i + j] = z80cpu::z80::ReadCell(from + i + j);
+    }
 }
 
 void SetBit(std::array<std::atomic<uint64_t>, 1024>& bits, uint16_t address, bool on) {
@@ -396,10 +406,14 @@ void Debugger::TakeSnapshot() {
     if (s.Count == kSnapshotSlots) {  // the oldest goes, with the keypad bytes only it needed
         s.First = (s.First + 1) % kSnapshotSlots;
         --s.Count;
+        // The bytes before the oldest copy go once they are at least half the record, so that each
+        // byte read is moved at most about once.
         const uint64_t keep = s.Ring[s.First].LogIndex;
-        while (s.LogBase < keep && !s.Log.empty()) {
-            s.Log.pop_front();
-            ++s.LogBase;
+        const size_t unneeded =
+            keep > s.LogBase ? size_t(std::min<uint64_t>(keep - s.LogBase, s.Log.size())) : 0;
+        if (unneeded * 2 >= s.Log.size() && unneeded > 0) {
+            s.Log.erase(s.Log.begin(), s.Log.begin() + std::ptrdiff_t(unneeded));
+            s.LogBase += unneeded;
         }
     }
     Snapshot& snap = s.Ring[(s.First + s.Count) % kSnapshotSlots];
@@ -408,7 +422,7 @@ void Debugger::TakeSnapshot() {
     snap.LogIndex = s.LogBase + s.Log.size();
     snap.Regs = ReadRaw(board_);
     snap.PortCLatch = board_.portCLatch_;
-    for (size_t i = 0; i < kCells; ++i) snap.Memory[i] = z80cpu::z80::ReadCell(&board_.memory_[i]);
+    CopyCells(board_.memory_, snap.Memory.data());
     s.SeenRequests = board_.AppliedRequests();
     s.SeenWrites = board_.outsideWrites_.load(std::memory_order_acquire);
 }

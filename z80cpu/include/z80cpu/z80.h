@@ -175,9 +175,9 @@ class z80 {
             },
             [](_z80_cpu_context*, uint16_t a, int m1State, void* self) -> uint8_t {
                 auto* core = static_cast<z80*>(self);
-                // One branch, rarely taken: the break bit is read for every access and masked by m1State;
-                // the rare path is a tail call, so that the common one needs no stack frame.
-                if ((m1State != 0) & core->BreakBitAt(a)) [[unlikely]]
+                // The break bit only at an opcode fetch: an operand read costs one test of m1State. The
+                // rare path is a tail call, so that the common one needs no stack frame.
+                if (m1State != 0 && core->BreakBitAt(a)) [[unlikely]]
                     return core->BreakRead(a);
                 return ReadCell(static_cast<Machine*>(core)->Machine::mem_cell(a));
             },
@@ -219,6 +219,7 @@ class z80 {
     static constexpr unsigned kRequestPause = 8;
     static constexpr unsigned kRequestEnd = 16;
     static constexpr unsigned kRequestHooks = 32;
+    static constexpr unsigned kRequestDue = 64;
 
     int ExecuteInstruction();
     int ExecutePlain();
@@ -228,6 +229,10 @@ class z80 {
     // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
     template <bool kHooked>
     bool RunLoop(uint64_t& sliceTStates);
+    // run's loop while only kHookBreak, kHookWatch and kHookDue are on (a debugger's while the CPU runs
+    // freely): the memory callbacks test the bits, the loop keeps the counts in registers.
+    bool RunWatching(uint64_t& sliceTStates);
+    [[gnu::cold]] void UndoReplacedFetch();
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
     void Pace(uint32_t hz, uint64_t tstates);
@@ -257,12 +262,12 @@ class z80 {
     bool stopRequestedByHook_ = false;
     uint32_t intAckIndex_ = 0;
     uint64_t appliedRequests_ = 0;
+    uint64_t dueAt_ = ~uint64_t(0);  // Instructions() at which InstructionsDue is called (RequestDue: 0)
 
     std::atomic<unsigned> requests_{0};
     std::atomic<bool> paused_{false};
     std::atomic<uint32_t> clockHz_{0};
     std::atomic<unsigned> requestedHooks_{0};
-    std::atomic<uint64_t> dueAt_{~uint64_t(0)};
     std::atomic<uint64_t> tStates_{0};
     std::atomic<uint64_t> instructions_{0};
     std::mutex requestMutex_;
