@@ -42,14 +42,14 @@ uint8_t z80::OnMemoryRead(_z80_cpu_context*, uint16_t address, int, void* self) 
 uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
     if (m1State) core->m1(address);
-    if (m1State && (core->hooks_ & kHookBreak) && core->BreakBitAt(address) && core->ReplaceFetch(address))
+    if (m1State && (core->hooks_ & kHookBreak) && core->BreakFlagAt(address) && core->ReplaceFetch(address))
         return 0x00;
     return ReadCell(core->mem_cell(address));
 }
 
 uint8_t z80::OnMemoryReadBreak(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
-    if (m1State && core->BreakBitAt(address)) return core->BreakRead(address);
+    if (core->BreakFlagAt(address)) return core->BreakRead(address, m1State);
     return ReadCell(core->mem_cell(address));
 }
 
@@ -69,14 +69,12 @@ void z80::InstallCallbacks() {
 }
 
 void z80::SetHooks(unsigned hooks) {
-    if ((hooks & kHookBreak) && breakBits_ == nullptr) hooks &= ~kHookBreak;
     if ((hooks & kHookWatch) && watchBits_ == nullptr) hooks &= ~kHookWatch;
     hooks_ = hooks;
     InstallCallbacks();
 }
 
-void z80::SetDebugBits(const std::atomic<uint64_t>* breakBits, const std::atomic<uint64_t>* watchBits) {
-    breakBits_ = breakBits;
+void z80::SetWatchBits(const std::atomic<uint64_t>* watchBits) {
     watchBits_ = watchBits;
 }
 
@@ -222,8 +220,9 @@ bool z80::ReplaceFetch(uint16_t address) {
     return true;
 }
 
-uint8_t z80::BreakRead(uint16_t address) {
-    return ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
+// A read from a breakpoint's address: an opcode fetch may stop there, any other read is a read.
+uint8_t z80::BreakRead(uint16_t address, int m1State) {
+    return m1State != 0 && ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
 }
 
 int z80::StepWithoutRequests() {
@@ -319,17 +318,16 @@ void z80::run() {
     }
 }
 
-// The core's thread is the only writer of the counts, so they live in registers here and are stored
-// after each instruction for other threads and the hooks; the due count is a compare of two registers.
-// No trap can ask run to return, so stopRequestedByHook_ is not looked at.
+// The core's thread is the only writer of the instruction count, so it lives in a register here and is
+// stored after each instruction for other threads and the hooks; the due count is one compare with it.
+// No trap can ask run to return, so stopRequestedByHook_ is not looked at. (More values kept in
+// registers here make the compiler spill the counts' addresses to the stack, which costs more.)
 bool z80::RunWatching(uint64_t& sliceTStates) {
     uint64_t count = instructions_.load(std::memory_order_relaxed);
-    uint64_t total = tStates_.load(std::memory_order_relaxed);
-    uint64_t due = dueAt_;
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0) return true;
-        if (count >= due) [[unlikely]]
-            due = dueAt_ = InstructionsDue();
+        if (count >= dueAt_) [[unlikely]]
+            dueAt_ = InstructionsDue();
         int tstates = 0;
         do tstates += z80ex_step(cpu_);
         while (z80ex_last_op_type(cpu_) != 0);
@@ -337,8 +335,8 @@ bool z80::RunWatching(uint64_t& sliceTStates) {
             UndoReplacedFetch();
             continue;
         }
-        total += uint64_t(tstates);
-        tStates_.store(total, std::memory_order_relaxed);
+        tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates),
+                       std::memory_order_relaxed);
         instructions_.store(++count, std::memory_order_relaxed);
         uint32_t hz = clockHz_.load(std::memory_order_relaxed);
         if (hz != 0) {
