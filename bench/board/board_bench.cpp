@@ -5,7 +5,7 @@
 //    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
 //    mem_cell, the memory map and the ports, both by Step() on this thread and by run() on the CPU
 //    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept. The CPU
-//    thread's run, plain and under the debugger, in turns of short slices on two boards; the debugger's
+//    thread's run, plain and under the debugger, in turns of short slices on one board; the debugger's
 //    goal is on the median of the pairs' ratios.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
 //    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
@@ -13,6 +13,8 @@
 //    CPU by running the board slow, so the goal asks for both: the nominal clock and little CPU.
 //
 // Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
+// `kestrel-bench --profile bare|step|plain|debugged [N]` runs one case alone for a profiler
+// (bench/board/callgrind).
 #include <z80ex/z80ex.h>
 
 #include <algorithm>
@@ -85,6 +87,10 @@ double ThreadCpuSeconds() {
 double ProcessCpuSeconds() {
     return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
+// The CPU time of this process's other threads: the boards' CPU threads (their beep threads are idle).
+double OtherThreadsCpuSeconds() {
+    return ProcessCpuSeconds() - ThreadCpuSeconds();
+}
 
 // The bare core's loop, whole instructions; returns their T-states. Out of line, so that a profile can
 // count it alone (bench/board/callgrind).
@@ -118,19 +124,29 @@ KestrelSettings BenchBoard(bool cpuThread) {
     return {.MonitorImage = kProgram, .CpuThread = cpuThread, .LowestPriority = false, .TapeByteDelayMs = 0};
 }
 
+// Out of line, so that a profile can count it alone (bench/board/callgrind).
+[[gnu::noinline]] void BoardSteps(CKestrelDoc& board, uint64_t instructions) {
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
+}
+
 double BoardStepRate(uint64_t instructions) {
     CKestrelDoc board(BenchBoard(false));
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) board.Step();
+    BoardSteps(board, instructions);
     return double(instructions) / (ThreadCpuSeconds() - start);
 }
 
 // The board's own CPU thread, unthrottled, plain and under the debugger as a student has it: ten
 // breakpoints (none of them on the program's path), a watchpoint on a range it never writes, and the
-// step-back history. Both boards live through the whole measurement and run in turns of a short slice
-// each, so that the two figures of a pair see the same load on the shared host; the pair's ratio is the
-// debugger's cost. This thread only sleeps during a slice and the beep threads are idle, so the
-// process's CPU time is the running board's CPU thread's.
+// step-back history. One board runs in turns of a short slice, alternately without the debugger's
+// setup and with it (made and taken down while the board is paused), so that the two halves of a pair
+// run on the same thread, most likely on the same CPU, under the same load on the shared host; the
+// pair's ratio is the debugger's cost. Two boards, one for each case, are not alike on such a host:
+// their threads land on different CPUs, and two plain boards measured that way differed by up to half,
+// where one board measured against itself keeps within 2% (quartiles).
+// A slice is counted from paused to paused: its instructions and the CPU time of the process's other
+// threads (the board's CPU thread; the beep thread waits) are both read while the board stands still,
+// so that this thread being preempted between two reads cannot skew a rate.
 void DebugAsAStudent(CKestrelDoc& board) {
     kestrel::Debugger& debug = board.Debug();
     for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
@@ -138,29 +154,47 @@ void DebugAsAStudent(CKestrelDoc& board) {
     debug.SetHistoryEnabled(true);
 }
 
-struct ThreadRates {
-    double Plain = 0;                // best of the plain slices, instructions per CPU second
-    double Debugged = 0;             // best of the debugged slices
-    double Ratio = 0;                // median over the pairs of debugged / plain
-    double Lowest = 0, Highest = 0;  // the pairs' ratios' spread
+void StopDebugging(CKestrelDoc& board) {
+    kestrel::Debugger& debug = board.Debug();
+    debug.ClearBreakpoints();
+    debug.ClearWatchpoints();
+    debug.SetHistoryEnabled(false);
+}
+
+struct CaseTimes {
+    double Best = 0;        // the best slice, instructions per CPU second
+    double Cpu = 0;         // CPU seconds, all slices together
+    uint64_t Executed = 0;  // instructions, all slices together
+    double Rate() const { return double(Executed) / Cpu; }
 };
 
-ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double tstatesPerInstruction) {
-    CKestrelDoc plain(BenchBoard(true));
-    CKestrelDoc debugged(BenchBoard(true));
-    DebugAsAStudent(debugged);
-    auto run = [&](CKestrelDoc& board) {
+struct ThreadRates {
+    CaseTimes Plain;
+    CaseTimes Debugged;
+    double Ratio = 0;                          // median over the pairs of debugged / plain
+    double LowQuartile = 0, HighQuartile = 0;  // of the pairs' ratios
+};
+
+ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice) {
+    CKestrelDoc board(BenchBoard(true));
+    auto run = [&](bool debugging, CaseTimes& times) {
+        if (debugging)
+            DebugAsAStudent(board);
+        else
+            StopDebugging(board);
+        const uint64_t n0 = board.Instructions();
+        const double cpu0 = OtherThreadsCpuSeconds();
         board.StartStop();
-        const uint64_t before = board.TStates();
-        while (board.TStates() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const uint64_t t0 = board.TStates();
-        const double cpu0 = ProcessCpuSeconds();
         std::this_thread::sleep_for(slice);
-        const uint64_t t1 = board.TStates();
-        const double cpu1 = ProcessCpuSeconds();
         board.StartStop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // its pause taken before the other runs
-        return double(t1 - t0) / (cpu1 - cpu0) / tstatesPerInstruction;
+        board.Debug().WaitUntilStopped(std::chrono::seconds(10));
+        const double seconds = OtherThreadsCpuSeconds() - cpu0;
+        const uint64_t executed = board.Instructions() - n0;
+        const double rate = double(executed) / seconds;
+        times.Best = std::max(times.Best, rate);
+        times.Cpu += seconds;
+        times.Executed += executed;
+        return rate;
     };
     ThreadRates rates;
     std::vector<double> ratios;
@@ -168,36 +202,37 @@ ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice, double 
         // The order alternates too, so that neither case always follows the other.
         double p = 0, d = 0;
         if (i % 2 == 0) {
-            p = run(plain);
-            d = run(debugged);
+            p = run(false, rates.Plain);
+            d = run(true, rates.Debugged);
         } else {
-            d = run(debugged);
-            p = run(plain);
+            d = run(true, rates.Debugged);
+            p = run(false, rates.Plain);
         }
-        rates.Plain = std::max(rates.Plain, p);
-        rates.Debugged = std::max(rates.Debugged, d);
         ratios.push_back(d / p);
     }
     std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    rates.Ratio = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    rates.Lowest = ratios.front();
-    rates.Highest = ratios.back();
+    auto at = [&](double q) { return ratios[size_t(q * double(ratios.size() - 1) + 0.5)]; };
+    rates.Ratio = at(0.5);
+    rates.LowQuartile = at(0.25);
+    rates.HighQuartile = at(0.75);
     return rates;
 }
 
-// One case alone, for a profiler: "bare" runs BareSteps on this thread, "plain" and "debugged" run the
-// board's run() on its CPU thread until at least `instructions` have executed. Prints the instructions
-// executed, which a profile's count divides.
+// One case alone, for a profiler: "bare" runs BareSteps and "step" BoardSteps on this thread, "plain"
+// and "debugged" run the board's run() on its CPU thread until at least `instructions` have executed. Prints
+// the instructions executed, which a profile's count divides.
 int ProfileOne(std::string_view which, uint64_t instructions) {
-    if (which == "bare") {
+    if (which == "bare" || which == "step") {
         double tpi = 0;
-        BareRate(instructions, tpi);
+        if (which == "bare")
+            BareRate(instructions, tpi);
+        else
+            BoardStepRate(instructions);
         std::printf("instructions: %llu\n", static_cast<unsigned long long>(instructions));
         return 0;
     }
     if (which != "plain" && which != "debugged") {
-        std::fprintf(stderr, "kestrel-bench: --profile takes bare, plain or debugged, not '%.*s'\n",
+        std::fprintf(stderr, "kestrel-bench: --profile takes bare, step, plain or debugged, not '%.*s'\n",
                      int(which.size()), which.data());
         return 2;
     }
@@ -216,7 +251,7 @@ int ProfileOne(std::string_view which, uint64_t instructions) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--profile") {
         if (argc < 3) {
-            std::fprintf(stderr, "usage: kestrel-bench --profile bare|plain|debugged [INSTRUCTIONS]\n");
+            std::fprintf(stderr, "usage: kestrel-bench --profile bare|step|plain|debugged [INSTRUCTIONS]\n");
             return 2;
         }
         return ProfileOne(argv[2], argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 3'000'000);
@@ -229,9 +264,12 @@ int main(int argc, char** argv) {
         bare = std::max(bare, BareRate(instructions, tpi));
         step = std::max(step, BoardStepRate(instructions));
     }
-    const int pairs = 15;
-    const ThreadRates threadRates = BoardThreadRates(pairs, std::chrono::milliseconds(150), tpi);
-    const double thread = threadRates.Plain, debugged = threadRates.Debugged;
+    const int pairs = 101;
+    const auto slice = std::chrono::milliseconds(20);
+    const ThreadRates threadRates = BoardThreadRates(pairs, slice);
+    const CaseTimes& plain = threadRates.Plain;
+    const CaseTimes& debugged = threadRates.Debugged;
+    const double thread = plain.Best;
     std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
                 sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
     std::printf("bare libz80ex, flat memory:   %7.1f M instructions per CPU second\n", bare / 1e6);
@@ -240,10 +278,15 @@ int main(int argc, char** argv) {
     std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n",
                 thread / 1e6, 100 * thread / bare);
     std::printf(
-        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare; %.0f%% of "
-        "run(), the median of %d pairs of slices run in turns, which range from %.0f%% to %.0f%%)\n",
-        debugged / 1e6, 100 * debugged / bare, 100 * threadRates.Ratio, pairs, 100 * threadRates.Lowest,
-        100 * threadRates.Highest);
+        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare; %.1f%% of "
+        "run(), the median of %d pairs of %lld ms slices run in turns, quartiles %.1f%% and %.1f%%)\n",
+        debugged.Best / 1e6, 100 * debugged.Best / bare, 100 * threadRates.Ratio, pairs,
+        static_cast<long long>(slice.count()), 100 * threadRates.LowQuartile, 100 * threadRates.HighQuartile);
+    std::printf(
+        "processor time of those slices: plain %.2f s for %.0f M instructions (%.1f M a second), under "
+        "the debugger %.2f s for %.0f M (%.1f M a second, %.1f%%)\n",
+        plain.Cpu, double(plain.Executed) / 1e6, plain.Rate() / 1e6, debugged.Cpu,
+        double(debugged.Executed) / 1e6, debugged.Rate() / 1e6, 100 * debugged.Rate() / plain.Rate());
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
