@@ -297,6 +297,18 @@ bool z80::ServiceRunRequests() {
     }
 }
 
+// After an instruction of run: at a clock rate, a slice's worth of T-states is paced at a time.
+inline void z80::PaceAfter(int tstates, uint64_t& sliceTStates) {
+    const uint32_t hz = clockHz_.load(std::memory_order_relaxed);
+    if (hz != 0) {
+        sliceTStates += uint64_t(tstates);
+        if (sliceTStates >= hz / kSlicesPerSecond) {
+            Pace(hz, sliceTStates);
+            sliceTStates = 0;
+        }
+    }
+}
+
 // run keeps one loop for the plain path, one for a debugger's watching hooks and one for any hooks,
 // each with its step inlined, and picks between them after servicing requests (the hooks change only
 // there, or while paused).
@@ -338,14 +350,7 @@ bool z80::RunWatching(uint64_t& sliceTStates) {
         tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates),
                        std::memory_order_relaxed);
         instructions_.store(++count, std::memory_order_relaxed);
-        uint32_t hz = clockHz_.load(std::memory_order_relaxed);
-        if (hz != 0) {
-            sliceTStates += uint64_t(tstates);
-            if (sliceTStates >= hz / kSlicesPerSecond) {
-                Pace(hz, sliceTStates);
-                sliceTStates = 0;
-            }
-        }
+        PaceAfter(tstates, sliceTStates);
     }
 }
 
@@ -368,14 +373,7 @@ bool z80::RunLoop(uint64_t& sliceTStates) {
             tstates = ExecutePlain();
         }
         if (stopRequestedByHook_) return false;
-        uint32_t hz = clockHz_.load(std::memory_order_relaxed);
-        if (hz != 0) {
-            sliceTStates += uint64_t(tstates);
-            if (sliceTStates >= hz / kSlicesPerSecond) {
-                Pace(hz, sliceTStates);
-                sliceTStates = 0;
-            }
-        }
+        PaceAfter(tstates, sliceTStates);
     }
 }
 

@@ -210,7 +210,7 @@ TEST(Z80, NextstepHookEndsRun) {
 TEST(Z80, DebuggerHooksWhileRunning) {
     struct Debugged : TestCore {
         using TestCore::TestCore;
-        std::atomic<uint64_t> watchBits[1024] = {};
+        std::atomic<uint64_t> WatchBits[1024] = {};
         std::atomic<int> BreakFetches{0}, WatchWrites{0}, Dues{0};
         std::atomic<uint16_t> BrokenAt{0};
         bool BreakFetch(uint16_t a) override {
@@ -224,8 +224,8 @@ TEST(Z80, DebuggerHooksWhileRunning) {
     };
     // 0000: ld hl,1000h / 0003: ld a,(hl) / 0004: inc (hl) / 0005: jp 0003h
     Debugged core({0x21, 0x00, 0x10, 0x7E, 0x34, 0xC3, 0x03, 0x00});
-    core.watchBits[0x1000 >> 6] = uint64_t(1) << (0x1000 & 63);
-    core.SetWatchBits(core.watchBits);
+    core.WatchBits[0x1000 >> 6] = uint64_t(1) << (0x1000 & 63);
+    core.SetWatchBits(core.WatchBits);
     core.SetBreakFlag(0x1000, true);  // read and written as data, never fetched
     core.SetBreakFlag(0x1001, true);
     core.SetHooks(z80::kHookBreak | z80::kHookWatch | z80::kHookDue);

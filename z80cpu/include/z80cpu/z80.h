@@ -238,11 +238,13 @@ class z80 {
     template <bool kHooked>
     bool RunLoop(uint64_t& sliceTStates);
     // run's loop while only kHookBreak, kHookWatch and kHookDue are on (a debugger's while the CPU runs
-    // freely): the memory callbacks test the bits, the loop keeps the counts in registers.
+    // freely): the memory callbacks test the break flags and the watch bits, the loop keeps the
+    // instruction count in a register.
     bool RunWatching(uint64_t& sliceTStates);
     [[gnu::cold]] void UndoReplacedFetch();
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
+    [[gnu::always_inline]] inline void PaceAfter(int tstates, uint64_t& sliceTStates);
     void Pace(uint32_t hz, uint64_t tstates);
     void Post(unsigned bits);
 
@@ -269,7 +271,8 @@ class z80 {
     bool stopRequestedByHook_ = false;
     uint32_t intAckIndex_ = 0;
     uint64_t appliedRequests_ = 0;
-    uint64_t dueAt_ = ~uint64_t(0);  // Instructions() at which InstructionsDue is called (RequestDue: 0)
+    // Instructions() from which InstructionsDue is called (core's thread; kRequestDue sets it to 0).
+    uint64_t dueAt_ = ~uint64_t(0);
 
     std::atomic<unsigned> requests_{0};
     std::atomic<bool> paused_{false};
