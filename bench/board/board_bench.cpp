@@ -4,21 +4,28 @@
 // 1. Speed, unthrottled: one program (a RAM walk with a keypad scan write and read every ten
 //    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
 //    mem_cell, the memory map and the ports, both by Step() on this thread and by run() on the CPU
-//    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept.
+//    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept. The CPU
+//    thread's run, plain and under the debugger, in turns of short slices on one board; the debugger's
+//    goal is on the median of the pairs' ratios.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
 //    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
 //    seconds of wall time as a share of one core are reported. A pacer that sleeps too long saves host
 //    CPU by running the board slow, so the goal asks for both: the nominal clock and little CPU.
 //
 // Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
+// `kestrel-bench --profile bare|step|plain|debugged [N]` runs one case alone for a profiler
+// (bench/board/callgrind).
 #include <z80ex/z80ex.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "debugger.h"
 #include "kestreldoc.h"
@@ -80,6 +87,21 @@ double ThreadCpuSeconds() {
 double ProcessCpuSeconds() {
     return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
+// The CPU time of this process's other threads: the boards' CPU threads (their beep threads are idle).
+double OtherThreadsCpuSeconds() {
+    return ProcessCpuSeconds() - ThreadCpuSeconds();
+}
+
+// The bare core's loop, whole instructions; returns their T-states. Out of line, so that a profile can
+// count it alone (bench/board/callgrind).
+[[gnu::noinline]] uint64_t BareSteps(Z80EX_CONTEXT* cpu, uint64_t instructions) {
+    uint64_t tstates = 0;
+    for (uint64_t n = 0; n < instructions; ++n) {
+        do tstates += uint64_t(z80ex_step(cpu));
+        while (z80ex_last_op_type(cpu) != 0);
+    }
+    return tstates;
+}
 
 // Instructions per second of the bare core; tstatesPerInstruction receives the program's average.
 double BareRate(uint64_t instructions, double& tstatesPerInstruction) {
@@ -87,12 +109,8 @@ double BareRate(uint64_t instructions, double& tstatesPerInstruction) {
     std::copy(std::begin(kProgram), std::end(kProgram), flat->Memory);
     Z80EX_CONTEXT* cpu = z80ex_create(FlatRead, flat, FlatWrite, flat, PortRead, nullptr, PortWrite, nullptr,
                                       IntRead, nullptr);
-    uint64_t tstates = 0;
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) {
-        do tstates += uint64_t(z80ex_step(cpu));
-        while (z80ex_last_op_type(cpu) != 0);
-    }
+    const uint64_t tstates = BareSteps(cpu, instructions);
     double seconds = ThreadCpuSeconds() - start;
     z80ex_destroy(cpu);
     delete flat;
@@ -106,48 +124,152 @@ KestrelSettings BenchBoard(bool cpuThread) {
     return {.MonitorImage = kProgram, .CpuThread = cpuThread, .LowestPriority = false, .TapeByteDelayMs = 0};
 }
 
+// Out of line, so that a profile can count it alone (bench/board/callgrind).
+[[gnu::noinline]] void BoardSteps(CKestrelDoc& board, uint64_t instructions) {
+    for (uint64_t n = 0; n < instructions; ++n) board.Step();
+}
+
 double BoardStepRate(uint64_t instructions) {
     CKestrelDoc board(BenchBoard(false));
     double start = ThreadCpuSeconds();
-    for (uint64_t n = 0; n < instructions; ++n) board.Step();
+    BoardSteps(board, instructions);
     return double(instructions) / (ThreadCpuSeconds() - start);
 }
 
-// T-states per second of CPU time of the board's own CPU thread, unthrottled. This thread only sleeps
-// meanwhile and the beep thread is idle, so the process's CPU time is the CPU thread's.
-// With `debugging`, the debugger is on as a student would have it: ten breakpoints (none of them on the
-// program's path), a watchpoint on a range it never writes, and the step-back history.
-double BoardThreadTStateRate(std::chrono::milliseconds span, bool debugging) {
+// The board's own CPU thread, unthrottled, plain and under the debugger as a student has it: ten
+// breakpoints (none of them on the program's path), a watchpoint on a range it never writes, and the
+// step-back history. One board runs in turns of a short slice, alternately without the debugger's
+// setup and with it (made and taken down while the board is paused), so that the two halves of a pair
+// run on the same thread, most likely on the same CPU, under the same load on the shared host; the
+// pair's ratio is the debugger's cost. Two boards, one for each case, are not alike on such a host:
+// their threads land on different CPUs, and two plain boards measured that way differed by up to half,
+// where one board measured against itself keeps within 2% (quartiles).
+// A slice is counted from paused to paused: its instructions and the CPU time of the process's other
+// threads (the board's CPU thread; the beep thread waits) are both read while the board stands still,
+// so that this thread being preempted between two reads cannot skew a rate.
+void DebugAsAStudent(CKestrelDoc& board) {
+    kestrel::Debugger& debug = board.Debug();
+    for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
+    debug.AddWatchpoint({0x0200, 0x02FF});
+    debug.SetHistoryEnabled(true);
+}
+
+void StopDebugging(CKestrelDoc& board) {
+    kestrel::Debugger& debug = board.Debug();
+    debug.ClearBreakpoints();
+    debug.ClearWatchpoints();
+    debug.SetHistoryEnabled(false);
+}
+
+struct CaseTimes {
+    double Best = 0;        // the best slice, instructions per CPU second
+    double Cpu = 0;         // CPU seconds, all slices together
+    uint64_t Executed = 0;  // instructions, all slices together
+    double Rate() const { return double(Executed) / Cpu; }
+};
+
+struct ThreadRates {
+    CaseTimes Plain;
+    CaseTimes Debugged;
+    double Ratio = 0;                          // median over the pairs of debugged / plain
+    double LowQuartile = 0, HighQuartile = 0;  // of the pairs' ratios
+};
+
+ThreadRates BoardThreadRates(int pairs, std::chrono::milliseconds slice) {
     CKestrelDoc board(BenchBoard(true));
-    if (debugging) {
-        kestrel::Debugger& debug = board.Debug();
-        for (uint16_t a = 0x0100; a < 0x0100 + 10 * 0x10; a += 0x10) debug.AddBreakpoint(a);
-        debug.AddWatchpoint({0x0200, 0x02FF});
-        debug.SetHistoryEnabled(true);
+    auto run = [&](bool debugging, CaseTimes& times) {
+        if (debugging)
+            DebugAsAStudent(board);
+        else
+            StopDebugging(board);
+        const uint64_t n0 = board.Instructions();
+        const double cpu0 = OtherThreadsCpuSeconds();
+        board.StartStop();
+        std::this_thread::sleep_for(slice);
+        board.StartStop();
+        board.Debug().WaitUntilStopped(std::chrono::seconds(10));
+        const double seconds = OtherThreadsCpuSeconds() - cpu0;
+        const uint64_t executed = board.Instructions() - n0;
+        const double rate = double(executed) / seconds;
+        times.Best = std::max(times.Best, rate);
+        times.Cpu += seconds;
+        times.Executed += executed;
+        return rate;
+    };
+    ThreadRates rates;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        // The order alternates too, so that neither case always follows the other.
+        double p = 0, d = 0;
+        if (i % 2 == 0) {
+            p = run(false, rates.Plain);
+            d = run(true, rates.Debugged);
+        } else {
+            d = run(true, rates.Debugged);
+            p = run(false, rates.Plain);
+        }
+        ratios.push_back(d / p);
     }
+    std::sort(ratios.begin(), ratios.end());
+    auto at = [&](double q) { return ratios[size_t(q * double(ratios.size() - 1) + 0.5)]; };
+    rates.Ratio = at(0.5);
+    rates.LowQuartile = at(0.25);
+    rates.HighQuartile = at(0.75);
+    return rates;
+}
+
+// One case alone, for a profiler: "bare" runs BareSteps and "step" BoardSteps on this thread, "plain"
+// and "debugged" run the board's run() on its CPU thread until at least `instructions` have executed. Prints
+// the instructions executed, which a profile's count divides.
+int ProfileOne(std::string_view which, uint64_t instructions) {
+    if (which == "bare" || which == "step") {
+        double tpi = 0;
+        if (which == "bare")
+            BareRate(instructions, tpi);
+        else
+            BoardStepRate(instructions);
+        std::printf("instructions: %llu\n", static_cast<unsigned long long>(instructions));
+        return 0;
+    }
+    if (which != "plain" && which != "debugged") {
+        std::fprintf(stderr, "kestrel-bench: --profile takes bare, step, plain or debugged, not '%.*s'\n",
+                     int(which.size()), which.data());
+        return 2;
+    }
+    CKestrelDoc board(BenchBoard(true));
+    if (which == "debugged") DebugAsAStudent(board);
     board.StartStop();
-    while (board.TStates() == 0) std::this_thread::yield();
-    uint64_t t0 = board.TStates();
-    double cpu0 = ProcessCpuSeconds();
-    std::this_thread::sleep_for(span);
-    uint64_t t1 = board.TStates();
-    double cpu1 = ProcessCpuSeconds();
-    return double(t1 - t0) / (cpu1 - cpu0);
+    while (board.Instructions() < instructions) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    board.StartStop();
+    board.Debug().WaitUntilStopped(std::chrono::seconds(10));
+    std::printf("instructions: %llu\n", static_cast<unsigned long long>(board.Instructions()));
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--profile") {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: kestrel-bench --profile bare|step|plain|debugged [INSTRUCTIONS]\n");
+            return 2;
+        }
+        return ProfileOne(argv[2], argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 3'000'000);
+    }
     const uint64_t instructions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 30'000'000;
     const int rounds = 5;
 
-    double bare = 0, step = 0, thread = 0, debugged = 0, tpi = 0;
+    double bare = 0, step = 0, tpi = 0;
     for (int r = 0; r < rounds; ++r) {
         bare = std::max(bare, BareRate(instructions, tpi));
         step = std::max(step, BoardStepRate(instructions));
-        thread = std::max(thread, BoardThreadTStateRate(std::chrono::milliseconds(500), false) / tpi);
-        debugged = std::max(debugged, BoardThreadTStateRate(std::chrono::milliseconds(500), true) / tpi);
     }
+    const int pairs = 101;
+    const auto slice = std::chrono::milliseconds(20);
+    const ThreadRates threadRates = BoardThreadRates(pairs, slice);
+    const CaseTimes& plain = threadRates.Plain;
+    const CaseTimes& debugged = threadRates.Debugged;
+    const double thread = plain.Best;
     std::printf("program: %zu bytes, %.2f T-states per instruction, %llu instructions a round, best of %d\n",
                 sizeof kProgram, tpi, static_cast<unsigned long long>(instructions), rounds);
     std::printf("bare libz80ex, flat memory:   %7.1f M instructions per CPU second\n", bare / 1e6);
@@ -156,9 +278,15 @@ int main(int argc, char** argv) {
     std::printf("board, run() on its thread:   %7.1f M instructions per CPU second (%.0f%% of bare)\n",
                 thread / 1e6, 100 * thread / bare);
     std::printf(
-        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare, %.0f%% of "
-        "run())\n",
-        debugged / 1e6, 100 * debugged / bare, 100 * debugged / thread);
+        "board, run() under the debugger: %7.1f M instructions per CPU second (%.0f%% of bare; %.1f%% of "
+        "run(), the median of %d pairs of %lld ms slices run in turns, quartiles %.1f%% and %.1f%%)\n",
+        debugged.Best / 1e6, 100 * debugged.Best / bare, 100 * threadRates.Ratio, pairs,
+        static_cast<long long>(slice.count()), 100 * threadRates.LowQuartile, 100 * threadRates.HighQuartile);
+    std::printf(
+        "processor time of those slices: plain %.2f s for %.0f M instructions (%.1f M a second), under "
+        "the debugger %.2f s for %.0f M (%.1f M a second, %.1f%%)\n",
+        plain.Cpu, double(plain.Executed) / 1e6, plain.Rate() / 1e6, debugged.Cpu,
+        double(debugged.Executed) / 1e6, debugged.Rate() / 1e6, 100 * debugged.Rate() / plain.Rate());
 
     // The monitor idling at the nominal clock.
     const auto span = std::chrono::seconds(3);
@@ -183,7 +311,7 @@ int main(int argc, char** argv) {
     // The goal is on the board's own path, run() on its CPU thread; Step() (one call per instruction
     // from outside, as kestrel-cli drives the board) is shown for comparison.
     bool speedMet = thread >= kSpeedGoal * bare;
-    bool debugMet = debugged >= kDebugGoal * thread;
+    bool debugMet = threadRates.Ratio >= kDebugGoal;
     bool clockMet = std::abs(achievedHz - kNominalClockHz) <= kPacedClockTolerance * kNominalClockHz;
     bool pacedMet = cpuShare < kPacedCpuGoal;
     std::printf("goal: board run() >= %.0f%% of bare unthrottled: %s\n", 100 * kSpeedGoal,

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -53,7 +52,6 @@ bool IsCallLike(uint8_t op) {
 
 struct Debugger::State {
     // ---- shared: written on the controlling thread, read on the core's ----
-    std::array<std::atomic<uint64_t>, 1024> BreakBits{};
     std::array<std::atomic<uint64_t>, 1024> WatchBits{};
     std::atomic<bool> HistoryWanted{false};
     std::atomic<bool> Executing{false};  // the CPU thread runs a command or runs freely
@@ -86,7 +84,10 @@ struct Debugger::State {
     std::vector<Snapshot> Ring = std::vector<Snapshot>(kSnapshotSlots);
     size_t First = 0;  // oldest copy
     size_t Count = 0;
-    std::deque<uint8_t> Log;  // keypad bytes read, from LogBase on
+    // The keypad bytes read, from LogBase on: Log[0, LogLength). The buffer grows out of line
+    // (GrowLog), so that recording a byte is a compare and a store.
+    std::vector<uint8_t> Log;
+    size_t LogLength = 0;
     uint64_t LogBase = 0;
     uint64_t ReplayIndex = 0;
 
@@ -179,22 +180,25 @@ void WriteRegisters(CKestrelDoc& board, const CpuRegisters& r) {
     board.SetReg(Reg::IFF2, r.IFF2);
 }
 
-bool TestBit(const std::array<std::atomic<uint64_t>, 1024>& bits, uint16_t address) {
-    return (bits[address >> 6].load(std::memory_order_relaxed) >> (address & 63)) & 1;
+[[gnu::noinline]] void GrowLog(std::vector<uint8_t>& log) {
+    log.resize(std::max<size_t>(4096, 2 * log.size()));
 }
 
-void SetBit(std::array<std::atomic<uint64_t>, 1024>& bits, uint16_t address, bool on) {
-    const uint64_t mask = uint64_t(1) << (address & 63);
-    if (on)
-        bits[address >> 6].fetch_or(mask, std::memory_order_relaxed);
-    else
-        bits[address >> 6].fetch_and(~mask, std::memory_order_relaxed);
+// The board's cells as the core's thread reads them while other threads may write (relaxed, a byte at a
+// time), eight to an iteration: with the pointers in registers this is about two host instructions a
+// byte.
+void CopyCells(const uint8_t* from, uint8_t* to) {
+    static_assert(kCells % 8 == 0);
+    for (size_t i = 0; i < kCells; i += 8) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) to[i + j] = z80cpu::z80::ReadCell(from + i + j);
+    }
 }
 
 }  // namespace
 
 Debugger::Debugger(CKestrelDoc& board) : board_(board), state_(std::make_unique<State>()) {
-    board_.SetDebugBits(state_->BreakBits.data(), state_->WatchBits.data());
+    board_.SetWatchBits(state_->WatchBits.data());
     state_->Executing.store(board.HasCpuThread(), std::memory_order_relaxed);
     state_->Active = board.HasCpuThread();
 }
@@ -221,10 +225,12 @@ uint8_t CKestrelDoc::DebugPortIn(uint16_t port) {
     Debugger::State& s = *debugger_->state_;
     if (portMode_ == PortMode::Replay) {
         const uint64_t i = s.ReplayIndex++;
-        return i - s.LogBase < s.Log.size() ? s.Log[size_t(i - s.LogBase)] : 0xFF;
+        return i - s.LogBase < s.LogLength ? s.Log[size_t(i - s.LogBase)] : 0xFF;
     }
     const uint8_t value = LivePortIn(port);
-    s.Log.push_back(value);
+    if (s.LogLength == s.Log.size()) [[unlikely]]
+        GrowLog(s.Log);
+    s.Log[s.LogLength++] = value;
     return value;
 }
 
@@ -250,7 +256,7 @@ int Debugger::BeforeInstruction() {
         StopKind stop = StopKind::None;
         if (s.CurrentPlan != Plan::Free && executed > 0 && PlanDone(pc))
             stop = StopKind::StepDone;
-        else if (!board_.HasCpuThread() && executed > 0 && TestBit(s.BreakBits, pc))
+        else if (!board_.HasCpuThread() && executed > 0 && board_.BreakFlag(pc))
             stop = StopKind::Breakpoint;  // Execute: the breakpoint where a step ends
         else if (executed >= s.Limit)
             stop = StopKind::Limit;
@@ -387,7 +393,7 @@ void Debugger::SwitchHistory(bool on) {
     s.PosBase = board_.Instructions();
     s.First = 0;
     s.Count = 0;
-    s.Log.clear();
+    s.LogLength = 0;
     s.LogBase = 0;
     s.Cache.Valid = false;
     board_.portMode_ = on ? CKestrelDoc::PortMode::Record : CKestrelDoc::PortMode::Live;
@@ -399,19 +405,25 @@ void Debugger::TakeSnapshot() {
     if (s.Count == kSnapshotSlots) {  // the oldest goes, with the keypad bytes only it needed
         s.First = (s.First + 1) % kSnapshotSlots;
         --s.Count;
+        // The bytes before the oldest copy go once they are at least half the record, so that each
+        // byte read is moved at most about once.
         const uint64_t keep = s.Ring[s.First].LogIndex;
-        while (s.LogBase < keep && !s.Log.empty()) {
-            s.Log.pop_front();
-            ++s.LogBase;
+        const size_t unneeded =
+            keep > s.LogBase ? size_t(std::min<uint64_t>(keep - s.LogBase, s.LogLength)) : 0;
+        if (unneeded * 2 >= s.LogLength && unneeded > 0) {
+            std::copy(s.Log.begin() + std::ptrdiff_t(unneeded), s.Log.begin() + std::ptrdiff_t(s.LogLength),
+                      s.Log.begin());
+            s.LogLength -= unneeded;
+            s.LogBase += unneeded;
         }
     }
     Snapshot& snap = s.Ring[(s.First + s.Count) % kSnapshotSlots];
     ++s.Count;
     snap.Pos = Pos();
-    snap.LogIndex = s.LogBase + s.Log.size();
+    snap.LogIndex = s.LogBase + s.LogLength;
     snap.Regs = ReadRaw(board_);
     snap.PortCLatch = board_.portCLatch_;
-    for (size_t i = 0; i < kCells; ++i) snap.Memory[i] = z80cpu::z80::ReadCell(&board_.memory_[i]);
+    CopyCells(board_.memory_, snap.Memory.data());
     s.SeenRequests = board_.AppliedRequests();
     s.SeenWrites = board_.outsideWrites_.load(std::memory_order_acquire);
 }
@@ -467,8 +479,8 @@ bool Debugger::StepBack() {
     // What came after the target is gone: its copies and keypad bytes.
     ++s.PosBase;
     while (s.Count > 0 && s.Ring[(s.First + s.Count - 1) % kSnapshotSlots].Pos > target) --s.Count;
-    if (logIndex >= s.LogBase && logIndex - s.LogBase < s.Log.size())
-        s.Log.resize(size_t(logIndex - s.LogBase));
+    if (logIndex >= s.LogBase && logIndex - s.LogBase < s.LogLength)
+        s.LogLength = size_t(logIndex - s.LogBase);
     s.SeenWrites = board_.outsideWrites_.load(std::memory_order_acquire);
     const uint16_t pc = board_.GetReg(Reg::PC);
     Publish({StopKind::SteppedBack, pc, pc, 1});
@@ -671,13 +683,13 @@ bool Debugger::MemoryChanged(uint16_t address) const {
 
 void Debugger::AddBreakpoint(uint16_t address) {
     state_->BreakSet.insert(address);
-    SetBit(state_->BreakBits, address, true);
+    board_.SetBreakFlag(address, true);
     board_.RequestHooks(DesiredHooks());
 }
 
 void Debugger::RemoveBreakpoint(uint16_t address) {
     state_->BreakSet.erase(address);
-    SetBit(state_->BreakBits, address, false);
+    board_.SetBreakFlag(address, false);
     board_.RequestHooks(DesiredHooks());
 }
 
@@ -699,7 +711,7 @@ std::vector<uint16_t> Debugger::Breakpoints() const {
 }
 
 void Debugger::ClearBreakpoints() {
-    for (uint16_t a : state_->BreakSet) SetBit(state_->BreakBits, a, false);
+    for (uint16_t a : state_->BreakSet) board_.SetBreakFlag(a, false);
     state_->BreakSet.clear();
     board_.RequestHooks(DesiredHooks());
 }

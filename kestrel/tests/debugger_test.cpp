@@ -173,6 +173,21 @@ TEST(DebuggerBreakpoints, OneAtTheCurrentPcExecutesFirstThenStopsTheLoop) {
     EXPECT_EQ(b.Run(&Debugger::Continue, 500).Kind, StopKind::Limit);
 }
 
+// Only an instruction's opcode fetch stops at a breakpoint: its operands, and the byte read as data,
+// are read as they are.
+TEST(DebuggerBreakpoints, BytesReadAsOperandsOrDataAreNotStops) {
+    // lda 8010 / sta 8011 / jmp 8000; 8010: 5A
+    SteppedBoard b({{0x8000, {0x3A, 0x10, 0x80, 0x32, 0x11, 0x80, 0xC3, 0x00, 0x80}}, {0x8010, {0x5A}}});
+    for (const int a : {0x8001, 0x8002, 0x8004, 0x8010}) b.Debug.AddBreakpoint(uint16_t(a));
+    EXPECT_EQ(b.Run(&Debugger::Continue, 300).Kind, StopKind::Limit);
+    EXPECT_EQ(b.Board.ReadMemory(0x8011), 0x5A);
+    EXPECT_EQ(b.Debug.Registers().A(), 0x5A);
+    b.Debug.AddBreakpoint(0x8003);
+    const StopReason stop = b.Run(&Debugger::Continue);
+    EXPECT_EQ(stop.Kind, StopKind::Breakpoint);
+    EXPECT_EQ(stop.Address, 0x8003);
+}
+
 TEST(DebuggerWatchpoints, StopAfterTheInstructionThatWrites) {
     // lxi h,8100 / mvi a,5 / loop: mov m,a / inx h / jmp loop
     SteppedBoard b({{0x8000, {0x21, 0x00, 0x81, 0x3E, 0x05, 0x77, 0x23, 0xC3, 0x05, 0x80}}});

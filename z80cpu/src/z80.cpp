@@ -42,14 +42,14 @@ uint8_t z80::OnMemoryRead(_z80_cpu_context*, uint16_t address, int, void* self) 
 uint8_t z80::OnMemoryReadM1(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
     if (m1State) core->m1(address);
-    if (m1State && (core->hooks_ & kHookBreak) && core->BreakBitAt(address) && core->ReplaceFetch(address))
+    if (m1State && (core->hooks_ & kHookBreak) && core->BreakFlagAt(address) && core->ReplaceFetch(address))
         return 0x00;
     return ReadCell(core->mem_cell(address));
 }
 
 uint8_t z80::OnMemoryReadBreak(_z80_cpu_context*, uint16_t address, int m1State, void* self) {
     auto* core = static_cast<z80*>(self);
-    if (m1State && core->BreakBitAt(address)) return core->BreakRead(address);
+    if (core->BreakFlagAt(address)) return core->BreakRead(address, m1State);
     return ReadCell(core->mem_cell(address));
 }
 
@@ -69,19 +69,18 @@ void z80::InstallCallbacks() {
 }
 
 void z80::SetHooks(unsigned hooks) {
-    if ((hooks & kHookBreak) && breakBits_ == nullptr) hooks &= ~kHookBreak;
     if ((hooks & kHookWatch) && watchBits_ == nullptr) hooks &= ~kHookWatch;
     hooks_ = hooks;
     InstallCallbacks();
 }
 
-void z80::SetDebugBits(const std::atomic<uint64_t>* breakBits, const std::atomic<uint64_t>* watchBits) {
-    breakBits_ = breakBits;
+void z80::SetWatchBits(const std::atomic<uint64_t>* watchBits) {
     watchBits_ = watchBits;
 }
 
+// Nothing waits for it: a paused or pacing core takes it when it next runs an instruction.
 void z80::RequestDue() {
-    dueAt_.store(0, std::memory_order_relaxed);
+    requests_.fetch_or(kRequestDue, std::memory_order_release);
 }
 
 void z80::RequestHooks(unsigned hooks) {
@@ -137,8 +136,8 @@ uint8_t z80::OnInterruptRead(_z80_cpu_context*, void* self) {
 // The hooked step, inlined into step and run behind the plain path's one test of the hooks.
 inline int z80::ExecuteHooked() {
     const uint64_t count = instructions_.load(std::memory_order_relaxed);
-    if (count >= dueAt_.load(std::memory_order_relaxed)) [[unlikely]]
-        dueAt_.store(InstructionsDue(), std::memory_order_relaxed);
+    if (count >= dueAt_) [[unlikely]]
+        dueAt_ = InstructionsDue();
     int tstates = 0;
     if ((hooks_ & (kHookHalt | kHookTraps)) == 0) {
         do tstates += z80ex_step(cpu_);
@@ -147,11 +146,7 @@ inline int z80::ExecuteHooked() {
         tstates = ExecuteTrapped();
     }
     if (fetchReplaced_) [[unlikely]] {
-        // The opcode at a breakpoint was read as a NOP: the instruction has not run, and nor has the NOP.
-        fetchReplaced_ = false;
-        z80ex_set_reg(cpu_, regPC, replacedAt_);
-        const uint16_t r = z80ex_get_reg(cpu_, regR);
-        z80ex_set_reg(cpu_, regR, uint16_t((r & 0x80) | ((r - 1) & 0x7F)));
+        UndoReplacedFetch();
         return 0;
     }
     tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
@@ -167,6 +162,14 @@ inline int z80::ExecutePlain() {
     tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates), std::memory_order_relaxed);
     instructions_.store(instructions_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return tstates;
+}
+
+// The opcode at a breakpoint was read as a NOP: the instruction has not run, and nor has the NOP.
+void z80::UndoReplacedFetch() {
+    fetchReplaced_ = false;
+    z80ex_set_reg(cpu_, regPC, replacedAt_);
+    const uint16_t r = z80ex_get_reg(cpu_, regR);
+    z80ex_set_reg(cpu_, regR, uint16_t((r & 0x80) | ((r - 1) & 0x7F)));
 }
 
 int z80::ExecuteHookedOutOfLine() {
@@ -217,8 +220,9 @@ bool z80::ReplaceFetch(uint16_t address) {
     return true;
 }
 
-uint8_t z80::BreakRead(uint16_t address) {
-    return ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
+// A read from a breakpoint's address: an opcode fetch may stop there, any other read is a read.
+uint8_t z80::BreakRead(uint16_t address, int m1State) {
+    return m1State != 0 && ReplaceFetch(address) ? 0x00 : ReadCell(mem_cell(address));
 }
 
 int z80::StepWithoutRequests() {
@@ -233,17 +237,21 @@ void z80::ApplyRequests(unsigned pending) {
         requests_.fetch_and(~unsigned(kRequestHooks));
         SetHooks(requestedHooks_.load(std::memory_order_relaxed));
     }
+    if (pending & kRequestDue) {
+        requests_.fetch_and(~unsigned(kRequestDue));
+        dueAt_ = 0;
+    }
     if (pending & kRequestReset) {
         requests_.fetch_and(~unsigned(kRequestReset));
         z80ex_reset(cpu_);
         ++appliedRequests_;
-        dueAt_.store(0, std::memory_order_relaxed);
+        dueAt_ = 0;
     }
     if (pending & kRequestNmi) {
         requests_.fetch_and(~unsigned(kRequestNmi));
         if (z80ex_nmi(cpu_) != 0) {
             ++appliedRequests_;
-            dueAt_.store(0, std::memory_order_relaxed);
+            dueAt_ = 0;
         }
     }
     if (pending & kRequestInt) {
@@ -252,14 +260,14 @@ void z80::ApplyRequests(unsigned pending) {
         if (z80ex_int(cpu_) != 0) {
             requests_.fetch_and(~unsigned(kRequestInt));
             ++appliedRequests_;
-            dueAt_.store(0, std::memory_order_relaxed);
+            dueAt_ = 0;
         }
     }
 }
 
 int z80::Step() {
     unsigned pending = requests_.load(std::memory_order_acquire) &
-                       (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks);
+                       (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks | kRequestDue);
     if (pending) ApplyRequests(pending);
     return ExecuteInstruction();
 }
@@ -271,7 +279,7 @@ bool z80::ServiceRunRequests() {
             requests_.fetch_and(~unsigned(kRequestEnd));
             return false;
         }
-        ApplyRequests(pending & (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks));
+        ApplyRequests(pending & (kRequestReset | kRequestNmi | kRequestInt | kRequestHooks | kRequestDue));
         if (!(pending & kRequestPause)) return true;
 
         // A resume wakes the core even when a new pause request has come before it woke: it then pauses
@@ -289,16 +297,60 @@ bool z80::ServiceRunRequests() {
     }
 }
 
-// run keeps one loop for the plain path and one for the hooked path, each with its step inlined, and
-// picks between them after servicing requests (the hooks change only there, or while paused).
+// After an instruction of run: at a clock rate, a slice's worth of T-states is paced at a time.
+inline void z80::PaceAfter(int tstates, uint64_t& sliceTStates) {
+    const uint32_t hz = clockHz_.load(std::memory_order_relaxed);
+    if (hz != 0) {
+        sliceTStates += uint64_t(tstates);
+        if (sliceTStates >= hz / kSlicesPerSecond) {
+            Pace(hz, sliceTStates);
+            sliceTStates = 0;
+        }
+    }
+}
+
+// run keeps one loop for the plain path, one for a debugger's watching hooks and one for any hooks,
+// each with its step inlined, and picks between them after servicing requests (the hooks change only
+// there, or while paused).
 void z80::run() {
+    constexpr unsigned kWatchingHooks = kHookBreak | kHookWatch | kHookDue;
     stopRequestedByHook_ = false;
     pacedHz_ = 0;
     uint64_t sliceTStates = 0;
     for (;;) {
         if (requests_.load(std::memory_order_relaxed) != 0 && !ServiceRunRequests()) return;
-        const bool more = hooks_ == kHookNone ? RunLoop<false>(sliceTStates) : RunLoop<true>(sliceTStates);
+        bool more = false;
+        if (hooks_ == kHookNone)
+            more = RunLoop<false>(sliceTStates);
+        else if ((hooks_ & ~kWatchingHooks) == 0)
+            more = RunWatching(sliceTStates);
+        else
+            more = RunLoop<true>(sliceTStates);
         if (!more) return;
+    }
+}
+
+// The core's thread is the only writer of the instruction count, so it lives in a register here and is
+// stored after each instruction for other threads and the hooks; the due count is one compare with it.
+// No trap can ask run to return, so stopRequestedByHook_ is not looked at. (More values kept in
+// registers here make the compiler spill the counts' addresses to the stack, which costs more.)
+bool z80::RunWatching(uint64_t& sliceTStates) {
+    uint64_t count = instructions_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (requests_.load(std::memory_order_relaxed) != 0) return true;
+        if (count >= dueAt_) [[unlikely]]
+            dueAt_ = InstructionsDue();
+        int tstates = 0;
+        do tstates += z80ex_step(cpu_);
+        while (z80ex_last_op_type(cpu_) != 0);
+        if (fetchReplaced_) [[unlikely]] {
+            UndoReplacedFetch();
+            continue;
+        }
+        tStates_.store(tStates_.load(std::memory_order_relaxed) + uint64_t(tstates),
+                       std::memory_order_relaxed);
+        instructions_.store(++count, std::memory_order_relaxed);
+        PaceAfter(tstates, sliceTStates);
     }
 }
 
@@ -321,14 +373,7 @@ bool z80::RunLoop(uint64_t& sliceTStates) {
             tstates = ExecutePlain();
         }
         if (stopRequestedByHook_) return false;
-        uint32_t hz = clockHz_.load(std::memory_order_relaxed);
-        if (hz != 0) {
-            sliceTStates += uint64_t(tstates);
-            if (sliceTStates >= hz / kSlicesPerSecond) {
-                Pace(hz, sliceTStates);
-                sliceTStates = 0;
-            }
-        }
+        PaceAfter(tstates, sliceTStates);
     }
 }
 

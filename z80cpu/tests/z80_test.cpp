@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -201,6 +202,58 @@ TEST(Z80, NextstepHookEndsRun) {
     core.SetHooks(z80::kHookNextStep);
     core.run();
     EXPECT_EQ(core.GetReg(z80::Reg::PC), 4);
+}
+
+// The debugger's hooks on a core running on another thread (run's watching loop): a break flag stops
+// an opcode fetch only, reads of a flagged byte as data read it; the watch bit reports the write; the
+// due count comes when asked for, from another thread or before a Step.
+TEST(Z80, DebuggerHooksWhileRunning) {
+    struct Debugged : TestCore {
+        using TestCore::TestCore;
+        std::atomic<uint64_t> WatchBits[1024] = {};
+        std::atomic<int> BreakFetches{0}, WatchWrites{0}, Dues{0};
+        std::atomic<uint16_t> BrokenAt{0};
+        bool BreakFetch(uint16_t a) override {
+            ++BreakFetches;
+            BrokenAt = a;
+            RequestPause();
+            return true;
+        }
+        void WatchWrite(uint16_t) override { ++WatchWrites; }
+        uint64_t InstructionsDue() override { return ++Dues, ~uint64_t(0); }
+    };
+    // 0000: ld hl,1000h / 0003: ld a,(hl) / 0004: inc (hl) / 0005: jp 0003h
+    Debugged core({0x21, 0x00, 0x10, 0x7E, 0x34, 0xC3, 0x03, 0x00});
+    core.WatchBits[0x1000 >> 6] = uint64_t(1) << (0x1000 & 63);
+    core.SetWatchBits(core.WatchBits);
+    core.SetBreakFlag(0x1000, true);  // read and written as data, never fetched
+    core.SetBreakFlag(0x1001, true);
+    core.SetHooks(z80::kHookBreak | z80::kHookWatch | z80::kHookDue);
+    std::thread cpu([&] { core.run(); });
+
+    ASSERT_TRUE(WaitFor([&] { return core.Instructions() > 100000; }));
+    EXPECT_EQ(core.BreakFetches, 0);
+    EXPECT_GT(core.WatchWrites, 0);
+    EXPECT_EQ(core.Dues, 0);  // nothing asked for it yet
+    core.RequestDue();
+    ASSERT_TRUE(WaitFor([&] { return core.Dues == 1; }));
+    const uint64_t later = core.Instructions() + 1000;
+    ASSERT_TRUE(WaitFor([&] { return core.Instructions() > later; }));  // and it goes on running
+
+    core.SetBreakFlag(0x0004, true);
+    ASSERT_TRUE(WaitFor([&] { return core.IsPaused(); }));
+    EXPECT_EQ(core.BreakFetches, 1);
+    EXPECT_EQ(core.BrokenAt, 0x0004);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0x0004);                           // before the inc (hl)
+    EXPECT_EQ(uint8_t(core.GetReg(z80::Reg::AF) >> 8), core.Peek(0x1000));  // ld a,(hl) read the byte
+    core.RequestEnd();
+    cpu.join();
+
+    core.SetBreakFlag(0x0004, false);
+    core.RequestDue();
+    core.Step();
+    EXPECT_EQ(core.Dues, 2);
+    EXPECT_EQ(core.GetReg(z80::Reg::PC), 0x0005);
 }
 
 TEST(Z80, PreliminaryExerciserPasses) {

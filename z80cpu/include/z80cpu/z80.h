@@ -34,6 +34,7 @@
 // predictable branch per instruction.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -59,9 +60,10 @@ class z80 {
     static constexpr unsigned kHookNextStep = 4;  // nextstep() before every instruction of run
     static constexpr unsigned kHookTraps = 8;     // trap_cb/dd/ed/fd/ddcb/fdcb when such a prefix is fetched
     static constexpr unsigned kHookWrite = 16;    // MemoryWriting(address) before every memory write
-    // The debugger's hooks, each a test of one bit per access (SetDebugBits gives the 64 K bit sets):
+    // The debugger's hooks, each one test per access (the break flags of SetBreakFlag, the watch bits of
+    // SetWatchBits):
     static constexpr unsigned kHookBreak = 32;  // BreakFetch(address) at an instruction's opcode fetch
-                                                // from an address whose break bit is set
+                                                // from an address whose break flag is set
     static constexpr unsigned kHookWatch = 64;  // WatchWrite(address) after a write to a watched address
     static constexpr unsigned kHookDue = 128;   // only InstructionsDue, when due (it is with any hook)
 
@@ -134,9 +136,16 @@ class z80 {
     unsigned Hooks() const { return hooks_; }  // on the core's thread
     // From any thread: SetHooks(hooks) on the core's thread before its next instruction (run or Step).
     void RequestHooks(unsigned hooks);
-    // The breakpoint and watch bit sets (1024 words each, bit a & 63 of word a >> 6), kept by the caller
-    // as long as kHookBreak or kHookWatch is on; set before hooks use them.
-    void SetDebugBits(const std::atomic<uint64_t>* breakBits, const std::atomic<uint64_t>* watchBits);
+    // The breakpoint flags, one byte per address, from any thread. The core keeps them in itself (64 KB):
+    // under kHookBreak the read callback tests the flag at every read, and a byte at a fixed place in
+    // the core is one load, where a bit behind a pointer is five instructions.
+    void SetBreakFlag(uint16_t address, bool on) {
+        breakFlags_[address].store(on ? 1 : 0, std::memory_order_relaxed);
+    }
+    bool BreakFlag(uint16_t address) const { return BreakFlagAt(address); }
+    // The watch bits (1024 words, bit a & 63 of word a >> 6), kept by the caller as long as kHookWatch is
+    // on; set before the hook uses them. Only writes test them.
+    void SetWatchBits(const std::atomic<uint64_t>* watchBits);
     // From any thread: InstructionsDue before the next instruction.
     void RequestDue();
     // Resets, NMIs and interrupts the core has taken so far (on the core's thread): each changes the
@@ -175,10 +184,11 @@ class z80 {
             },
             [](_z80_cpu_context*, uint16_t a, int m1State, void* self) -> uint8_t {
                 auto* core = static_cast<z80*>(self);
-                // One branch, rarely taken: the break bit is read for every access and masked by m1State;
-                // the rare path is a tail call, so that the common one needs no stack frame.
-                if ((m1State != 0) & core->BreakBitAt(a)) [[unlikely]]
-                    return core->BreakRead(a);
+                // One compare of the break flag at every read, and m1State only on the rare path (a read
+                // at a breakpoint's address), which is a tail call so that the common one needs no stack
+                // frame.
+                if (core->BreakFlagAt(a)) [[unlikely]]
+                    return core->BreakRead(a, m1State);
                 return ReadCell(static_cast<Machine*>(core)->Machine::mem_cell(a));
             },
             [](_z80_cpu_context*, uint16_t a, uint8_t v, void* self) {
@@ -203,14 +213,12 @@ class z80 {
     void BindCallbacks(MemoryReadFn read, MemoryWriteFn write, MemoryReadFn breakRead,
                        MemoryWriteFn watchWrite, PortReadFn in, PortWriteFn out);
     void InstallCallbacks();  // the read and write callbacks the hooks ask for
-    bool BreakBitAt(uint16_t a) const {
-        return (breakBits_[a >> 6].load(std::memory_order_relaxed) >> (a & 63)) & 1;
-    }
+    bool BreakFlagAt(uint16_t a) const { return breakFlags_[a].load(std::memory_order_relaxed) != 0; }
     bool WatchBitAt(uint16_t a) const {
         return (watchBits_[a >> 6].load(std::memory_order_relaxed) >> (a & 63)) & 1;
     }
     bool ReplaceFetch(uint16_t address);
-    [[gnu::noinline]] uint8_t BreakRead(uint16_t address);  // an opcode fetch at a break bit
+    [[gnu::noinline]] uint8_t BreakRead(uint16_t address, int m1State);  // a read at a break flag
 
     // Requests waiting for the core's thread, as bits of requests_.
     static constexpr unsigned kRequestReset = 1;
@@ -219,6 +227,7 @@ class z80 {
     static constexpr unsigned kRequestPause = 8;
     static constexpr unsigned kRequestEnd = 16;
     static constexpr unsigned kRequestHooks = 32;
+    static constexpr unsigned kRequestDue = 64;
 
     int ExecuteInstruction();
     int ExecutePlain();
@@ -228,8 +237,14 @@ class z80 {
     // run's loop for the plain path or the hooked one; true: requests to service, false: run returns.
     template <bool kHooked>
     bool RunLoop(uint64_t& sliceTStates);
+    // run's loop while only kHookBreak, kHookWatch and kHookDue are on (a debugger's while the CPU runs
+    // freely): the memory callbacks test the break flags and the watch bits, the loop keeps the
+    // instruction count in a register.
+    bool RunWatching(uint64_t& sliceTStates);
+    [[gnu::cold]] void UndoReplacedFetch();
     void ApplyRequests(unsigned pending);
     bool ServiceRunRequests();  // false: run must return
+    [[gnu::always_inline]] inline void PaceAfter(int tstates, uint64_t& sliceTStates);
     void Pace(uint32_t hz, uint64_t tstates);
     void Post(unsigned bits);
 
@@ -248,7 +263,6 @@ class z80 {
     MemoryWriteFn memoryWrite_;  // the write callback (called by the hooked one under kHookWrite)
     MemoryReadFn breakRead_;     // the read callback under kHookBreak
     MemoryWriteFn watchWrite_;   // the write callback under kHookWatch
-    const std::atomic<uint64_t>* breakBits_ = nullptr;
     const std::atomic<uint64_t>* watchBits_ = nullptr;
     bool fetchReplaced_ = false;  // a breakpoint's opcode was read as a NOP in this step
     uint16_t replacedAt_ = 0;
@@ -257,12 +271,13 @@ class z80 {
     bool stopRequestedByHook_ = false;
     uint32_t intAckIndex_ = 0;
     uint64_t appliedRequests_ = 0;
+    // Instructions() from which InstructionsDue is called (core's thread; kRequestDue sets it to 0).
+    uint64_t dueAt_ = ~uint64_t(0);
 
     std::atomic<unsigned> requests_{0};
     std::atomic<bool> paused_{false};
     std::atomic<uint32_t> clockHz_{0};
     std::atomic<unsigned> requestedHooks_{0};
-    std::atomic<uint64_t> dueAt_{~uint64_t(0)};
     std::atomic<uint64_t> tStates_{0};
     std::atomic<uint64_t> instructions_{0};
     std::mutex requestMutex_;
@@ -273,6 +288,8 @@ class z80 {
     std::chrono::steady_clock::time_point paceEpoch_;
     uint64_t pacedTStates_ = 0;
     uint32_t pacedHz_ = 0;
+
+    std::array<std::atomic<uint8_t>, 0x10000> breakFlags_{};  // last: the other members stay close together
 };
 
 }  // namespace z80cpu
