@@ -4,15 +4,17 @@
 // 1. Speed, unthrottled: one program (a RAM walk with a keypad scan write and read every ten
 //    instructions) runs on a bare libz80ex context over flat 64 KB memory, and on the board through
 //    mem_cell, the memory map and the ports, both by Step() on this thread and by run() on the CPU
-//    thread. Rates are per second of CPU time; rounds alternate; the best of each is kept. The CPU
-//    thread's run, plain and under the debugger, in turns of short slices on one board; the debugger's
-//    goal is on the median of the pairs' ratios.
+//    thread. Every thread is pinned to one CPU; rates are per second of CPU time. The bare core,
+//    Step() and run() run in turns of short slices, and the goals are on the medians of the rounds'
+//    ratios: run() against the bare core, and the CPU thread's run under the debugger against plain
+//    run() on one board.
 // 2. Paced: the board runs its monitor, untouched (idle: scanning the keypad), at the nominal clock;
 //    the clock achieved (T-states per second of wall time) and the process's CPU time over a few
 //    seconds of wall time as a share of one core are reported. A pacer that sleeps too long saves host
 //    CPU by running the board slow, so the goal asks for both: the nominal clock and little CPU.
 //
-// Prints one line per figure and a verdict per goal; exits 1 when a goal is missed.
+// `kestrel-bench [PAIRS]` (101 rounds and pairs unless given) prints one line per figure and a verdict
+// per goal; exits 1 when a goal is missed.
 // `kestrel-bench --profile bare|step|plain|debugged [N]` runs one case alone for a profiler
 // (bench/board/callgrind).
 #include <pthread.h>
@@ -218,7 +220,8 @@ double ThisThreadSlice(std::chrono::milliseconds slice, CaseTimes& times, Chunk 
     return times.Add(executed, seconds);
 }
 
-constexpr uint64_t kChunk = 10'000;  // instructions between two readings of the clock, some 0.1 ms
+constexpr uint64_t kChunk = 200'000;  // instructions between two readings of the clock, some 2 ms: a reading
+                                      // costs over a microsecond here, 2% of a chunk of 0.1 ms
 
 double BareSlice(BareCore& bare, std::chrono::milliseconds slice, CaseTimes& times, uint64_t& tstates) {
     return ThisThreadSlice(slice, times, [&] {
